@@ -1,0 +1,25 @@
+#include "platform/PdfPageCount.h"
+
+#include "platform/PlatformErrors.h"
+
+namespace platform {
+namespace {
+PdfPageCounter& counter() {
+    static PdfPageCounter installed;
+    return installed;
+}
+}  // namespace
+
+int PdfPageCount(const FolderItem& pdf) {
+    if (pdf.IsNull()) {
+        throw NilObjectException(QStringLiteral("PdfPageCount of a null item"));
+    }
+    if (!counter()) {
+        throw NilObjectException(QStringLiteral("no PDF reader is installed"));
+    }
+    return counter()(pdf.NativePath());
+}
+
+void InstallPdfPageCounter(PdfPageCounter c) { counter() = std::move(c); }
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#include "platform/Shell.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace platform {
+
+ShellResult RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) {
+    ShellResult result;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(program, arguments, QIODevice::ReadOnly);
+    if (!process.waitForStarted()) {
+        result.output = process.errorString();
+        return result;
+    }
+    result.started = true;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    result.output = QString::fromUtf8(process.readAll());
+    if (process.exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process.exitCode();
+    }
+    return result;
+}
+
+QString FindProgram(const QString& name, const QString& fallbackPath) {
+    QString found = QStandardPaths::findExecutable(name);
+    if (!found.isEmpty()) {
+        return found;
+    }
+    if (!fallbackPath.isEmpty()) {
+        QFileInfo info(fallbackPath);
+        if (info.isFile() && info.isExecutable()) {
+            return fallbackPath;
+        }
+    }
+    return {};
+}
+
+}  // namespace platform

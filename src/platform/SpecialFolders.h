@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+
+#include <optional>
+
+namespace platform {
+
+enum class SpecialFolder {
+    Preferences,        ///< the user's configuration folder (XDG config home)
+    Desktop,            ///< the XDG desktop folder, the home folder when there is none
+    ApplicationFolder,  ///< the folder that holds the program
+    Temporary,          ///< a temporary folder private to the user (mode 0700)
+    ApplicationData,    ///< the program's own data folder (XDG data home), for when the program's folder is read-only
+};
+
+/// The folder standing for the kind, or the null item when the system has none.
+FolderItem GetSpecialFolder(SpecialFolder kind);
+
+/// Tests replace a special folder (a null item stands for "the system has none"); std::nullopt
+/// restores the system's own.
+void OverrideSpecialFolder(SpecialFolder kind, std::optional<FolderItem> folder);
+
+}  // namespace platform

@@ -1,0 +1,1 @@
+#include "text/Fi_Module.h"
