@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the program and starts it. On first start its "DictionaryGroupFolder" (beside the program)
+# receives the generated sample dictionaries, so there is something to read at once.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+cmake --preset release
+cmake --build --preset release --parallel "$(nproc)"
+
+bin=build/release/src
+groups="$bin/DictionaryGroupFolder"
+if [ ! -d "$groups" ] || [ -z "$(ls -A "$groups" 2>/dev/null)" ]; then
+  "build/release/tests/support/make_sample_dictionaries" "$groups"
+fi
+exec "$bin/Folivant2" "$@"
