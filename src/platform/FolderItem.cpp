@@ -155,10 +155,21 @@ FolderItem FolderItem::CopyFileTo(const FolderItem& destinationFolder) const {
     RequireNotNull("CopyFileTo");
     destinationFolder.RequireNotNull("CopyFileTo");
     FolderItem target = destinationFolder.ExactChild(Name());
-    if (target.Exists()) {
-        target.Delete();
+    const QFileInfo source(path_);
+    const QFileInfo existing(target.NativePath());
+    if (existing.exists() && existing.canonicalFilePath() == source.canonicalFilePath()) {
+        return target;  // copying a file onto itself: deleting the target first would lose it
     }
-    if (!QFile::copy(path_, target.NativePath())) {
+    // Copy beside the target first, so a failed copy leaves any older file of that name as it was.
+    const QString partial = target.NativePath() + QStringLiteral(".part-copy");
+    QFile::remove(partial);
+    if (!QFile::copy(path_, partial)) {
+        QFile::remove(partial);
+        return {};
+    }
+    QFile::remove(target.NativePath());
+    if (!QFile::rename(partial, target.NativePath())) {
+        QFile::remove(partial);
         return {};
     }
     return target;

@@ -25,13 +25,17 @@ QString mFiMod_GetExtensionFromFileName(const QString& name);
 /// The name without its last dot and what follows: "archive.tar.gz" gives "archive.tar".
 QString mFiMod_RemoveExtesionFromFileName(const QString& name);
 
-/// A name not yet used in the folder; shortened and numbered candidates stay within 31 bytes.
+/// A name not yet used in the folder (an item whose name differs only in letter case counts as using it).
+/// A free name comes back as it is; otherwise base and extension are shortened to 31 UTF-8 bytes, cut
+/// between characters, then numbered: "VelDicHeadWord" gives "VelDicHeadWord_1", then "VelDicHeadWord_2".
+/// A null folder, or a name that cannot name a child, throws platform::NilObjectException.
 QString mFiMod_GetUniqueFileName(const QString& name, const FolderItem& folder);
 QString mFiMod_GetUniqueFileName(const QString& name, const QString& folderPath);
 QString mFiMod_GetUniqueFileName(const QString& name, const QFileInfo& folder);
 
 /// Empties items, then fills it with the visible sub-folders of the folder, ordered by the number their
-/// names begin with (names without a number last). asIs true: links are taken as they stand.
+/// names begin with (names without a number last). asIs true: entries are taken as they stand, so a link
+/// to a folder is not listed; false: links are followed and the folder they point to is listed.
 void mFiMod_MakeDirFiArray_Directory(const FolderItem& folder, std::vector<FolderItem>& items, bool asIs);
 void mFiMod_MakeDirFiArray_Directory(const QString& folderPath, QStringList& items, bool asIs);
 void mFiMod_MakeDirFiArray_Directory(const QFileInfo& folder, QFileInfoList& items, bool asIs);
@@ -41,12 +45,27 @@ void mFiMod_SortFiArray(std::vector<FolderItem>& items);
 void mFiMod_SortFiArray(QStringList& items);
 void mFiMod_SortFiArray(QFileInfoList& items);
 
-/// Copies a file, or a folder with everything in it, into the destination folder; returns the copy.
+/// Copies a file, or a folder with everything in it (hidden entries too), into the destination folder and
+/// returns the copy. A link is copied as what it points to, under the link's own name; a link back to a
+/// folder already being copied is left out. A copy that fails is told to the user and gives the null item
+/// (the empty path, an empty QFileInfo). A null item throws platform::NilObjectException.
 FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder);
 QString mFiMod_CopyFileOrFolderTo_Complete(const QString& sourcePath, const QString& destinationFolderPath);
 QFileInfo mFiMod_CopyFileOrFolderTo_Complete(const QFileInfo& source, const QFileInfo& destinationFolder);
 
-/// Splits a PDF into one file per page in the output folder with pdftk; true when the split succeeded.
+/// pdftk is looked for on PATH under this name first, then at PdftkFallbackPath; it counts as installed
+/// when running it with no arguments prints its usage ("SYNOPSIS").
+inline const QString kPdftkProgramName = QStringLiteral("pdftk");
+/// Where pdflabs' installer puts pdftk; the fallback when it is not on PATH.
+inline const QString kDefaultPdftkFallbackPath = QStringLiteral("/opt/pdflabs/pdftk/bin/pdftk");
+/// The fallback path in use (tests point it elsewhere).
+extern QString PdftkFallbackPath;
+/// The page offered when pdftk is missing.
+inline const QString kPdftkDownloadURL = QStringLiteral("https://www.pdflabs.com/tools/pdftk-the-pdf-toolkit/");
+
+/// Splits a PDF into one file per page in the output folder with pdftk (files 1.pdf … 9.pdf for 9 pages,
+/// 01.pdf … 10.pdf for 10). True when pdftk split the file; a missing argument gives false quietly, every
+/// other failure (pdftk missing, an unreadable PDF, pdftk failing) is told to the user and gives false.
 bool mFiMod_SplitPDF(const FolderItem& pdf, const FolderItem& outputFolder);
 bool mFiMod_SplitPDF(const QString& pdfPath, const QString& outputFolderPath);
 bool mFiMod_SplitPDF(const QFileInfo& pdf, const QFileInfo& outputFolder);

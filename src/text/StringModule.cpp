@@ -4,8 +4,8 @@
 #include "platform/PlatformErrors.h"
 #include "text/ConversionSteps.h"
 
-// Part 1.103: the module's set-up, the shared engine Grep, the regular-expression replace-all and the
-// number format. The conversions of Parts 1.101 and 1.102 are in SearchKeyConversions.cpp and
+// The module's set-up, the shared engine Grep, the regular-expression replace-all and the
+// number format. The conversions are in SearchKeyConversions.cpp and
 // GreekConversions.cpp.
 
 namespace StringModule {
@@ -26,8 +26,20 @@ std::unique_ptr<RegExEngine> MakeEngine() {
     return std::make_unique<RegExEngine>();
 }
 
-// The text as UTF-8 would carry it: a lone surrogate (which UTF-8 cannot hold) becomes U+FFFD.
-QString ThroughUtf8(const QString& text) { return QString::fromUtf8(text.toUtf8()); }
+// The text as UTF-8 carries it: a lone surrogate, which UTF-8 cannot hold, becomes U+FFFD (the replacement
+// character). Every other text is UTF-8 already and comes back as it is.
+QString ThroughUtf8(const QString& text) {
+    QString result = text;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const QChar c = result.at(i);
+        if (c.isHighSurrogate() && i + 1 < result.size() && result.at(i + 1).isLowSurrogate()) {
+            ++i;  // a pair: one code point beyond the BMP
+        } else if (c.isSurrogate()) {
+            result[i] = QChar(QChar::ReplacementCharacter);
+        }
+    }
+    return result;
+}
 
 // CR LF, a lone CR and a lone LF each become one LF.
 QString WithLineFeeds(QString text) {

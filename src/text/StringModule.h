@@ -8,12 +8,12 @@
 #include <memory>
 
 /// Text conversions that bring typed words and stored headwords to one form, and the shared
-/// regular-expression engine. Every conversion is a fixed, ordered list of replace-all steps
-/// (Parts 1.101, 1.102, 1.103). The conversions keep no state and may run before the module is opened,
+/// regular-expression engine. Every conversion is a fixed, ordered list of replace-all steps.
+/// The conversions keep no state and may run before the module is opened,
 /// except mStrMod_GreekLowercase on a non-empty text.
 namespace StringModule {
 
-// ---- Part 1.103: set-up, regular-expression replace-all, number formats ----
+// ---- set-up, regular-expression replace-all, number formats ----
 
 /// The shared regular-expression engine: empty until mStrMod_OpenThisModule makes it.
 extern std::unique_ptr<RegExEngine> Grep;
@@ -39,11 +39,11 @@ QString mStrMod_GrepMBS_ReplaceAll(const QString& text, const QString& pattern, 
 /// -5 gives "00"; never empty.
 QString mStrMod_GetFormatOfNumber(qint64 n);
 
-// ---- Part 1.101: search-key conversions ----
+// ---- search-key conversions ----
 
 /// Full-width Ａ–Ｚ, ａ–ｚ to ASCII, case kept: "ＡＢｃｄ" gives "ABcd".
 QString mStrMod_ZenToHan_Alph(const QString& text);
-/// The 30 full-width and typographic marks of the Part to ASCII: "（１）" gives "(１)".
+/// The 30 full-width and typographic marks of the table to ASCII: "（１）" gives "(１)".
 QString mStrMod_ZenToHan_Mark(const QString& text);
 /// Full-width digits, comma and full stop to ASCII: "１，０００．５" gives "1,000.5".
 QString mStrMod_ZenToHan_Num(const QString& text);
@@ -51,10 +51,10 @@ QString mStrMod_ZenToHan_Num(const QString& text);
 QString mStrMod_ZenToHan_Space(const QString& text);
 /// Katakana ァ (U+30A1) to ヴ (U+30F4), except ヮ, to hiragana: "ガッコウ" gives "がっこう".
 QString mStrMod_ConvertKataToHira(const QString& text);
-/// The 81 accented letters and ligatures of the Part to ASCII letters: "Straße" gives "Strasse".
+/// The 81 accented letters and ligatures of the table to ASCII letters: "Straße" gives "Strasse".
 QString mStrMod_RemoveAccentFromLetters(const QString& text);
 
-// ---- Part 1.102: Greek transliteration and case ----
+// ---- Greek transliteration and case ----
 
 /// Latin transliteration to Greek, a sigma that ends a word written ϛ (U+03DB): "logos kai" gives
 /// "λογοϛ και", "THEOS" gives "ΘΕΟΣ".

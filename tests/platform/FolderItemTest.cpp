@@ -83,6 +83,9 @@ TEST(FolderItem, CreateCopyRenameDelete) {
     ASSERT_FALSE(copy.IsNull());
     EXPECT_EQ(folder.ReadFile(QStringLiteral("sub/page.png")), QByteArray("new"));
 
+    EXPECT_FALSE(copy.CopyFileTo(sub).IsNull());  // onto itself: the file must survive
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("sub/page.png")), QByteArray("new"));
+
     ASSERT_TRUE(copy.Rename(QStringLiteral("renamed.png")));
     EXPECT_EQ(copy.Name(), QStringLiteral("renamed.png"));
     EXPECT_FALSE(sub.Child(QStringLiteral("page.png")).Exists());

@@ -1,1 +1,413 @@
+#include "text/Fi_Module.h"
+
+#include "platform/PdfPageCount.h"
+#include "platform/PlatformErrors.h"
+#include "platform/PopplerPageCount.h"
+#include "support/PdfFixture.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <functional>
+
+using namespace Fi_Module;
+using testing_support::RecordingDesktop;
+using testing_support::ScriptedDialogs;
+using testing_support::TestFolder;
+
+namespace {
+
+QStringList Names(const std::vector<FolderItem>& items) {
+    QStringList names;
+    for (const FolderItem& item : items) {
+        names << item.Name();
+    }
+    return names;
+}
+
+QStringList NamesOfPaths(const QStringList& paths) {
+    QStringList names;
+    for (const QString& path : paths) {
+        names << QFileInfo(path).fileName();
+    }
+    return names;
+}
+
+// ---- listing and ordering
+
+class FolderListingTest : public ::testing::Test {
+  protected:
+    void MakeFolders(const QStringList& names) {
+        for (const QString& name : names) {
+            folder.MakeFolder(name);
+        }
+    }
+    TestFolder folder;
+};
+
+TEST_F(FolderListingTest, OrdersVisibleSubfoldersByTheirLeadingNumber) {
+    MakeFolders({"10 Greek", "2 Latin", "0 Intro", "Misc", "-3 Notes", "2b Late", ".cache"});
+    folder.WriteFile(QStringLiteral("list.txt"), "not a folder");
+    const QStringList expected = {"-3 Notes", "0 Intro", "2 Latin", "2b Late", "10 Greek", "Misc"};
+
+    std::vector<FolderItem> items = {FolderItem(folder.Path())};  // emptied first
+    mFiMod_MakeDirFiArray_Directory(folder.Item(), items, true);
+    EXPECT_EQ(Names(items), expected);
+
+    QStringList paths = {QStringLiteral("left over")};
+    mFiMod_MakeDirFiArray_Directory(folder.Path(), paths, false);
+    EXPECT_EQ(NamesOfPaths(paths), expected);
+    EXPECT_EQ(paths.first(), folder.PathOf(QStringLiteral("-3 Notes")));
+
+    QFileInfoList infos = {QFileInfo(QStringLiteral("/"))};
+    mFiMod_MakeDirFiArray_Directory(QFileInfo(folder.Path()), infos, true);
+    QStringList infoNames;
+    for (const QFileInfo& info : infos) {
+        infoNames << info.fileName();
+    }
+    EXPECT_EQ(infoNames, expected);
+}
+
+TEST_F(FolderListingTest, NumbersAtAndBeyondAMillionSortAmongNamesWithoutANumber) {
+    MakeFolders({"Misc", "1000001 Huge", "1000000 Even", "Alpha", "99999999999999999999999 Giant", "1e3 Kilo",
+                 "0.5 Half", "-0 Minus zero"});
+    std::vector<FolderItem> items;
+    mFiMod_MakeDirFiArray_Directory(folder.Item(), items, true);
+    // Keys: 1e3 reads as 1000, 0.5 truncates to 0; "-0" is a zero not written with a leading "0", so it keys
+    // as a name without a number; the giant number is held to the largest key.
+    EXPECT_EQ(Names(items), QStringList({"0.5 Half", "1e3 Kilo", "-0 Minus zero", "1000000 Even", "Alpha", "Misc",
+                                         "1000001 Huge", "99999999999999999999999 Giant"}));
+}
+
+TEST_F(FolderListingTest, AnEmptyFolderGivesAnEmptyList) {
+    folder.WriteFile(QStringLiteral("only a file"), "x");
+    folder.MakeFolder(QStringLiteral(".hidden"));
+    std::vector<FolderItem> items = {folder.Item()};
+    mFiMod_MakeDirFiArray_Directory(folder.Item(), items, true);
+    EXPECT_TRUE(items.empty());
+    EXPECT_THROW(mFiMod_MakeDirFiArray_Directory(FolderItem(), items, true), platform::NilObjectException);
+}
+
+TEST_F(FolderListingTest, ALinkToAFolderIsListedOnlyWhenLinksAreFollowed) {
+    MakeFolders({"1 Real", "elsewhere/5 Target"});
+    ASSERT_TRUE(
+        QFile::link(folder.PathOf(QStringLiteral("elsewhere/5 Target")), folder.PathOf(QStringLiteral("3 Link"))));
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("nothing")), folder.PathOf(QStringLiteral("4 Broken"))));
+
+    std::vector<FolderItem> asIs;
+    mFiMod_MakeDirFiArray_Directory(folder.Item(), asIs, true);
+    EXPECT_EQ(Names(asIs), QStringList({"1 Real", "elsewhere"}));
+
+    std::vector<FolderItem> followed;
+    mFiMod_MakeDirFiArray_Directory(folder.Item(), followed, false);
+    EXPECT_EQ(Names(followed), QStringList({"1 Real", "5 Target", "elsewhere"}));
+    EXPECT_EQ(followed[1].NativePath(), folder.PathOf(QStringLiteral("elsewhere/5 Target")));
+}
+
+TEST(SortFiArrayTest, EqualKeysKeepNameOrderWhateverTheGivenOrder) {
+    QStringList paths = {"/g/Zeta", "/g/2b Late", "/g/Alpha", "/g/2 Latin", "/g/02 Zero-led"};
+    mFiMod_SortFiArray(paths);
+    EXPECT_EQ(paths, QStringList({"/g/02 Zero-led", "/g/2 Latin", "/g/2b Late", "/g/Alpha", "/g/Zeta"}));
+
+    std::vector<FolderItem> items = {FolderItem(QStringLiteral("/g/b")), FolderItem(QStringLiteral("/g/B")),
+                                     FolderItem(QStringLiteral("/g/a"))};
+    mFiMod_SortFiArray(items);
+    EXPECT_EQ(Names(items), QStringList({"B", "a", "b"}));  // byte order: capitals first
+
+    QFileInfoList infos = {QFileInfo(QStringLiteral("/g/3")), QFileInfo(QStringLiteral("/g/-1"))};
+    mFiMod_SortFiArray(infos);
+    EXPECT_EQ(infos.first().fileName(), QStringLiteral("-1"));
+}
+
+// ---- recursive copy
+
+class FolderCopyTest : public ::testing::Test {
+  protected:
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(FolderCopyTest, CopiesTheWholeTreeWithHiddenFilesAndLinkTargets) {
+    folder.WriteFile(QStringLiteral("src/Dic/mImg/page.pdf"), "page");
+    folder.WriteFile(QStringLiteral("src/Dic/mImg/deeper/leaf.txt"), "leaf");
+    folder.WriteFile(QStringLiteral("src/Dic/.hidden"), "hidden");
+    folder.WriteFile(QStringLiteral("outside/target.txt"), "target content");
+    folder.MakeFolder(QStringLiteral("dest"));
+    const QString dic = folder.PathOf(QStringLiteral("src/Dic"));
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("outside/target.txt")), dic + QStringLiteral("/linked.txt")));
+    ASSERT_TRUE(QFile::link(dic, dic + QStringLiteral("/mImg/up")));  // a link to an ancestor
+
+    const FolderItem copy = mFiMod_CopyFileOrFolderTo_Complete(FolderItem(dic), FolderItem(folder.PathOf("dest")));
+
+    EXPECT_EQ(copy.NativePath(), folder.PathOf(QStringLiteral("dest/Dic")));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dest/Dic/mImg/page.pdf")), "page");
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dest/Dic/mImg/deeper/leaf.txt")), "leaf");
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dest/Dic/.hidden")), "hidden");
+    const QFileInfo linked(folder.PathOf(QStringLiteral("dest/Dic/linked.txt")));
+    EXPECT_TRUE(linked.isFile());
+    EXPECT_FALSE(linked.isSymLink());
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dest/Dic/linked.txt")), "target content");
+    EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("dest/Dic/mImg/up"))));
+}
+
+TEST_F(FolderCopyTest, CopiesASingleFileInEveryForm) {
+    const QString file = folder.WriteFile(QStringLiteral("src/a b.txt"), "one");
+    const QString dest = folder.MakeFolder(QStringLiteral("dest"));
+
+    EXPECT_EQ(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(file), FolderItem(dest)).NativePath(),
+              dest + QStringLiteral("/a b.txt"));
+    folder.WriteFile(QStringLiteral("src/a b.txt"), "two");
+    EXPECT_EQ(mFiMod_CopyFileOrFolderTo_Complete(file, dest), dest + QStringLiteral("/a b.txt"));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dest/a b.txt")), "two");
+    EXPECT_EQ(mFiMod_CopyFileOrFolderTo_Complete(QFileInfo(file), QFileInfo(dest)).filePath(),
+              dest + QStringLiteral("/a b.txt"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(FolderCopyTest, AFolderCopiedIntoItselfEnds) {
+    folder.WriteFile(QStringLiteral("Dic/VelDicHeadWord"), "words");
+    folder.MakeFolder(QStringLiteral("Dic/sub"));
+    const FolderItem copy =
+        mFiMod_CopyFileOrFolderTo_Complete(FolderItem(folder.PathOf("Dic")), FolderItem(folder.PathOf("Dic/sub")));
+    EXPECT_EQ(copy.NativePath(), folder.PathOf(QStringLiteral("Dic/sub/Dic")));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("Dic/sub/Dic/VelDicHeadWord")), "words");
+    EXPECT_TRUE(QFileInfo(folder.PathOf(QStringLiteral("Dic/sub/Dic/sub"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("Dic/sub/Dic/sub/Dic"))));
+}
+
+TEST_F(FolderCopyTest, AFailedCopyIsToldAndGivesNoItem) {
+    folder.WriteFile(QStringLiteral("Dic/VelDicHeadWord"), "words");
+    const QString dest = folder.MakeFolder(QStringLiteral("dest"));
+    const QString dic = folder.PathOf(QStringLiteral("Dic"));
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QString source;
+        QString destination;
+        QString named;  // the message names this path
+    };
+    const QString broken = dic + QStringLiteral("/broken");
+    const QString fifo = folder.PathOf(QStringLiteral("fifo"));
+    const Case cases[] = {
+        {"a link to nothing inside the folder",
+         [&] { ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("gone")), broken)); }, dic, dest, broken},
+        {"a destination that does not exist", [] {}, dic, folder.PathOf(QStringLiteral("no such")),
+         folder.PathOf(QStringLiteral("no such"))},
+        {"a folder onto itself", [] {}, dic, folder.Path(), dic},
+        {"a file onto itself", [] {}, dic + QStringLiteral("/VelDicHeadWord"), dic,
+         dic + QStringLiteral("/VelDicHeadWord")},
+        {"a pipe, which a copy would wait on forever",
+         [&] { ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0); }, fifo, dest, fifo},
+        {"a source that does not exist", [] {}, folder.PathOf(QStringLiteral("missing")), dest,
+         folder.PathOf(QStringLiteral("missing"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare();
+        dialogs.shown.clear();
+        EXPECT_TRUE(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(c.source), FolderItem(c.destination)).IsNull());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown.first().contains(c.named)) << dialogs.shown.first().toStdString();
+        EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("failed")));
+        if (c.source == broken || c.source == dic) {
+            QFile::remove(broken);
+        }
+    }
+    // Nothing was lost on the way.
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("Dic/VelDicHeadWord")), "words");
+    EXPECT_EQ(mFiMod_CopyFileOrFolderTo_Complete(folder.PathOf("missing"), dest), QString());
+    EXPECT_THROW(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(), FolderItem(dest)), platform::NilObjectException);
+    EXPECT_THROW(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(dic), FolderItem()), platform::NilObjectException);
+}
+
+// ---- PDF split
+
+/// Sets PATH and the pdftk fallback for one test and puts both back afterwards.
+class PdfSplitTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { platform::InstallPopplerPageCounter(); }
+    static void TearDownTestSuite() { platform::InstallPdfPageCounter({}); }
+    void SetUp() override { savedPath_ = qgetenv("PATH"); }
+    void TearDown() override {
+        qputenv("PATH", savedPath_);
+        PdftkFallbackPath = kDefaultPdftkFallbackPath;
+    }
+
+    QString MakePdf(const QString& relative, int pages) {
+        QStringList texts;
+        for (int i = 1; i <= pages; ++i) {
+            texts << QStringLiteral("page %1").arg(i);
+        }
+        const QString path = folder.PathOf(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(testing_support::WriteTextPdf(path, texts));
+        return path;
+    }
+    /// A stand-in for pdftk that answers the probe and records its arguments and working folder.
+    QString MakeStub(int exitCode) {
+        const QString script = QStringLiteral(
+                                   "#!/bin/sh\n"
+                                   "if [ $# -eq 0 ]; then echo 'SYNOPSIS'; exit 0; fi\n"
+                                   "printf '%s\\n' \"$@\" > '%1'\n"
+                                   "pwd > '%2'\n"
+                                   "echo 'stub ran'\n"
+                                   "exit %3\n")
+                                   .arg(folder.PathOf(QStringLiteral("args")), folder.PathOf(QStringLiteral("cwd")))
+                                   .arg(exitCode);
+        const QString path = folder.WriteFile(QStringLiteral("bin/fake-pdftk"), script.toUtf8());
+        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        return path;
+    }
+    static QStringList SortedEntries(const QString& path) {
+        QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    }
+
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+    RecordingDesktop desktop;
+
+  private:
+    QByteArray savedPath_;
+};
+
+bool PdftkInstalled() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftk")).isEmpty();
+}
+
+TEST_F(PdfSplitTest, SplitsIntoOneFileNumberedToTheWidthOfThePageCount) {
+    if (!PdftkInstalled()) {
+        GTEST_SKIP() << "pdftk is not installed";
+    }
+    const struct {
+        int pages;
+        QStringList files;
+    } cases[] = {
+        {9, {"1.pdf", "2.pdf", "3.pdf", "4.pdf", "5.pdf", "6.pdf", "7.pdf", "8.pdf", "9.pdf"}},
+        {10, {"01.pdf", "02.pdf", "03.pdf", "04.pdf", "05.pdf", "06.pdf", "07.pdf", "08.pdf", "09.pdf", "10.pdf"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        dialogs.shown.clear();
+        const QString pdf = MakePdf(QStringLiteral("in/%1 pages.pdf").arg(c.pages), c.pages);
+        const QString out = folder.MakeFolder(QStringLiteral("out%1").arg(c.pages));
+        EXPECT_TRUE(mFiMod_SplitPDF(FolderItem(pdf), FolderItem(out)));
+        EXPECT_EQ(SortedEntries(out), c.files);  // doc_data.txt is gone
+        EXPECT_EQ(platform::PdfPageCount(FolderItem(out + QLatin1Char('/') + c.files.last())), 1);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is finished: \n")));
+    }
+}
+
+TEST_F(PdfSplitTest, PathsReachPdftkUnchanged) {
+    if (!PdftkInstalled()) {
+        GTEST_SKIP() << "pdftk is not installed";
+    }
+    const QString pdf = MakePdf(QStringLiteral("in \"q\" $HOME `x`/a \"b\" $PATH.pdf"), 3);
+    const QString out = folder.MakeFolder(QStringLiteral("out \"q\" $USER \\ 100%d x"));
+    EXPECT_TRUE(mFiMod_SplitPDF(pdf, out));
+    EXPECT_EQ(SortedEntries(out), QStringList({"1.pdf", "2.pdf", "3.pdf"}));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is finished: \n")));
+
+    const QString plain = folder.MakeFolder(QStringLiteral("plain $HOME \"x\""));
+    EXPECT_TRUE(mFiMod_SplitPDF(QFileInfo(pdf), QFileInfo(plain)));
+    EXPECT_EQ(SortedEntries(plain), QStringList({"1.pdf", "2.pdf", "3.pdf"}));
+}
+
+TEST_F(PdfSplitTest, PdftkIsGivenTheArgumentListInTheOutputFolder) {
+    qputenv("PATH", "");
+    PdftkFallbackPath = MakeStub(0);
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 10);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+    folder.WriteFile(QStringLiteral("pages/doc_data.txt"), "report");
+
+    EXPECT_TRUE(mFiMod_SplitPDF(pdf, out));
+    EXPECT_EQ(QString::fromUtf8(folder.ReadFile(QStringLiteral("args"))),
+              QStringList({pdf, "burst", "output", out + QStringLiteral("/%02d.pdf")}).join(QLatin1Char('\n')) +
+                  QLatin1Char('\n'));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("cwd")).trimmed(), QFile::encodeName(out));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/doc_data.txt")));
+    EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
+}
+
+TEST_F(PdfSplitTest, AFailedSplitIsReportedAsAFailure) {
+    qputenv("PATH", "");
+    PdftkFallbackPath = MakeStub(3);
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+    folder.WriteFile(QStringLiteral("pages/doc_data.txt"), "the user's own file");
+
+    EXPECT_FALSE(mFiMod_SplitPDF(pdf, out));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process failed: ")));
+    EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("stub ran")));
+    EXPECT_FALSE(dialogs.shown.first().contains(QStringLiteral("finished")));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("pages/doc_data.txt")), "the user's own file");
+}
+
+TEST_F(PdfSplitTest, AMissingPdftkOffersItsWebSite) {
+    qputenv("PATH", "");
+    PdftkFallbackPath = folder.PathOf(QStringLiteral("no/pdftk"));
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+    const QString question = QStringLiteral(
+        "The process is canceled:  to use this function, you have to install pdftk. \n"
+        "Do you want see the WEB site of pdftk ?");
+
+    const struct {
+        platform::Answer answer;
+        QStringList urls;
+    } cases[] = {
+        {platform::Answer::Yes, {kPdftkDownloadURL}},
+        {platform::Answer::No, {}},
+        {platform::Answer::Cancel, {}},
+    };
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        desktop.urls.clear();
+        dialogs.answers = {c.answer};
+        EXPECT_FALSE(mFiMod_SplitPDF(pdf, out));
+        EXPECT_EQ(dialogs.shown, QStringList({question}));
+        EXPECT_EQ(desktop.urls, c.urls);
+    }
+    EXPECT_TRUE(QDir(out).isEmpty());
+
+    // A program that does not print pdftk's usage is not pdftk.
+    const QString impostor = folder.WriteFile(QStringLiteral("bin/impostor"), "#!/bin/sh\necho hello\n");
+    QFile::setPermissions(impostor, QFile::permissions(impostor) | QFileDevice::ExeOwner);
+    PdftkFallbackPath = impostor;
+    dialogs.shown.clear();
+    EXPECT_FALSE(mFiMod_SplitPDF(pdf, out));
+    EXPECT_EQ(dialogs.shown, QStringList({question}));
+}
+
+TEST_F(PdfSplitTest, AnUnreadablePdfOrAMissingArgument) {
+    qputenv("PATH", "");
+    PdftkFallbackPath = MakeStub(0);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+    const QString garbage = folder.WriteFile(QStringLiteral("broken.pdf"), "not a PDF at all");
+
+    EXPECT_FALSE(mFiMod_SplitPDF(garbage, out));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is canceled: ")));
+    EXPECT_TRUE(dialogs.shown.first().contains(garbage));
+    EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("args"))));  // pdftk was never asked to split
+
+    dialogs.shown.clear();
+    EXPECT_FALSE(mFiMod_SplitPDF(FolderItem(), FolderItem(out)));
+    EXPECT_FALSE(mFiMod_SplitPDF(FolderItem(garbage), FolderItem()));
+    EXPECT_FALSE(mFiMod_SplitPDF(QString(), out));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#include "text/Fi_Module.h"
+#include "text/ResolvedEntry.h"
+
+#include "platform/Dialogs.h"
+#include "platform/PlatformErrors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+namespace Fi_Module {
+namespace {
+
+struct CopyRun {
+    QSet<QString> foldersOnPath;  ///< canonical paths of the source folders being copied, outermost first
+    QSet<QString> foldersMade;    ///< canonical paths of the folders this copy made
+    QString failure;              ///< what went wrong, for the message
+};
+
+QString Quoted(const QString& path) {
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+// Written through a temporary file that replaces the target only once the whole content is there, so a
+// failed copy leaves what stood in the destination untouched.
+bool CopyFileContent(const QString& sourcePath, const QString& targetPath, QString& failure) {
+    QFile in(sourcePath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        failure = QStringLiteral("%1 could not be read: %2").arg(Quoted(sourcePath), in.errorString());
+        return false;
+    }
+    QSaveFile out(targetPath);
+    if (!out.open(QIODevice::WriteOnly)) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(targetPath), out.errorString());
+        return false;
+    }
+    constexpr qint64 chunkSize = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(chunkSize);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            failure = QStringLiteral("%1 could not be read: %2").arg(Quoted(sourcePath), in.errorString());
+            out.cancelWriting();
+            return false;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            break;
+        }
+    }
+    if (!out.commit()) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(targetPath), out.errorString());
+        return false;
+    }
+    QFile::setPermissions(targetPath, in.permissions());
+    return true;
+}
+
+/// Copies source (links already followed) into the destination folder under the given name; shownPath is
+/// the path the user knows the source by. The null item when something could not be copied.
+FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const FolderItem& destinationFolder,
+                    const QString& name, CopyRun& run) {
+    const FolderItem target = destinationFolder.ExactChild(name);
+    const QFileInfo sourceInfo(source.NativePath());
+    const QString sourceCanonical = sourceInfo.canonicalFilePath();
+    if (!sourceCanonical.isEmpty() && sourceCanonical == QFileInfo(target.NativePath()).canonicalFilePath()) {
+        run.failure = QStringLiteral("%1 cannot be copied onto itself.").arg(Quoted(shownPath));
+        return {};
+    }
+
+    if (sourceInfo.isDir()) {
+        if (!target.CreateAsFolder()) {
+            run.failure = QStringLiteral("the folder %1 could not be made.").arg(Quoted(target.NativePath()));
+            return {};
+        }
+        run.foldersMade.insert(QFileInfo(target.NativePath()).canonicalFilePath());
+        run.foldersOnPath.insert(sourceCanonical);
+        for (const FolderItem& entry : source.Entries()) {
+            const FolderItem resolved = detail::ResolvedEntry(entry);
+            const QFileInfo resolvedInfo(resolved.NativePath());
+            if (resolvedInfo.isDir()) {
+                // A link back up the tree, or the copy itself when it lies inside the source, would
+                // never end.
+                const QString canonical = resolvedInfo.canonicalFilePath();
+                if (run.foldersOnPath.contains(canonical) || run.foldersMade.contains(canonical)) {
+                    continue;
+                }
+            }
+            if (CopyItem(resolved, entry.NativePath(), target, entry.Name(), run).IsNull()) {
+                return {};
+            }
+        }
+        run.foldersOnPath.remove(sourceCanonical);
+        return target;
+    }
+
+    if (sourceInfo.isFile()) {
+        if (!CopyFileContent(source.NativePath(), target.NativePath(), run.failure)) {
+            return {};
+        }
+        return target;
+    }
+
+    if (!sourceInfo.exists()) {
+        run.failure =
+            QStringLiteral("%1 does not exist (or is a link to an item that does not).").arg(Quoted(shownPath));
+    } else {
+        run.failure = QStringLiteral("%1 is neither a file nor a folder.").arg(Quoted(shownPath));
+    }
+    return {};
+}
+
+}  // namespace
+
+FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder) {
+    if (source.IsNull() || destinationFolder.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("mFiMod_CopyFileOrFolderTo_Complete: no item"));
+    }
+    CopyRun run;
+    FolderItem copy;
+    if (!destinationFolder.Directory()) {
+        run.failure =
+            QStringLiteral("the destination folder %1 does not exist.").arg(Quoted(destinationFolder.NativePath()));
+    } else {
+        copy = CopyItem(detail::ResolvedEntry(source), source.NativePath(), destinationFolder, source.Name(), run);
+    }
+    if (copy.IsNull()) {
+        platform::MsgBox(QStringLiteral("The copy of %1 into %2 failed: %3")
+                             .arg(Quoted(source.NativePath()), Quoted(destinationFolder.NativePath()), run.failure));
+    }
+    return copy;
+}
+
+QString mFiMod_CopyFileOrFolderTo_Complete(const QString& sourcePath, const QString& destinationFolderPath) {
+    return mFiMod_CopyFileOrFolderTo_Complete(FolderItem(sourcePath), FolderItem(destinationFolderPath)).NativePath();
+}
+
+QFileInfo mFiMod_CopyFileOrFolderTo_Complete(const QFileInfo& source, const QFileInfo& destinationFolder) {
+    const FolderItem copy = mFiMod_CopyFileOrFolderTo_Complete(
+        source.filePath().isEmpty() ? FolderItem() : FolderItem(source),
+        destinationFolder.filePath().isEmpty() ? FolderItem() : FolderItem(destinationFolder));
+    return copy.IsNull() ? QFileInfo() : copy.Info();
+}
+
+}  // namespace Fi_Module

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <type_traits>
+
+/// Number reading and writing with the semantics of the old platform's Val, CDbl and Format, which the
+/// index files and folder names were made with.
+namespace NumberText {
+
+/// The number a text begins with, 0 when it begins with none. Leading blanks and tabs are skipped; then
+/// an optional sign, digits with an optional "." fraction, and an optional exponent ("e" or "E", an
+/// optional sign, at least one digit). Only ASCII digits count and "." is the one decimal separator,
+/// whatever the locale: "2b Late" gives 2, "-3 Notes" -3, "1.5e2x" 150, "Misc", "nan", "inf" and "0x1A"
+/// give 0 (the last reads as the leading "0"). A number beyond the range of a double reads as the largest
+/// double of its sign, so the result is always finite.
+double Val(QStringView text);
+inline double Val(const QString& text) {
+    return Val(QStringView(text));
+}
+
+/// The same reading as Val; the name the conversions of the old platform used.
+inline double CDbl(QStringView text) {
+    return Val(text);
+}
+inline double CDbl(const QString& text) {
+    return Val(QStringView(text));
+}
+
+/// The leading number of the text truncated toward zero and held to the range of qint64.
+qint64 LeadingInteger(QStringView text);
+
+/// n written in decimal with at least as many digits as the format has characters (the format is a run
+/// of "0"): FormatInteger(7, u"000") gives "007", -7 gives "-007", 12345 gives "12345". An empty format
+/// writes the number plainly.
+QString FormatInteger(qint64 n, QStringView format);
+/// The same after rounding x to the nearest integer, halves away from zero (7.5 gives "008" for "000");
+/// a value beyond the range of qint64 is held to it.
+QString FormatRounded(double x, QStringView format);
+
+/// Format(n, "000") of the old platform, for any integer or floating-point n.
+template <typename Number>
+requires std::is_arithmetic_v<Number> QString FormatNumber(Number n, const QString& format) {
+    if constexpr (std::is_floating_point_v<Number>) {
+        return FormatRounded(static_cast<double>(n), QStringView(format));
+    } else {
+        return FormatInteger(static_cast<qint64>(n), QStringView(format));
+    }
+}
+
+}  // namespace NumberText
