@@ -11,6 +11,6 @@ cmake --build --preset release --parallel "$(nproc)"
 bin=build/release/src
 groups="$bin/DictionaryGroupFolder"
 if [ ! -d "$groups" ] || [ -z "$(ls -A "$groups" 2>/dev/null)" ]; then
-  "build/release/tests/support/make_sample_dictionaries" "$groups"
+  "build/release/tests/support/make_sample_dictionaries" "$bin"
 fi
 exec "$bin/Folivant2" "$@"

@@ -1,10 +1,5 @@
-#include <QApplication>
-#include <QLabel>
+#include "app/Startup.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Folivant2"));
-    label.resize(700, 550);
-    label.show();
-    return app.exec();
+    return RunFolivant(argc, argv);
 }

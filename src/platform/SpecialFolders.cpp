@@ -64,8 +64,16 @@ FolderItem GetSpecialFolder(SpecialFolder kind) {
         return found->second;
     }
     switch (kind) {
-        case SpecialFolder::Preferences:
-            return ExistingOrNull(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        case SpecialFolder::Preferences: {
+            // A new account may not have its configuration folder yet; it is ours to make, not a reason to
+            // fall back to somewhere odd.
+            const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+            if (!config.isEmpty() && !QFileInfo(config).exists()) {
+                QDir().mkpath(config);
+                QFile::setPermissions(config, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            }
+            return ExistingOrNull(config);
+        }
         case SpecialFolder::Desktop: {
             FolderItem desktop = ExistingOrNull(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
             return desktop ? desktop : ExistingOrNull(QDir::homePath());

@@ -5,12 +5,17 @@
 #include <QString>
 #include <QStringList>
 
+struct zip;
+
 namespace platform {
 
 /// Read access to a zip archive (libzip): list entries, find one by name ignoring letter case,
 /// extract one entry into a folder. An entry whose name would leave that folder is refused.
 class ZipArchive {
-public:
+  public:
+    /// Bytes copied per read while extracting: no buffer of the whole entry is ever held.
+    static constexpr qint64 kChunkSize = 1000000;
+
     explicit ZipArchive(const FolderItem& archive);
     ~ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
@@ -18,7 +23,10 @@ public:
 
     /// False when the file is missing or is not a readable zip archive; ErrorText() says why.
     bool IsOpen() const { return archive_ != nullptr; }
+    /// Why the archive did not open, or why the last extraction failed.
     QString ErrorText() const { return error_; }
+    /// The archive file the reader was made on.
+    FolderItem File() const { return file_; }
 
     /// Entry names in the archive's own order (folder entries end with "/").
     QStringList EntryNames() const;
@@ -33,9 +41,18 @@ public:
     /// True for names that stay inside the folder they are extracted into (no "..", not absolute).
     static bool IsSafeEntryName(const QString& name);
 
-private:
+  private:
+    qint64 IndexOf(const QString& storedName) const;
+
+    FolderItem file_;
     struct zip* archive_ = nullptr;
-    QString error_;
+    mutable QString error_;
 };
+
+/// The folder "Folivant2-temp" in the user's private temporary folder, made when missing and emptied,
+/// ready to receive one extracted page picture. Every zip extraction of the program goes through here,
+/// so the folder holds only the last extracted page. Links inside it are removed, never followed.
+/// Throws NilObjectException when there is no temporary folder or the folder cannot be made.
+FolderItem PrepareZipExtractionFolder();
 
 }  // namespace platform

@@ -1,0 +1,50 @@
+#include "app/ErrorReport.h"
+
+#include "app/App.h"
+#include "platform/PlatformErrors.h"
+
+#include <QDebug>
+
+namespace ErrorReport {
+
+QString MessageOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const platform::PlatformException& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}
+
+void ReportFailure(const QString& message) {
+    bool handled = false;
+    try {
+        if (App* app = App::Current()) {
+            handled = app->Event_UnhandledException(message);
+        }
+    } catch (...) {
+        // The report itself must never end the program.
+        handled = false;
+    }
+    if (!handled) {
+        // What the report could not take is left on standard error; the program goes on.
+        qWarning().noquote() << "Folivant2: unhandled failure:" << message;
+    }
+}
+
+void ReportCurrentException() {
+    ReportFailure(MessageOf(std::current_exception()));
+}
+
+void Guard(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (...) {
+        ReportCurrentException();
+    }
+}
+
+}  // namespace ErrorReport

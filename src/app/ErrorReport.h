@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <functional>
+#include <utility>
+
+/// Every handler the program binds (controls, menus, timers, window events) runs inside Guard, so a
+/// failure that no code handles reaches the application's error report and the program goes on.
+namespace ErrorReport {
+
+/// Runs the work; a failure escaping it is reported and not passed on.
+void Guard(const std::function<void()>& work);
+
+/// Reports the failure now being handled (call from inside a catch block).
+void ReportCurrentException();
+
+/// Reports a failure by its message text.
+void ReportFailure(const QString& message);
+
+/// The message text of a failure.
+QString MessageOf(const std::exception_ptr& failure);
+
+/// Wraps a handler for connect(): the returned callable runs it inside Guard with the signal's arguments.
+template <class Handler>
+auto Guarded(Handler handler) {
+    return [handler = std::move(handler)](auto&&... args) {
+        Guard([&] { handler(std::forward<decltype(args)>(args)...); });
+    };
+}
+
+}  // namespace ErrorReport

@@ -1,0 +1,14 @@
+#include "app/FolivantApplication.h"
+
+#include "app/ErrorReport.h"
+
+FolivantApplication::FolivantApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool FolivantApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ErrorReport::ReportCurrentException();
+        return false;
+    }
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/MenuHandlers.h"
+#include "app/MenuItem.h"
+
+#include <QList>
+#include <QMenuBar>
+#include <QObject>
+#include <QPointer>
+
+/// The one menu bar of the program: six menus whose items are fixed when it is built, plus the
+/// Window-menu entries that come and go with the main windows. The application and every window show
+/// the very same items, so a change to an item shows in every window's bar.
+///
+/// Commands are bound by item name elsewhere (MenuHandlerHost); choosing an item asks the active
+/// window's commands first, then the application's, then does what the platform does for its own items
+/// (quit, and the text-editing items on the focused field).
+class MainMenuBar : public QObject {
+    Q_OBJECT
+  public:
+    /// The single instance, built on the first call.
+    static MainMenuBar& Instance();
+
+    /// The menus in bar order.
+    const QList<MenuItem*>& Menus() const { return menus_; }
+    /// The menu of that name on the bar; nullptr when none.
+    MenuItem* Child(const QString& name) const;
+    /// The item of that name anywhere under the bar, sub-menus included; nullptr when none.
+    MenuItem* Lookup(const QString& name) const;
+    /// The member of an item set with that name and index; nullptr when none.
+    MenuItem* Lookup(const QString& name, int index) const;
+    /// Places a new member of an item set beside the set's existing members.
+    void InstallClone(MenuItem* item);
+
+    /// Shows the bar's menus in a window's own QMenuBar and lets the window's shortcuts reach them.
+    void InstallInto(QMenuBar* bar);
+
+    /// The application's commands; asked after the active window's.
+    void SetApplicationHost(MenuHandlerHost* host) { applicationHost_ = host; }
+    MenuHandlerHost* ApplicationHost() const { return applicationHost_; }
+
+    /// Runs the command of a chosen item (what the menu and the shortcut do).
+    void Dispatch(MenuItem* item);
+    /// Brings the enabled state of every item up to date: automatic enabling first (an item with a
+    /// bound command or a platform action is enabled), then the application's and the active window's
+    /// own rules.
+    void RefreshEnabledState();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    MainMenuBar();
+    void Constructor();
+    void Untitled0();
+    void Untitled1();
+    void Untitled2();
+    void Untitled3();
+    void Untitled4();
+    void Untitled5();
+
+    struct ItemDesign {
+        const char* name;
+        int index;
+        QString text;
+        QString shortcut;
+    };
+    void AddMenuToBar(const QString& name, const QString& text);
+    MenuItem* AddItem(const QString& menuName, const ItemDesign& design);
+    void Adopt(MenuItem* item);
+    MenuHandlerHost* ActiveHost() const;
+    bool HasBoundCommand(const MenuItem* item, MenuHandlerHost* activeHost) const;
+    bool IsMenuShortcut(const QKeySequence& keys) const;
+    void RunPlatformAction(MenuItem* item);
+
+    QList<MenuItem*> menus_;
+    MenuHandlerHost* applicationHost_ = nullptr;
+    QList<QPointer<QMenuBar>> bars_;
+};

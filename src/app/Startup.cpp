@@ -1,0 +1,71 @@
+#include "app/Startup.h"
+
+#include "app/App.h"
+#include "app/ErrorReport.h"
+#include "app/FolivantApplication.h"
+#include "app/MainMenuBar.h"
+#include "app/Resources.h"
+#include "app/ThisAppModule.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/PopplerPageCount.h"
+#include "platform/QtDialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTimer>
+
+int RunFolivant(int argc, char** argv) {
+    // Module globals have their start values already. High-resolution screens are supported by Qt 6
+    // without a declaration of ours.
+    FolivantApplication platformApplication(argc, argv);
+    platformApplication.setApplicationName(QStringLiteral("Folivant2"));
+    platformApplication.setApplicationVersion(QStringLiteral("2.5.0"));
+
+    // What stands in for the plug-ins' entry points: the dialogs, the desktop and the PDF page counter.
+    platform::QtDialogs dialogs;
+    platform::QtDesktop desktop;
+    platform::InstallDialogs(&dialogs);
+    platform::InstallDesktop(&desktop);
+    platform::InstallPopplerPageCounter();
+
+    // The XDG base folders are made when missing, as their rules ask: on a new account the
+    // configuration folder may not exist yet, and the preference container belongs in it.
+    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!configHome.isEmpty() && !QFileInfo::exists(configHome)) {
+        QDir().mkpath(configHome);
+        QFile::setPermissions(configHome, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    FileTypes1::Pdf();
+
+    App app;
+    app._ApplicationAddMenuHandlers();
+
+    const bool quitAfterStart = qEnvironmentVariableIsSet(kQuitAfterStartVariable);
+    QTimer::singleShot(0, &app, [&app, quitAfterStart] {
+        ErrorReport::Guard([&app] { app.Event_Open(); });
+        // Without a window there is no menu bar on this platform, so nothing would be left to quit
+        // with: a start-up that ended before its first main window ends the program.
+        bool anyMainWindow = false;
+        for (const auto& window : ThisAppModule::MainWindows) {
+            anyMainWindow = anyMainWindow || !window.isNull();
+        }
+        if (!anyMainWindow) {
+            QCoreApplication::quit();
+            return;
+        }
+        if (quitAfterStart) {
+            QTimer::singleShot(0, &app, [] {
+                QApplication::closeAllWindows();
+                QCoreApplication::quit();
+            });
+        }
+    });
+    const int code = platformApplication.exec();
+    app.Event_Close();
+    platform::InstallDialogs(nullptr);
+    platform::InstallDesktop(nullptr);
+    return code;
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+/// Starts the program and runs it until it quits; the process's exit code.
+int RunFolivant(int argc, char** argv);
+
+/// When this environment variable is set, the program quits by itself once its start-up has finished
+/// (used by the end-to-end tests).
+inline constexpr char kQuitAfterStartVariable[] = "FOLIVANT_QUIT_AFTER_START";

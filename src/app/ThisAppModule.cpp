@@ -1,0 +1,94 @@
+#include "app/ThisAppModule.h"
+
+#include "app/App.h"
+#include "app/MainMenuBar.h"
+#include "app/WindowDicGroupWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Dialogs.h"
+#include "platform/PlatformErrors.h"
+#include "text/Fi_Module.h"
+
+namespace ThisAppModule {
+
+namespace {
+
+void RequireItem(const FolderItem& folder, const char* routine) {
+    if (folder.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("%1: no folder").arg(QLatin1String(routine)));
+    }
+}
+
+}  // namespace
+
+void OpenThisAppModule() {
+    PictExtDic.emplace();
+    const QString literal =
+        QStringLiteral("zip,ZIP,png,PNG,jpg,JPG,jpeg,JPEG,pdf,PDF,tiff,TIFF,tif,TIF,bmp,BMP,gif,GIF,pict,PICT,pct,PCT");
+    for (const QString& field : literal.split(QLatin1Char(','))) {
+        PictExtDic->Insert(field);
+    }
+}
+
+void MakeMainWindow() {
+    bool allTaken = true;
+    for (int i = 1; i <= 9; ++i) {
+        if (!MainWindows[i]) {
+            allTaken = false;
+        }
+    }
+    if (allTaken) {
+        platform::MsgBox(QStringLiteral("You cant make more than 9 main windows."));
+        return;
+    }
+    // Built, opened and shown before it gets its slot; a failure here leaves no slot and no entry.
+    auto* window = new MainWindow();
+    int slot = 1;
+    while (MainWindows[slot]) {
+        ++slot;
+    }
+    MainWindows[slot] = window;
+    window->MyMainWinIDNum = slot;
+
+    auto* entry = new WindowDicGroupWindow();
+    entry->SetIndex(slot);
+    entry->SetText(QStringLiteral("Main window ") + QString::number(slot));
+    entry->SetKeyboardShortcut(QString::number(slot));
+    entry->SetVisible(true);
+}
+
+bool isDicOrNot(const FolderItem& folder) {
+    RequireItem(folder, "isDicOrNot");
+    if (!folder.Visible() || !folder.Directory()) {
+        return false;
+    }
+    for (const char* name : {"VelDicHeadWord", "VelDicImage", "mImg"}) {
+        if (!folder.Child(QLatin1String(name)).Exists()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isDicPossibleOrNot(const FolderItem& folder) {
+    RequireItem(folder, "isDicPossibleOrNot");
+    if (!folder.Visible() || !folder.Directory()) {
+        return false;
+    }
+    const FolderItem mImg = folder.Child(QStringLiteral("mImg"));
+    if (!mImg.Exists()) {
+        return false;
+    }
+    if (!PictExtDic) {
+        throw platform::NilObjectException(QStringLiteral("isDicPossibleOrNot: PictExtDic"));
+    }
+    const int count = mImg.Count();
+    for (int i = 1; i <= count; ++i) {
+        const FolderItem entry = mImg.Item(i);
+        if (entry.Visible() && PictExtDic->HasKey(Fi_Module::mFiMod_GetExtensionFromFileName(entry.Name()))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace ThisAppModule

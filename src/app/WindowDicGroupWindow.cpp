@@ -1,0 +1,12 @@
+#include "app/WindowDicGroupWindow.h"
+
+#include "app/MainMenuBar.h"
+
+WindowDicGroupWindow::WindowDicGroupWindow() : MenuItem(QStringLiteral("WindowDicGroupWindow")) {
+    SetAutoEnabled(true);
+    SetIndex(0);
+    SetText(QStringLiteral("MainWindow"));
+    SetVisible(false);
+    SetKeyboardShortcut(QString());
+    MainMenuBar::Instance().InstallClone(this);
+}

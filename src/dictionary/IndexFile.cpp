@@ -1,0 +1,80 @@
+#include "dictionary/IndexFile.h"
+
+#include "platform/PlatformErrors.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace dictionary {
+
+QStringList SplitIndexLines(const QByteArray& utf8) {
+    QByteArrayView bytes(utf8);
+    // A byte-order mark from an editor is no part of the first line.
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes = bytes.sliced(3);
+    }
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c != '\n' && c != '\r') {
+            continue;
+        }
+        lines << QString::fromUtf8(bytes.sliced(start, i - start));
+        if (c == '\r' && i + 1 < size && bytes[i + 1] == '\n') {
+            ++i;
+        }
+        start = i + 1;
+    }
+    if (start < size) {
+        lines << QString::fromUtf8(bytes.sliced(start));
+    }
+    return lines;
+}
+
+std::optional<QStringList> TryReadIndexFile(const FolderItem& file) {
+    if (file.IsNull()) {
+        return std::nullopt;
+    }
+    QFile in(file.NativePath());
+    if (!in.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    return SplitIndexLines(bytes);
+}
+
+QStringList ReadIndexFile(const FolderItem& file) {
+    if (file.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("no file to read"));
+    }
+    std::optional<QStringList> lines = TryReadIndexFile(file);
+    if (!lines) {
+        throw platform::IOException(QStringLiteral("The file \"%1\" cannot be read.").arg(file.NativePath()));
+    }
+    return *std::move(lines);
+}
+
+void WriteIndexFile(const FolderItem& file, const QStringList& lines, LastLineEnd lastLineEnd) {
+    if (file.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("no file to write"));
+    }
+    QByteArray bytes;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        bytes += lines[i].toUtf8();
+        if (lastLineEnd == LastLineEnd::Written || i + 1 < lines.size()) {
+            bytes += '\n';
+        }
+    }
+    QSaveFile out(file.NativePath());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        throw platform::IOException(
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(file.NativePath(), out.errorString()));
+    }
+}
+
+}  // namespace dictionary

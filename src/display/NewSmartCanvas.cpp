@@ -1,0 +1,551 @@
+#include "display/NewSmartCanvas.h"
+
+#include "display/PictureAdjust.h"
+#include "platform/Dialogs.h"
+#include "platform/PlatformErrors.h"
+#include "platform/Shell.h"
+#include "platform/SpecialFolders.h"
+#include "text/NumberText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QColor kBackground(0x27, 0x08, 0xA6);
+const QColor kCreditsColor(0xFF, 0xFE, 0x0A);
+const QString kRenderPrefix = QStringLiteral("Folivant-CurrImage");
+
+/// The fields of an overlay line "text TAB x TAB y"; false when the line names no position.
+bool SplitOverlayLine(const QString& line, QString* text, int* x, int* y) {
+    QStringList fields = line.split(QLatin1Char('\t'));
+    if (fields.size() < 3) {
+        return false;
+    }
+    *text = fields[0];
+    *x = static_cast<int>(NumberText::Val(fields[1]));
+    *y = static_cast<int>(NumberText::Val(fields[2]));
+    return true;
+}
+
+/// A font whose size counts in picture pixels: the working picture is given 72 dots per inch.
+QFont PixelFont(const QString& family, double size) {
+    QFont font(family);
+    font.setPointSizeF(std::max(size, 0.1));
+    return font;
+}
+
+QStringList Lines(const QString& text) {
+    return text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+}
+
+}  // namespace
+
+NewSmartCanvas::NewSmartCanvas(QWidget* parent) : QWidget(parent) {
+    Event_Open();
+}
+
+NewSmartCanvas::~NewSmartCanvas() = default;
+
+QString NewSmartCanvas::CreditsText() {
+    return QStringLiteral(
+        "Folivant2\n\n"
+        "A reader for printed dictionaries scanned page by page.\n\n"
+        "Pages of PDF files are drawn by the poppler utilities pdftocairo and pdfinfo and by the poppler "
+        "library; page pictures in zip archives are read with libzip; the windows are built with Qt.\n\n"
+        "Our thanks go to the authors of these programs, and to the libraries that scanned and published the "
+        "old dictionaries this program is made for.");
+}
+
+void NewSmartCanvas::Event_Open() {
+    // The tools are looked up by their exact names on PATH; pdfinfo is the one beside pdftocairo, as both
+    // come in the same package, and else the one on PATH.
+    PdfImagesDir = platform::FindProgram(QStringLiteral("pdftocairo"));
+    PdfInfoDir.clear();
+    if (!PdfImagesDir.isEmpty()) {
+        QString sibling = QFileInfo(PdfImagesDir).dir().filePath(QStringLiteral("pdfinfo"));
+        PdfInfoDir = QFileInfo(sibling).isExecutable() ? sibling : platform::FindProgram(QStringLiteral("pdfinfo"));
+    }
+    PictureExtensions = {QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("jpg"),
+                         QStringLiteral("jpeg"), QStringLiteral("pict"), QStringLiteral("pct"),
+                         QStringLiteral("bmp"),  QStringLiteral("png"),  QStringLiteral("pdf")};
+    TrimSize = {0, 0, 0, 0};
+    Image_brihtness = {0, 0, 0};
+    Image_Contrast = {0, 0, 0};
+    Image_Saturation = 0;
+    AddString_Color = QColor(0x01, 0x18, 0x92);
+    AddString_EmphColor = QColor(0xFF, 0x26, 0x00);
+    AddStringBox_BoxColor = QColor(0xFE, 0xFF, 0xFF);
+}
+
+// ---- Display -------------------------------------------------------------------------------------------
+
+void NewSmartCanvas::paintEvent(QPaintEvent*) {
+    QPainter g(this);
+    Event_Paint(g);
+}
+
+void NewSmartCanvas::Event_Paint(QPainter& g) {
+    if (!isVisible()) {
+        return;
+    }
+    g.fillRect(rect(), kBackground);
+    SetRatio(SC_DisplayMode, SC_Ratio);
+    g.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    if (!SC_Pict.isNull()) {
+        DrawPicture(g, ManipulatePicture(SC_Pict));
+    } else {
+        g.setPen(kCreditsColor);
+        g.drawText(QRect(20, 20, std::max(width() - 20, 1), std::max(height() - 20, 1)), Qt::TextWordWrap,
+                   CreditsText());
+    }
+    if (!AddImage_Pict.isNull()) {
+        double s = static_cast<double>(AddImage_PosSize[2]) / AddImage_Pict.width();
+        int h = static_cast<int>(AddImage_Pict.height() * s);
+        g.drawImage(QRect(AddImage_PosSize[0], AddImage_PosSize[1], AddImage_PosSize[2], h), AddImage_Pict);
+    }
+}
+
+void NewSmartCanvas::DrawPicture(QPainter& g, const QImage& picture) {
+    const double r = SC_Ratio;
+    const int sx = SC_ScrollPosition[0];
+    const int sy = SC_ScrollPosition[1];
+    if (picture.isNull() || r <= 0 || sx >= picture.width() || sy >= picture.height()) {
+        return;
+    }
+    // Only the part of the picture from the scroll position on is drawn: beyond its edges the fill shows.
+    if (picture.cacheKey() == SC_Pict.cacheKey() && r < 1.0) {
+        if (scaledKey_ != SC_Pict.cacheKey() || scaledRatio_ != r) {
+            scaled_ =
+                SC_Pict.scaled(std::max(1, qRound(SC_Pict.width() * r)), std::max(1, qRound(SC_Pict.height() * r)),
+                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaledKey_ = SC_Pict.cacheKey();
+            scaledRatio_ = r;
+        }
+        QRectF target(0, 0, (picture.width() - sx) * r, (picture.height() - sy) * r);
+        g.drawImage(target, scaled_, QRectF(sx * r, sy * r, target.width(), target.height()));
+        return;
+    }
+    QRectF source(sx, sy, picture.width() - sx, picture.height() - sy);
+    g.drawImage(QRectF(0, 0, source.width() * r, source.height() * r), picture, source);
+}
+
+QImage NewSmartCanvas::ManipulatePicture(const QImage& picture) {
+    QImage working = picture;  // shared until something is drawn into it
+    const double r = SC_Ratio > 0 ? SC_Ratio : 1.0;
+    if (!AddString_Strings.isEmpty() || !AddStringBox_Strings.isEmpty()) {
+        working = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        working.setDotsPerMeterX(2835);  // 72 dots per inch: a point is a picture pixel
+        working.setDotsPerMeterY(2835);
+        QPainter p(&working);
+        p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+        p.setFont(PixelFont(AddString_font, AddString_Size / r));
+        QFontMetricsF plainMetrics(p.font(), &working);
+        for (int i = 0; i < AddString_Strings.size(); ++i) {
+            QString text;
+            int x = 0;
+            int y = 0;
+            if (!SplitOverlayLine(AddString_Strings[i], &text, &x, &y)) {
+                continue;
+            }
+            int w = static_cast<int>(plainMetrics.horizontalAdvance(text));
+            int shifted = static_cast<int>(w * SC_Ratio);
+            p.setPen(i == AddString_EmphLine ? AddString_EmphColor : AddString_Color);
+            p.drawText(QPointF(x - shifted, y), text);
+        }
+        p.setFont(PixelFont(AddStringBox_font, AddStringBox_Size / r));
+        QFontMetricsF boxMetrics(p.font(), &working);
+        for (const QString& line : AddStringBox_Strings) {
+            QString text;
+            int x = 0;
+            int y = 0;
+            if (!SplitOverlayLine(line, &text, &x, &y)) {
+                continue;
+            }
+            int R = static_cast<int>(boxMetrics.horizontalAdvance(text) + 40);
+            int S =
+                static_cast<int>(boxMetrics.boundingRect(QRectF(0, 0, R, 1e6), Qt::TextWordWrap, text).height() + 20);
+            p.fillRect(QRect(x - 20, y - 10, R + 40, S + 10), AddStringBox_BoxColor);
+            p.setPen(AddStringBox_Color);
+            p.drawText(QPointF(x, y + S / 2.0 + 10), text);
+        }
+    }
+    if (TrimSize != std::array<int, 4>{0, 0, 0, 0}) {
+        int w = working.width() - TrimSize[0] - TrimSize[2];
+        int h = working.height() - TrimSize[1] - TrimSize[3];
+        if (w <= 0 || h <= 0) {
+            return {};  // trimmed to nothing: nothing is drawn
+        }
+        working = working.copy(TrimSize[0], TrimSize[1], w, h);
+    }
+    working =
+        PictureAdjust::ChangeBrightnessLinear(working, Image_brihtness[0], Image_brihtness[1], Image_brihtness[2]);
+    working = PictureAdjust::ChangeContrast(working, Image_Contrast[0], Image_Contrast[1], Image_Contrast[2]);
+    working = PictureAdjust::ChangeSaturation(working, Image_Saturation);
+    return working;
+}
+
+void NewSmartCanvas::SetRatio(int mode, double ratio) {
+    if (SC_Pict.isNull()) {
+        return;
+    }
+    if (mode == 0) {
+        int h = SC_Pict.height() - TrimSize[1] - TrimSize[3];
+        if (h > 0) {
+            SC_Ratio = static_cast<double>(height()) / h;
+        }
+    } else if (mode == 1) {
+        int w = SC_Pict.width() - TrimSize[0] - TrimSize[2];
+        if (w > 0) {
+            SC_Ratio = static_cast<double>(width()) / w;
+        }
+    } else {
+        SC_Ratio = ratio;
+    }
+}
+
+double NewSmartCanvas::SetDisplayMode(int mode, double ratio) {
+    SC_DisplayMode = mode;
+    if (mode > 1) {
+        SC_Ratio = ratio;
+    }
+    return SC_Ratio;
+}
+
+void NewSmartCanvas::SetPicture(const QImage& picture) {
+    SetNewPicture(picture);
+}
+
+void NewSmartCanvas::SetNewPicture(const QImage& picture) {
+    SC_Pict = picture;
+    SC_ScrollPosition = {0, 0};
+    AddStringBox_Strings.clear();
+    AddString_Strings.clear();
+    update();
+}
+
+void NewSmartCanvas::Scroll_Vertical(int direction) {
+    const double H = height();
+    const double r = SC_Ratio;
+    if (SC_Pict.isNull() || r <= 0 || SC_Pict.height() * r <= H) {
+        return;
+    }
+    const int limit = static_cast<int>(SC_Pict.height() - H / r);
+    int& y = SC_ScrollPosition[1];
+    if (direction == 0) {
+        y = static_cast<int>(std::max(0.0, y - H / r + 10));
+    } else if (direction == 1) {
+        y = static_cast<int>(std::min(static_cast<double>(limit), y + H / r - 10));
+    } else {
+        return;
+    }
+    update();
+}
+
+void NewSmartCanvas::Scroll_VerticalByUnit(int direction, int amount) {
+    const double H = height();
+    const double r = SC_Ratio;
+    if (SC_Pict.isNull() || r <= 0 || SC_Pict.height() * r <= H) {
+        return;
+    }
+    const qint64 limit = static_cast<qint64>(SC_Pict.height() - H / r);
+    qint64 y = SC_ScrollPosition[1];
+    if (direction == 0) {
+        y -= amount;
+    } else if (direction == 1) {
+        y += amount;
+    } else {
+        return;
+    }
+    // Held within the picture both ways, so that a negative amount cannot run past either end.
+    SC_ScrollPosition[1] = static_cast<int>(std::clamp<qint64>(y, 0, std::max<qint64>(limit, 0)));
+    update();
+}
+
+bool NewSmartCanvas::Event_MouseDown(int x, int y) {
+    DragStart = {x, y};
+    return true;
+}
+
+void NewSmartCanvas::Event_MouseDrag(int x, int y) {
+    if (SC_Pict.isNull()) {
+        return;
+    }
+    const double r = SC_Ratio;
+    const int dx = DragStart[0] - x;
+    const int dy = DragStart[1] - y;
+    auto pan = [r](int& position, int delta, int pictureSize, int canvasSize) {
+        if (r <= 0 || pictureSize * r <= canvasSize) {
+            return;
+        }
+        if (delta > 0) {
+            position = static_cast<int>(std::min(static_cast<double>(position) + delta, pictureSize - canvasSize / r));
+        } else {
+            position = std::max(0, position + delta);
+        }
+    };
+    pan(SC_ScrollPosition[0], dx, SC_Pict.width(), width());
+    pan(SC_ScrollPosition[1], dy, SC_Pict.height(), height());
+    DragStart = {x, y};
+    update();
+}
+
+void NewSmartCanvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        Event_MouseDown(qRound(event->position().x()), qRound(event->position().y()));
+    }
+}
+
+void NewSmartCanvas::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        Event_MouseDrag(qRound(event->position().x()), qRound(event->position().y()));
+    }
+}
+
+void NewSmartCanvas::SetTrimSize(int left, int top, int right, int bottom) {
+    if (SC_Pict.isNull()) {
+        return;
+    }
+    if (SC_Pict.width() < left + right) {
+        TrimSize[0] = TrimSize[2] = 0;
+    } else {
+        TrimSize[0] = left;
+        TrimSize[2] = right;
+    }
+    if (SC_Pict.height() < top + bottom) {
+        TrimSize[1] = TrimSize[3] = 0;
+    } else {
+        TrimSize[1] = top;
+        TrimSize[3] = bottom;
+    }
+}
+
+void NewSmartCanvas::Image_change_bcs(int brightnessRed, int brightnessGreen, int brightnessBlue, int contrastRed,
+                                      int contrastGreen, int contrastBlue, int saturation) {
+    Image_brihtness = {brightnessRed, brightnessGreen, brightnessBlue};
+    Image_Contrast = {contrastRed, contrastGreen, contrastBlue};
+    Image_Saturation = saturation;
+}
+
+// ---- Loading -------------------------------------------------------------------------------------------
+
+QString NewSmartCanvas::GetExtensionFromFileName(const QString& name) const {
+    return name.section(QLatin1Char('.'), -1);
+}
+
+bool NewSmartCanvas::IsPictureExtension(const QString& extension) const {
+    return PictureExtensions.contains(extension, Qt::CaseInsensitive);
+}
+
+NewSmartCanvas::SourceStamp NewSmartCanvas::StampOf(const FolderItem& file) {
+    QFileInfo info(file.NativePath());
+    return SourceStamp{file.NativePath(), info.lastModified(), info.exists() ? info.size() : -1};
+}
+
+bool NewSmartCanvas::IsSameSource(const FolderItem& file) const {
+    return !PictureFi.IsNull() && !file.IsNull() && StampOf(file) == source_;
+}
+
+void NewSmartCanvas::TakeSource(const FolderItem& file) {
+    PictureFi = file;
+    source_ = file.IsNull() ? SourceStamp{} : StampOf(file);
+}
+
+bool NewSmartCanvas::GetPageFromFi(const FolderItem& file, int page) {
+    if (file.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("GetPageFromFi: no file"));
+    }
+    const QString extension = GetExtensionFromFileName(file.Name());
+    PageNum = page;
+    if (extension.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+        return GetPageFromPdfFi(file);
+    }
+    if (extension.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
+        return GetPageFromZipFi(file);
+    }
+    // A dictionary of page pictures (or of pages the dictionary took out of a zip archive) hands over the
+    // picture itself: show it rather than keep the previous page.
+    if (IsPictureExtension(extension)) {
+        return GetPictureFromFi(file);
+    }
+    return false;
+}
+
+bool NewSmartCanvas::GetPageFromPdfFi(const FolderItem& file) {
+    if (PdfImagesDir.isEmpty()) {
+        platform::MsgBox(
+            QStringLiteral("The image cant be loaded: maybe poppler tools is not properly installed on your machine."));
+        return false;
+    }
+    SetNewPicture(ConvertPDF(file));
+    if (IsSameSource(file)) {
+        PdfOrNot = true;
+        return true;
+    }
+    platform::ShellResult info;
+    if (!PdfInfoDir.isEmpty()) {
+        info = platform::RunProgram(PdfInfoDir, {QFileInfo(file.NativePath()).absoluteFilePath()});
+    }
+    if (info.exitCode != 0) {
+        platform::MsgBox(QStringLiteral("I could not get the pdf information."));
+    } else {
+        for (const QString& line : Lines(info.output)) {
+            if (line.section(QLatin1Char(':'), 0, 0).compare(QLatin1String("Pages"), Qt::CaseInsensitive) == 0) {
+                PageTotal = static_cast<int>(NumberText::Val(line.section(QLatin1Char(':'), 1, 1).trimmed()));
+                break;
+            }
+        }
+    }
+    TakeSource(file);
+    PdfOrNot = true;
+    return true;
+}
+
+QImage NewSmartCanvas::ConvertPDF(const FolderItem& file) {
+    if (PdfImagesDir.isEmpty()) {
+        platform::MsgBox(
+            QStringLiteral("The image cant be loaded: maybe poppler tools is not properly installed on your machine."));
+        return {};
+    }
+    if (GetExtensionFromFileName(file.Name()).compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        platform::MsgBox(QStringLiteral("This is not a pdf file: ") + file.Name() + QLatin1Char('\n') +
+                         file.NativePath());
+        return {};
+    }
+    const FolderItem temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary);
+    const QString pdfPath = QFileInfo(file.NativePath()).absoluteFilePath();
+    const QString prefix = temporary.IsNull() ? QString() : temporary.ExactChild(kRenderPrefix).NativePath();
+    const QString page = QString::number(PageNum);
+    // One known file name per rendering, removed first: the picture opened is always the one just
+    // rendered, never an older page of the same prefix.
+    const QString rendered = prefix + QStringLiteral(".png");
+    const QStringList arguments{QStringLiteral("-png"),
+                                QStringLiteral("-f"),
+                                page,
+                                QStringLiteral("-l"),
+                                page,
+                                QStringLiteral("-singlefile"),
+                                pdfPath,
+                                prefix};
+    platform::ShellResult result;
+    if (!prefix.isEmpty() && (!QFileInfo::exists(rendered) || QFile::remove(rendered))) {
+        result = platform::RunProgram(PdfImagesDir, arguments);
+    }
+    if (result.exitCode != 0) {
+        QString commandLine = PdfImagesDir + QStringLiteral(" -png -f ") + page + QStringLiteral(" -l ") + page +
+                              QStringLiteral(" -singlefile \"") + pdfPath + QStringLiteral("\" \"") + prefix +
+                              QLatin1Char('"');
+        platform::MsgBox(QStringLiteral("The pdf image is not available: ") + QLatin1Char('\n') + commandLine +
+                         QLatin1Char('\n') + result.output);
+        return {};
+    }
+    return QImage(rendered);
+}
+
+void NewSmartCanvas::GetZipFiInfo(const FolderItem& file) {
+    MyUnZipMBS = std::make_unique<platform::ZipArchive>(file);
+    ZipPageName.clear();
+    if (MyUnZipMBS->IsOpen()) {
+        for (const QString& name : MyUnZipMBS->EntryNames()) {
+            if (name.isEmpty() || name.endsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('.'))) {
+                continue;
+            }
+            if (IsPictureExtension(GetExtensionFromFileName(name.section(QLatin1Char('/'), -1)))) {
+                ZipPageName << name;
+            }
+        }
+    }
+    std::sort(ZipPageName.begin(), ZipPageName.end(), FolderItem::NameLess);
+    ZipPageName.prepend(QString());
+    PageNum = 0;
+    PageTotal = static_cast<int>(ZipPageName.size()) - 1;
+}
+
+bool NewSmartCanvas::GetPageFromZipFi(const FolderItem& file) {
+    if (!IsSameSource(file) || !MyUnZipMBS) {
+        const int asked = PageNum;
+        TakeSource(file);
+        GetZipFiInfo(file);
+        PageNum = asked;
+    }
+    if (ZipPageName.size() - 1 < PageNum) {
+        platform::MsgBox(QStringLiteral("GetPageFromZipFi: error: pagenum is too big."));
+        return false;
+    }
+    if (PageNum < 1) {
+        return false;  // pages count from 1: element 0 names no picture
+    }
+    const QString entry = MyUnZipMBS->FindEntry(ZipPageName[PageNum]);
+    if (entry.isEmpty()) {
+        return false;
+    }
+    const FolderItem folder = platform::PrepareZipExtractionFolder();
+    const FolderItem extracted = MyUnZipMBS->Extract(entry, folder);
+    if (extracted.IsNull()) {
+        return false;
+    }
+    QImage picture(extracted.NativePath());
+    if (picture.isNull()) {
+        return false;
+    }
+    SetNewPicture(picture);
+    return true;
+}
+
+bool NewSmartCanvas::GetPictureFromFi(const FolderItem& file) {
+    if (file.IsNull()) {
+        SetNewPicture(QImage());
+        return true;
+    }
+    if (GetExtensionFromFileName(file.Name()).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
+        GetPageFromFi(file, 1);
+    }
+    QImage picture(file.NativePath());
+    if (picture.isNull()) {
+        return false;
+    }
+    SetNewPicture(picture);
+    TakeSource(file);
+    PdfOrNot = false;
+    return true;
+}
+
+void NewSmartCanvas::PageManipulation(int code) {
+    if (code != -2 && code != -1 && code != 1 && code != 2) {
+        platform::MsgBox(QStringLiteral("PageManipulation: Error; Type is not right."));
+        return;
+    }
+    if (PictureFi.IsNull()) {
+        return;  // no page source: nothing to step through
+    }
+    const FolderItem source = PictureFi;
+    switch (code) {
+        case -2:
+            if (PageNum != 1) {
+                GetPageFromFi(source, 1);
+            }
+            break;
+        case -1:
+            if (PageNum != 1) {
+                GetPageFromFi(source, PageNum - 1);
+            }
+            break;
+        case 1:
+            if (PageNum != PageTotal) {
+                GetPageFromFi(source, PageNum + 1);
+            }
+            break;
+        default:
+            if (PageNum != PageTotal) {
+                GetPageFromFi(source, PageTotal);
+            }
+            break;
+    }
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+#include "platform/ZipArchive.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QPainter;
+
+/// The picture canvas: shows one page picture fitted to its height (display mode 0), to its width (1) or
+/// at the fixed scale SC_Ratio (above 1), scrolled by screens or by picture pixels and panned with the
+/// mouse; the credits text when no page is loaded. It loads its pages itself: a page of a PDF rendered by
+/// pdftocairo (page count from pdfinfo), a page picture of a zip archive, or a picture file.
+///
+/// Picture pixels are pixels of the loaded picture; canvas pixels are pixels of the control.
+class NewSmartCanvas : public QWidget {
+    Q_OBJECT
+  public:
+    explicit NewSmartCanvas(QWidget* parent = nullptr);
+    ~NewSmartCanvas() override;
+
+    // State, under the names the rest of the program knows it by.
+    QImage SC_Pict;                                    ///< the page as loaded; null: no page (the credits text shows)
+    double SC_Ratio = 0;                               ///< canvas pixels per picture pixel
+    std::array<int, 2> SC_ScrollPosition{};            ///< picture point drawn at the canvas's top-left corner
+    QString PdfImagesDir;                              ///< full path of pdftocairo; "" when not found
+    FolderItem PictureFi;                              ///< the page source now loaded (PDF, zip archive or picture)
+    int SC_DisplayMode = 0;                            ///< 0 fit height, 1 fit width, above 1 the fixed scale SC_Ratio
+    int PageTotal = 0;                                 ///< pages of the page source
+    int PageNum = 0;                                   ///< page in the page source, from 1
+    QString PdfInfoDir;                                ///< full path of pdfinfo
+    bool PdfOrNot = false;                             ///< the page source is a PDF
+    std::array<int, 2> DragStart{};                    ///< last mouse position while the button is down
+    std::unique_ptr<platform::ZipArchive> MyUnZipMBS;  ///< reader of the archive now loaded
+    QStringList ZipPageName;                           ///< "" then the archive's page pictures: element n is page n
+    QStringList PictureExtensions;                     ///< extensions of page pictures (compared ignoring case)
+    QStringList AddString_Strings;                     ///< plain overlay lines: text TAB x TAB y
+    int AddString_Size = 14;
+    QString AddString_font = QStringLiteral("Times");
+    QString AddStringBox_font = QStringLiteral("Times");
+    int AddStringBox_Size = 14;
+    QStringList AddStringBox_Strings;  ///< boxed overlay lines: text TAB x TAB y
+    QColor AddStringBox_Color{0, 0, 0};
+    QColor AddString_Color{0, 0, 0};
+    std::array<int, 4> TrimSize{};         ///< picture pixels cut off the left, top, right, bottom
+    std::array<int, 3> Image_brihtness{};  ///< brightness change of red, green, blue
+    std::array<int, 3> Image_Contrast{};   ///< contrast change of red, green, blue
+    int Image_Saturation = 0;
+    QColor AddString_EmphColor{0, 0, 0};
+    int AddString_EmphLine = -1;  ///< index of the emphasised plain overlay line; -1 none
+    QColor AddStringBox_BoxColor{0, 0, 0};
+    QImage AddImage_Pict;                   ///< picture overlay; null: none
+    std::array<int, 3> AddImage_PosSize{};  ///< left, top, width of the picture overlay in canvas pixels
+
+    // Display.
+    void Event_Paint(QPainter& g);
+    void Event_Open();
+    void Event_MouseDrag(int x, int y);
+    bool Event_MouseDown(int x, int y);
+    /// Stores the mode (and, for a mode above 1, the ratio); returns SC_Ratio. No repaint.
+    double SetDisplayMode(int mode, double ratio);
+    /// Scrolls by one screenful less 10 picture pixels: 0 up, 1 down.
+    void Scroll_Vertical(int direction);
+    /// Scrolls by amount picture pixels: 0 up, 1 down.
+    void Scroll_VerticalByUnit(int direction, int amount);
+    void SetPicture(const QImage& picture);
+    void SetTrimSize(int left, int top, int right, int bottom);
+    void Image_change_bcs(int brightnessRed, int brightnessGreen, int brightnessBlue, int contrastRed,
+                          int contrastGreen, int contrastBlue, int saturation);
+    FolderItem ReturnPictureFi() const { return PictureFi; }
+    int ReturnPageNum() const { return PdfOrNot ? PageNum : -1; }
+
+    // Loading.
+    /// The text after the name's last "." (the whole name when it has none).
+    QString GetExtensionFromFileName(const QString& name) const;
+    /// Loads page `page` of a PDF or a zip archive, or shows a picture file; False when nothing was loaded.
+    /// Throws NilObjectException for the null item.
+    bool GetPageFromFi(const FolderItem& file, int page);
+    bool GetPageFromPdfFi(const FolderItem& file);
+    /// Renders page PageNum of the PDF; a null image when it could not.
+    QImage ConvertPDF(const FolderItem& file);
+    void GetZipFiInfo(const FolderItem& file);
+    bool GetPageFromZipFi(const FolderItem& file);
+    /// Shows a picture file (the credits text for the null item).
+    bool GetPictureFromFi(const FolderItem& file);
+    /// Loads another page of the page source: -2 first, -1 previous, 1 next, 2 last.
+    void PageManipulation(int code);
+
+    /// The text shown when no page is loaded.
+    static QString CreditsText();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    /// What identifies a page source: its path, and its size and date, so that a file replaced on disk
+    /// counts as a new source.
+    struct SourceStamp {
+        QString path;
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const SourceStamp&) const = default;
+    };
+    static SourceStamp StampOf(const FolderItem& file);
+    bool IsSameSource(const FolderItem& file) const;
+    void TakeSource(const FolderItem& file);
+    bool IsPictureExtension(const QString& extension) const;
+
+    QImage ManipulatePicture(const QImage& picture);
+    void SetNewPicture(const QImage& picture);
+    void SetRatio(int mode, double ratio);
+    void DrawPicture(QPainter& g, const QImage& picture);
+
+    SourceStamp source_;
+    // The page scaled to the screen, kept while neither the picture nor the scale changes, so that
+    // panning does not scale the whole page again at every mouse move.
+    qint64 scaledKey_ = 0;
+    double scaledRatio_ = 0;
+    QImage scaled_;
+};

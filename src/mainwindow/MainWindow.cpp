@@ -1,0 +1,184 @@
+#include "mainwindow/MainWindow.h"
+
+#include "app/ErrorReport.h"
+#include "app/MainMenuBar.h"
+#include "app/ThisAppModule.h"
+#include "platform/ControlLayout.h"
+#include "platform/Desktop.h"
+#include "platform/PlatformErrors.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <exception>
+
+MainWindow::MainWindow() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    // A bad geometry file is reported, but does not keep the window (or any later one) from opening:
+    // the next close writes a sound file again.
+    ErrorReport::Guard([this] { Event_Open(); });
+    show();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::Layout() {
+    MainMenuBar::Instance().InstallInto(menuBar());
+    content_ = new QWidget(this);
+    setCentralWidget(content_);
+    content_->resize(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, kDesignHeight + MenuBarHeight());
+    setMinimumSize(kDesignWidth, kDesignHeight + MenuBarHeight());
+    setMaximumSize(32000, 32000);
+    setWindowTitle(QString());
+    setMouseTracking(true);
+    content_->setMouseTracking(true);
+    layout_ = new platform::ControlLayout(content_);
+}
+
+void MainWindow::AddMenuHandlers() {
+    handlers_.Bind(QStringLiteral("DictionaryOpenDictionaryGroupFolder"), [](int) {
+        if (ThisAppModule::DicGroupeFolder.IsNull()) {
+            throw platform::NilObjectException(QStringLiteral("DicGroupeFolder is not set."));
+        }
+        platform::desktop().Launch(ThisAppModule::DicGroupeFolder);
+        return true;
+    });
+}
+
+void MainWindow::Event_EnableMenuItems() {}
+
+int MainWindow::MenuBarHeight() const {
+    const QWidget* bar = menuWidget();
+    return bar ? bar->sizeHint().height() : 0;
+}
+
+void MainWindow::Event_Open() {
+    MainWindowPrefs(0);
+}
+
+void MainWindow::Event_Activate() {
+    ThisAppModule::ActiveMainWindow = this;
+    if (SearchTF) {
+        SearchTF->setFocus();
+    }
+}
+
+void MainWindow::Event_Close() {
+    // The window always gives back its slot, its entry and the active-window reference, so a failed
+    // write can neither leave a dead window in the slot table nor block a slot for the rest of the run.
+    // The first failure is reported once all of that is done.
+    std::exception_ptr failure;
+    try {
+        MenuItem* entry = WindowDicGroupWindow(MyMainWinIDNum);
+        if (!entry) {
+            throw platform::NilObjectException(
+                QStringLiteral("The Window-menu entry %1 is missing.").arg(MyMainWinIDNum));
+        }
+        entry->Close();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (MyMainWinIDNum > 0 && MyMainWinIDNum < static_cast<int>(ThisAppModule::MainWindows.size()) &&
+        ThisAppModule::MainWindows[MyMainWinIDNum] == this) {
+        ThisAppModule::MainWindows[MyMainWinIDNum] = nullptr;
+    }
+    if (!failure) {
+        try {
+            WriteDictionaryGroupPref();
+            MainWindowPrefs(1);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (ThisAppModule::ActiveMainWindow == this) {
+        ThisAppModule::ActiveMainWindow = nullptr;
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void MainWindow::Event_MouseMove(int, int) {
+    if (ViewerIndex == 0) {
+        if (viewer) {
+            viewer->setVisible(true);
+        }
+    } else if (Viewer_Canvas) {
+        Viewer_Canvas->setVisible(true);
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!closed_) {
+        closed_ = true;
+        ErrorReport::Guard([this] { Event_Close(); });
+    }
+    event->accept();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        ErrorReport::Guard([this] { Event_Activate(); });
+    }
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    QMainWindow::mouseMoveEvent(event);
+    const QPoint at = content_->mapFrom(this, event->position().toPoint());
+    ErrorReport::Guard([this, at] { Event_MouseMove(at.x(), at.y()); });
+}
+
+MenuItem* MainWindow::WindowDicGroupWindow(int index) const {
+    return MainMenuBar::Instance().Lookup(QStringLiteral("WindowDicGroupWindow"), index);
+}
+
+int MainWindow::Left() const {
+    return geometry().x();
+}
+int MainWindow::Top() const {
+    return geometry().y();
+}
+int MainWindow::Width() const {
+    return geometry().width();
+}
+int MainWindow::Height() const {
+    return geometry().height() - MenuBarHeight();
+}
+
+void MainWindow::SetLeft(int left) {
+    QRect g = geometry();
+    g.moveLeft(left);
+    setGeometry(g);
+}
+
+void MainWindow::SetTop(int top) {
+    QRect g = geometry();
+    g.moveTop(top);
+    setGeometry(g);
+}
+
+void MainWindow::SetWidth(int width) {
+    QRect g = geometry();
+    g.setWidth(width);
+    setGeometry(g);
+}
+
+void MainWindow::SetHeight(int height) {
+    QRect g = geometry();
+    g.setHeight(height + MenuBarHeight());
+    setGeometry(g);
+}
+
+void MainWindow::Show() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    show();
+    raise();
+    activateWindow();
+}

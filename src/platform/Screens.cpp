@@ -1,0 +1,46 @@
+#include "platform/Screens.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace platform {
+namespace {
+
+std::optional<std::vector<QRect>>& overridden() {
+    static std::optional<std::vector<QRect>> areas;
+    return areas;
+}
+
+}  // namespace
+
+int ScreenCount() {
+    if (overridden()) {
+        return static_cast<int>(overridden()->size());
+    }
+    return qMax(1, static_cast<int>(QGuiApplication::screens().size()));
+}
+
+QRect ScreenAvailableArea(int n) {
+    if (overridden()) {
+        return n >= 0 && n < static_cast<int>(overridden()->size()) ? (*overridden())[static_cast<size_t>(n)] : QRect();
+    }
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (n < 0 || n >= screens.size()) {
+        return {};
+    }
+    // The main screen comes first, as the main screen is screen 0 of the design.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    QList<QScreen*> ordered{primary};
+    for (QScreen* screen : screens) {
+        if (screen != primary) {
+            ordered << screen;
+        }
+    }
+    return ordered[n]->availableGeometry();
+}
+
+void OverrideScreens(std::optional<std::vector<QRect>> availableAreas) {
+    overridden() = std::move(availableAreas);
+}
+
+}  // namespace platform

@@ -1,0 +1,204 @@
+#include "platform/ZipArchive.h"
+
+#include "platform/PlatformErrors.h"
+#include "platform/SpecialFolders.h"
+
+#include <zip.h>
+#include <QFile>
+#include <QSaveFile>
+#include <vector>
+
+namespace platform {
+
+ZipArchive::ZipArchive(const FolderItem& archive) : file_(archive) {
+    if (archive.IsNull() || !archive.Exists()) {
+        error_ = QStringLiteral("the archive does not exist");
+        return;
+    }
+    if (archive.Directory()) {
+        error_ = QStringLiteral("the archive is a folder");
+        return;
+    }
+    int code = 0;
+    const QByteArray path = QFile::encodeName(archive.NativePath());
+    archive_ = zip_open(path.constData(), ZIP_RDONLY, &code);
+    if (!archive_) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        error_ = QString::fromUtf8(zip_error_strerror(&error));
+        zip_error_fini(&error);
+    }
+}
+
+ZipArchive::~ZipArchive() {
+    if (archive_) {
+        zip_discard(archive_);
+    }
+}
+
+QStringList ZipArchive::EntryNames() const {
+    QStringList names;
+    if (!archive_) {
+        return names;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    names.reserve(static_cast<qsizetype>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        // Names not flagged as UTF-8 are converted from the old DOS code page when they are not ASCII.
+        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (name) {
+            names << QString::fromUtf8(name);
+        }
+    }
+    return names;
+}
+
+qint64 ZipArchive::IndexOf(const QString& storedName) const {
+    if (!archive_ || storedName.isEmpty()) {
+        return -1;
+    }
+    const QByteArray utf8 = storedName.toUtf8();
+    zip_int64_t index = zip_name_locate(archive_, utf8.constData(), ZIP_FL_ENC_GUESS);
+    if (index >= 0) {
+        return index;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (name && QString::fromUtf8(name) == storedName) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+QString ZipArchive::FindEntry(const QString& name) const {
+    if (!archive_ || name.isEmpty()) {
+        return {};
+    }
+    QString caseless;
+    for (const QString& entry : EntryNames()) {
+        if (entry == name) {
+            return entry;
+        }
+        if (caseless.isEmpty() && entry.compare(name, Qt::CaseInsensitive) == 0) {
+            caseless = entry;
+        }
+    }
+    return caseless;
+}
+
+bool ZipArchive::IsSafeEntryName(const QString& name) {
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) {
+        return false;
+    }
+    // Archives made on Windows may separate folders with "\": treat it as a separator for this test.
+    QString unified = name;
+    unified.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (unified.size() >= 2 && unified.at(1) == QLatin1Char(':')) {
+        return false;
+    }
+    for (const QString& part : unified.split(QLatin1Char('/'))) {
+        if (part == QLatin1String("..")) {
+            return false;
+        }
+    }
+    return !name.contains(QChar(0));
+}
+
+namespace {
+bool IsPlainFileName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+}  // namespace
+
+FolderItem ZipArchive::Extract(const QString& entryName, const FolderItem& folder, const QString& targetName) const {
+    error_.clear();
+    if (!archive_) {
+        error_ = QStringLiteral("the archive is not open");
+        return {};
+    }
+    if (!IsSafeEntryName(entryName)) {
+        error_ = QStringLiteral("unsafe entry name \"%1\"").arg(entryName);
+        return {};
+    }
+    const QString outputName = targetName.isEmpty() ? entryName.section(QLatin1Char('/'), -1) : targetName;
+    if (!IsPlainFileName(outputName)) {
+        error_ = QStringLiteral("\"%1\" cannot be a file name").arg(outputName);
+        return {};
+    }
+    if (folder.IsNull() || !folder.Directory()) {
+        error_ = QStringLiteral("the target folder does not exist");
+        return {};
+    }
+    const qint64 index = IndexOf(entryName);
+    if (index < 0) {
+        error_ = QStringLiteral("the archive holds no entry \"%1\"").arg(entryName);
+        return {};
+    }
+    zip_file_t* entry = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+    if (!entry) {
+        error_ = QString::fromUtf8(zip_strerror(archive_));
+        return {};
+    }
+    const FolderItem target = folder.ExactChild(outputName);
+    // QSaveFile writes through a link to its target: a link of that name goes first, so nothing outside
+    // the folder is ever written.
+    if (target.Alias() && !target.Delete()) {
+        zip_fclose(entry);
+        error_ = QStringLiteral("the link \"%1\" cannot be removed").arg(target.NativePath());
+        return {};
+    }
+    // Written beside the target and renamed over it at the end: a failed copy leaves no partial file.
+    QSaveFile out(target.NativePath());
+    out.setDirectWriteFallback(false);
+    bool ok = out.open(QIODevice::WriteOnly);
+    if (!ok) {
+        error_ = out.errorString();
+    }
+    std::vector<char> buffer(static_cast<size_t>(kChunkSize));
+    while (ok) {
+        const zip_int64_t got = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(kChunkSize));
+        if (got < 0) {
+            error_ = QString::fromUtf8(zip_file_strerror(entry));
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else if (out.write(buffer.data(), got) != got) {
+            error_ = out.errorString();
+            ok = false;
+        }
+    }
+    zip_fclose(entry);
+    if (!ok) {
+        out.cancelWriting();
+        return {};
+    }
+    if (!out.commit()) {
+        error_ = out.errorString();
+        return {};
+    }
+    return target;
+}
+
+FolderItem PrepareZipExtractionFolder() {
+    const FolderItem temporary = GetSpecialFolder(SpecialFolder::Temporary);
+    if (temporary.IsNull()) {
+        throw NilObjectException(QStringLiteral("there is no temporary folder"));
+    }
+    const FolderItem folder = temporary.ExactChild(QStringLiteral("Folivant2-temp"));
+    if (folder.Alias() || (folder.Exists() && !folder.Directory())) {
+        folder.Delete();
+    }
+    if (!folder.CreateAsFolder()) {
+        throw NilObjectException(QStringLiteral("the folder \"%1\" cannot be made").arg(folder.NativePath()));
+    }
+    const std::vector<FolderItem> entries = folder.Entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        it->DeleteTree();  // a deletion that fails is ignored: the next extraction tries again
+    }
+    return folder;
+}
+
+}  // namespace platform

@@ -1,0 +1,192 @@
+#include "platform/pdf/PdfDocument.h"
+
+#include <poppler-qt6.h>
+
+#include <QVariant>
+
+namespace platform {
+
+namespace {
+
+std::atomic<quint64> nextSerial{1};
+
+struct AbortState {
+    const std::atomic<bool>* cancel = nullptr;
+    const std::atomic<int>* uiWaiters = nullptr;
+};
+
+bool ShouldAbort(const QVariant& payload) {
+    const auto* state = reinterpret_cast<const AbortState*>(payload.value<quintptr>());
+    return (state->cancel != nullptr && state->cancel->load()) || state->uiWaiters->load() > 0;
+}
+
+}  // namespace
+
+/// Takes the document's mutex for the window thread, telling a running render to give way first.
+class PdfDocument::UiLock {
+  public:
+    explicit UiLock(PdfDocument& document) : document_(document) {
+        ++document_.uiWaiters_;
+        document_.mutex_.lock();
+        --document_.uiWaiters_;
+    }
+    ~UiLock() { document_.mutex_.unlock(); }
+    UiLock(const UiLock&) = delete;
+    UiLock& operator=(const UiLock&) = delete;
+
+  private:
+    PdfDocument& document_;
+};
+
+std::shared_ptr<PdfDocument> PdfDocument::Open(const FolderItem& file) {
+    return std::shared_ptr<PdfDocument>(new PdfDocument(file));
+}
+
+PdfDocument::PdfDocument(const FolderItem& file) : file_(file), serial_(nextSerial++) {
+    if (file.IsNull()) {
+        return;
+    }
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.NativePath());
+    if (!document || document->isLocked()) {
+        return;
+    }
+    pageCount_ = std::max(document->numPages(), 0);
+    document_ = std::move(document);
+    pageSizes_.assign(pageCount_, QSizeF());
+    layouts_.assign(pageCount_, nullptr);
+}
+
+PdfDocument::~PdfDocument() = default;
+
+PdfPage PdfDocument::pageAtIndex(int index) {
+    if (index < 0 || index >= pageCount_) {
+        return {};
+    }
+    return PdfPage(shared_from_this(), index);
+}
+
+int PdfDocument::indexForPage(const PdfPage& page) const {
+    if (page.isNull() || page.document().get() != this) {
+        return -1;
+    }
+    return page.index();
+}
+
+QSizeF PdfDocument::pageSize(int index) {
+    if (index < 0 || index >= pageCount_) {
+        return {};
+    }
+    {
+        std::lock_guard<std::mutex> cacheLock(cacheMutex_);
+        if (!pageSizes_[index].isEmpty()) {
+            return pageSizes_[index];
+        }
+    }
+    QSizeF size;
+    {
+        UiLock lock(*this);
+        std::unique_ptr<Poppler::Page> page = document_->page(index);
+        size = page ? page->pageSizeF() : QSizeF();
+    }
+    if (size.isEmpty()) {
+        size = QSizeF(612, 792);  // a page that gives no size is drawn as a Letter page, never as nothing
+    }
+    std::lock_guard<std::mutex> cacheLock(cacheMutex_);
+    pageSizes_[index] = size;
+    return size;
+}
+
+std::shared_ptr<const PdfTextLayout> PdfDocument::textLayout(int index) {
+    if (index < 0 || index >= pageCount_) {
+        return std::make_shared<const PdfTextLayout>();
+    }
+    {
+        std::lock_guard<std::mutex> cacheLock(cacheMutex_);
+        if (layouts_[index]) {
+            return layouts_[index];
+        }
+    }
+    auto layout = std::make_shared<PdfTextLayout>();
+    UiLock lock(*this);
+    if (std::unique_ptr<Poppler::Page> page = document_->page(index)) {
+        std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page->textList();
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            const Poppler::TextBox& box = *boxes[i];
+            QString text = box.text();
+            QVector<QRectF> charBoxes;
+            charBoxes.reserve(text.size());
+            for (int c = 0; c < text.size(); ++c) {
+                charBoxes.append(box.charBoundingBox(c));
+            }
+            layout->AppendWord(text, box.boundingBox(), charBoxes);
+            if (i + 1 < boxes.size()) {
+                if (box.hasSpaceAfter()) {
+                    layout->AppendSeparator(QLatin1Char(' '));
+                } else if (box.nextWord() == nullptr) {
+                    layout->AppendSeparator(QLatin1Char('\n'));
+                }
+            }
+        }
+    }
+    std::lock_guard<std::mutex> cacheLock(cacheMutex_);
+    layouts_[index] = layout;
+    return layout;
+}
+
+PdfSelection PdfDocument::findStringFromSelection(const QString& text, const PdfSelection& start, int options) {
+    if (text.isEmpty() || pageCount_ == 0) {
+        return {};
+    }
+    Qt::CaseSensitivity sensitivity = (options & kPdfFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    int page = 0;
+    int from = 0;
+    if (!start.isNull() && start.document().get() == this) {
+        const PdfSelection::Range& last = start.ranges().last();
+        page = last.page;
+        from = last.end;
+    }
+    for (; page < pageCount_; ++page, from = 0) {
+        std::shared_ptr<const PdfTextLayout> layout = textLayout(page);
+        qsizetype found = layout->text().indexOf(text, from, sensitivity);
+        if (found >= 0) {
+            int begin = static_cast<int>(found);
+            return PdfSelection(shared_from_this(), {{page, begin, begin + static_cast<int>(text.size())}});
+        }
+    }
+    return {};
+}
+
+QImage PdfDocument::renderPage(int index, double xres, double yres, bool antialias, const std::atomic<bool>* cancel,
+                               bool* aborted) {
+    if (aborted != nullptr) {
+        *aborted = false;
+    }
+    if (index < 0 || index >= pageCount_) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    AbortState state{cancel, &uiWaiters_};
+    if (ShouldAbort(QVariant::fromValue(reinterpret_cast<quintptr>(&state)))) {
+        if (aborted != nullptr) {
+            *aborted = true;
+        }
+        return {};
+    }
+    std::unique_ptr<Poppler::Page> page = document_->page(index);
+    if (!page) {
+        return {};
+    }
+    document_->setRenderHint(Poppler::Document::Antialiasing, antialias);
+    document_->setRenderHint(Poppler::Document::TextAntialiasing, antialias);
+    QImage image = page->renderToImage(xres, yres, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
+                                       &ShouldAbort, QVariant::fromValue(reinterpret_cast<quintptr>(&state)));
+    if (ShouldAbort(QVariant::fromValue(reinterpret_cast<quintptr>(&state)))) {
+        if (aborted != nullptr) {
+            *aborted = true;
+        }
+        return {};
+    }
+    return image;
+}
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+#include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfTextLayout.h"
+
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Poppler {
+class Document;
+}
+
+namespace platform {
+
+/// Comparison options of findStringFromSelection, as the find's option rows pass them.
+inline constexpr int kPdfFindCaseInsensitive = 1;
+inline constexpr int kPdfFindLiteral = 2;
+
+/// An open PDF document over poppler, shared (std::shared_ptr) by the window that opened it and the view
+/// that shows it. poppler documents are not safe across threads, so every use of the poppler document
+/// goes through one mutex per document; a page render in a worker thread gives way (is aborted, for the
+/// renderer to try again) whenever the window thread is waiting for that mutex.
+class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
+  public:
+    /// Opens the file; never null. A file that cannot be read as a PDF (or is locked) gives a document
+    /// that is not open and has no page.
+    static std::shared_ptr<PdfDocument> Open(const FolderItem& file);
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    bool isOpen() const { return document_ != nullptr; }
+    const FolderItem& file() const { return file_; }
+    /// A number that no other document of this run has (unlike an address, it is never reused).
+    quint64 serial() const { return serial_; }
+
+    int pageCount() const { return pageCount_; }
+    /// The page of that index (from 0); the nil page outside the document.
+    PdfPage pageAtIndex(int index);
+    /// The index of a page of this document; -1 for the nil page or a page of another document.
+    int indexForPage(const PdfPage& page) const;
+
+    /// The first occurrence of text after the start selection, in document order; from the beginning of
+    /// the document when start is nil (or of another document). The nil selection when there is none up
+    /// to the end of the document, or when text is empty. options: kPdfFindCaseInsensitive ignores letter
+    /// case, kPdfFindLiteral compares exact characters.
+    PdfSelection findStringFromSelection(const QString& text, const PdfSelection& start, int options);
+
+    /// Size of a page in points; empty outside the document.
+    QSizeF pageSize(int index);
+    /// The text of a page with its character boxes (empty outside the document); built once per page.
+    std::shared_ptr<const PdfTextLayout> textLayout(int index);
+
+    /// Renders a page at a resolution in dots per inch. Meant for a worker thread: the render stops early
+    /// (and the image is null) when *cancel becomes true or when the window thread waits for this
+    /// document; aborted then tells which. A page outside the document gives a null image.
+    QImage renderPage(int index, double xres, double yres, bool antialias, const std::atomic<bool>* cancel,
+                      bool* aborted = nullptr);
+
+  private:
+    explicit PdfDocument(const FolderItem& file);
+    class UiLock;
+
+    FolderItem file_;
+    quint64 serial_ = 0;
+    int pageCount_ = 0;
+    std::unique_ptr<Poppler::Document> document_;
+    std::mutex mutex_;
+    std::atomic<int> uiWaiters_{0};
+    std::mutex cacheMutex_;  ///< guards the two caches below, which never need poppler once filled
+    std::vector<QSizeF> pageSizes_;
+    std::vector<std::shared_ptr<const PdfTextLayout>> layouts_;
+};
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// The geometry file "MainWindowPrefs": reading with its screen checks, writing, and the 5K switch.
+#include "AppFixture.h"
+
+#include "platform/PlatformErrors.h"
+
+class GeometryFileTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        OpenFolders();
+        platform::OverrideScreens(std::vector<QRect>{QRect(0, 25, 1400, 875)});
+    }
+    void WritePrefs(const QByteArray& bytes) {
+        folder.WriteFile("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs", bytes);
+    }
+    QByteArray ReadPrefs() const { return folder.ReadFile("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs"); }
+    MainWindow* NewWindow() {
+        ThisAppModule::MakeMainWindow();
+        for (int i = 9; i >= 1; --i) {
+            if (ThisAppModule::MainWindows[i]) {
+                return ThisAppModule::MainWindows[i];
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(GeometryFileTest, ReadingAppliesTheLinesAndTheScreenChecks) {
+    struct Case {
+        QByteArray file;
+        int screenHeight;
+        QRect expected;  // left, top, width, height
+        bool fiveK;
+    };
+    const Case cases[] = {
+        {"100\n200\n800\n600\n1", 875, QRect(100, 200, 800, 600), true},
+        {"100\n0\n800\n600\n0", 875, QRect(100, 25, 800, 600), false},
+        {"100\n50\n800\n800\n1", 700, QRect(100, 50, 800, 700), true},
+        {"100\n300\n800\n900\n1", 875, QRect(100, 300, 800, 900), true},
+        {"-2000\n200\n5000\n600\n1", 875, QRect(-2000, 200, 5000, 600), true},
+        {"100.9\n-5.5\n800\n600\n1", 875, QRect(100, 25, 800, 600), true},
+        {"100\r\n200\r\n800\r\n600\r\n1\r\n", 875, QRect(100, 200, 800, 600), false},
+        {"100\n200\n800\n600\n1\nextra\nlines", 875, QRect(100, 200, 800, 600), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        platform::OverrideScreens(std::vector<QRect>{QRect(0, 25, 1400, c.screenHeight)});
+        ThisAppModule::FiveK = !c.fiveK;
+        WritePrefs(c.file);
+        MainWindow* window = NewWindow();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(QRect(window->Left(), window->Top(), window->Width(), window->Height()), c.expected);
+        EXPECT_EQ(ThisAppModule::FiveK, c.fiveK);
+        EXPECT_EQ(window->FiveKSel->isChecked(), c.fiveK);
+        CloseAllMainWindows();
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(GeometryFileTest, WithoutAFileTheWindowKeepsItsDesignSize) {
+    MainWindow* window = NewWindow();
+    EXPECT_EQ(window->Width(), 700);
+    EXPECT_EQ(window->Height(), 550);
+    EXPECT_FALSE(ThisAppModule::FiveK);
+}
+
+TEST_F(GeometryFileTest, ShortFileAppliesTheLinesBeforeTheMissingOneAndIsReported) {
+    WritePrefs("120\n140\n900");
+    ThisAppModule::FiveK = true;
+    MainWindow* window = NewWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Left(), 120);
+    EXPECT_EQ(window->Top(), 140);
+    EXPECT_EQ(window->Width(), 900);
+    EXPECT_TRUE(ThisAppModule::FiveK);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith("Something wrong !\n"));
+}
+
+TEST_F(GeometryFileTest, WrittenAtCloseAndReadByTheNextWindow) {
+    MainWindow* window = NewWindow();
+    window->SetLeft(130);
+    window->SetTop(160);
+    window->SetWidth(820);
+    window->SetHeight(640);
+    window->FiveKSel->click();
+    EXPECT_TRUE(ThisAppModule::FiveK);
+    window->close();
+    EXPECT_EQ(ReadPrefs(), QByteArray("130\n160\n820\n640\n1"));
+
+    MainWindow* next = NewWindow();
+    EXPECT_EQ(QRect(next->Left(), next->Top(), next->Width(), next->Height()), QRect(130, 160, 820, 640));
+    next->FiveKSel->click();
+    EXPECT_FALSE(ThisAppModule::FiveK);
+    next->close();
+    EXPECT_EQ(ReadPrefs(), QByteArray("130\n160\n820\n640\n0"));
+}

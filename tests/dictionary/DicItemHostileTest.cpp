@@ -1,0 +1,249 @@
+// Dictionaries whose files are uneven, empty, damaged or built to escape their folders: each one either
+// opens and answers lookups and page commands without harm, or stops with a platform error that names
+// the file at fault. Nothing crashes and nothing is written outside the dictionary and "Folivant2-temp".
+#include "DictionaryFixture.h"
+#include "platform/PdfPageCount.h"
+#include "platform/PlatformErrors.h"
+#include "support/SampleDictionaries.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <functional>
+
+namespace {
+
+const QString kMImgMessage = QStringLiteral("In `mImg', no appropriate file is not found.");
+const QString kConstructMessage = QStringLiteral(
+    "You cant search this dictionary, which is to be constructed. Please select `Dictionary edition mode' in FIle "
+    "menu.");
+const QString kNoResult = QStringLiteral("No reusult.");
+
+class HostileDictionaries : public DictionaryFixture {
+  protected:
+    /// Looks the key up; the chosen index (-1 for "No reusult.").
+    static int Lookup(DicItem& dic, const QString& key) {
+        dic.SearchWord = key;
+        const QString report = dic.Search();
+        EXPECT_EQ(report == kNoResult, dic.CurrentNum == -1) << report.toStdString();
+        return dic.CurrentNum;
+    }
+    /// Every file and folder of the dictionary folder, by relative path.
+    QStringList Listing() const {
+        QStringList names;
+        QDirIterator it(PathOf(QString()), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            names << it.next();
+        }
+        names.sort();
+        return names;
+    }
+    /// The message of the platform error that the call raised; empty when it raised none.
+    static QString FailureOf(const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const platform::PlatformException& error) {
+            return error.Message().isEmpty() ? QStringLiteral("(no message)") : error.Message();
+        }
+        return {};
+    }
+};
+
+TEST_F(HostileDictionaries, OpenSafelyOrStopWithAClearMessage) {
+    struct Case {
+        const char* what;
+        std::function<void()> build;
+        bool opened;
+        QString failure;  ///< non-empty: the opening stops with a platform error whose message holds it
+        QStringList messages;
+        std::function<void(DicItem&)> then;  ///< checks on the opened dictionary
+    };
+    const Case cases[] = {
+        {"more headwords than page entries",
+         [&] {
+             WriteIndex({"a", "b", "c"}, {"p0.png", "p1.png"});
+         },
+         false,
+         {},
+         {},
+         [&](DicItem& dic) {
+             EXPECT_EQ(Lookup(dic, "b"), 1);
+             EXPECT_EQ(Lookup(dic, "z"), -1);  // the page of "c" is not in VelDicImage
+             EXPECT_EQ(dic.PictureFi.Name(), QStringLiteral("p1.png"));
+             dic.CurrentNum = 1;
+             EXPECT_FALSE(dic.PrevAndNextPage(1));
+         }},
+        {"more page entries than headwords",
+         [&] {
+             WriteIndex({"a"}, {"p0.png", "p1.png", "p2.png"});
+         },
+         false,
+         {},
+         {},
+         [&](DicItem& dic) {
+             EXPECT_EQ(Lookup(dic, "z"), 0);
+             EXPECT_TRUE(dic.PrevAndNextPage(7));
+             EXPECT_EQ(dic.PictureFi.Name(), QStringLiteral("p2.png"));
+         }},
+        {"empty index files at a first opening",
+         [&] {
+             Write("VelDicHeadWord");
+             Write("VelDicImage");
+         },
+         false,
+         {},
+         {kConstructMessage},
+         [&](DicItem& dic) {
+             EXPECT_EQ(Lookup(dic, "a"), -1);
+             EXPECT_EQ(Lookup(dic, ""), -1);
+             EXPECT_FALSE(dic.PrevAndNextPage(1));
+             EXPECT_TRUE(dic.ReturnErrata().IsNull());
+             EXPECT_TRUE(dic.PictureFi.IsNull());
+         }},
+        {"index files of empty lines only",
+         [&] {
+             Write("VelDicHeadWord", "\n\n");
+             Write("VelDicImage", "\r\n\r\n");
+         },
+         false,
+         {},
+         {},
+         [&](DicItem& dic) {
+             EXPECT_EQ(Lookup(dic, "a"), -1);
+             EXPECT_EQ(Lookup(dic, ""), 1);  // equal to every empty headword: the last one
+             EXPECT_TRUE(dic.PictureFi.IsNull());
+             EXPECT_EQ(dic.ViewerMode, 1);
+         }},
+        {"bytes that are not UTF-8, NUL bytes and a byte-order mark",
+         [&] {
+             static const char kBytes[] =
+                 "\xEF\xBB\xBF"
+                 "ab\n\xFF\xFE\x00q\n\xC3";
+             Write("VelDicHeadWord", QByteArray(kBytes, sizeof kBytes - 1));
+             Write("VelDicImage", "p0.png\np1.png\np2.png\n");
+         },
+         false,
+         {},
+         {},
+         [&](DicItem& dic) {
+             EXPECT_EQ(dic.HeadWords.size(), 3);
+             EXPECT_EQ(dic.HeadWords.first(), QStringLiteral("ab"));
+             EXPECT_EQ(Lookup(dic, "ab"), 0);
+             EXPECT_EQ(Lookup(dic, "b"), 0);  // the damaged headwords sort after every letter
+         }},
+        {"a missing mImg and no index files",
+         [&] { QDir(PathOf("mImg")).removeRecursively(); },
+         false,
+         {},
+         {kMImgMessage, kMImgMessage, kConstructMessage},
+         [&](DicItem& dic) {
+             EXPECT_TRUE(dic.DicImage.isEmpty());
+             EXPECT_FALSE(dic.DicImageIsZip);
+             EXPECT_EQ(Lookup(dic, "a"), -1);
+         }},
+        {"a VelDicImage that is a folder",
+         [&] {
+             WriteLines("VelDicHeadWord", {"a"});
+             root.MakeFolder(QStringLiteral("Lexicon/VelDicImage"));
+         },
+         true,
+         "VelDicImage",
+         {},
+         {}},
+        {"a VelDicHeadWord that is a folder",
+         [&] {
+             root.MakeFolder(QStringLiteral("Lexicon/VelDicHeadWord"));
+             WriteLines("VelDicImage", {"a.pdf#1"});
+         },
+         true,
+         "VelDicHeadWord",
+         {},
+         {}},
+        {"a damaged PDF and no index files",
+         [&] { Write("mImg/Lexicon.pdf", "%PDF-1.4 broken"); },
+         false,
+         "Lexicon.pdf",
+         {},
+         {}},
+        {"a damaged archive and no index files",
+         [&] { Write("mImg/Atlas.zip", "not a zip"); },
+         false,
+         "Atlas.zip",
+         {},
+         {}},
+        {"an empty archive file and no index files", [&] { Write("mImg/Atlas.zip"); }, false, "Atlas.zip", {}, {}},
+        {"a damaged PDF behind existing index files",
+         [&] {
+             Write("mImg/book.pdf", "%PDF-1.4 broken");
+             WriteIndex({"a"}, {"book.pdf#3"});
+         },
+         false,
+         {},
+         {},
+         [&](DicItem& dic) {
+             // The model names the page; the PDF is read only by the view that shows it.
+             EXPECT_EQ(Lookup(dic, "a"), 0);
+             EXPECT_EQ(dic.PdfPageNum, 3);
+             EXPECT_TRUE(dic.PictureFi.Exists());
+         }},
+        {"a damaged archive behind existing index files",
+         [&] {
+             Write("mImg/book.zip", "PK\x03\x04 truncated");
+             WriteIndex({"a"}, {"book.png#1"});
+         },
+         false,
+         {},
+         {},
+         [&](DicItem& dic) {
+             ASSERT_TRUE(dic.DicImageIsZip);
+             const QString failure = FailureOf([&] { Lookup(dic, "a"); });
+             EXPECT_TRUE(failure.contains(QStringLiteral("book.zip"))) << failure.toStdString();
+             EXPECT_TRUE(ExtractedFiles().isEmpty());
+         }},
+        {"archive entries and page entries that climb out of the temporary folder",
+         [&] {
+             ASSERT_TRUE(sample_data::WriteZip(PathOf("mImg/book.zip"),
+                                               {{"book/../../evil.png", "evil"}, {"book/1.png", "page one"}}));
+             WriteIndex({"a", "b"}, {"book.png#../../evil", "book.png#1"});
+         },
+         false,
+         {},
+         {},
+         [&](DicItem& dic) {
+             const QString failure = FailureOf([&] { Lookup(dic, "a"); });
+             EXPECT_TRUE(failure.contains(QStringLiteral("evil"))) << failure.toStdString();
+             EXPECT_TRUE(ExtractedFiles().isEmpty());
+             EXPECT_FALSE(QFile::exists(temporary.PathOf(QStringLiteral("evil.png"))));
+             EXPECT_FALSE(QFile::exists(PathOf("evil.png")));
+             EXPECT_EQ(Lookup(dic, "b"), 1);  // the sound pages still come out
+             EXPECT_EQ(ExtractedFiles(), QStringList{"Lexiconbook1.png"});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        c.build();
+        const QStringList before = Listing();
+        std::unique_ptr<DicItem> dic;
+        const QString failure = FailureOf([&] { dic = Open(c.opened); });
+        if (!c.failure.isEmpty()) {
+            EXPECT_TRUE(failure.contains(c.failure)) << failure.toStdString();
+            EXPECT_FALSE(dic);
+            EXPECT_EQ(Listing(), before);  // a failed opening writes no index file
+            continue;
+        }
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        EXPECT_EQ(dialogs.shown, c.messages);
+        c.then(*dic);
+    }
+}
+
+TEST_F(HostileDictionaries, AnArchiveFlagWithoutArchivesIsAnErrorNotACrash) {
+    WriteIndex({"a"}, {"book.png#1"});
+    std::unique_ptr<DicItem> dic = Open();
+    dic->DicImageIsZip = true;  // the main window writes the properties directly
+    EXPECT_THROW(dic->GetPictureFi(QStringLiteral("book.png#1")), platform::NilObjectException);
+    EXPECT_THROW(dic->GetPictureFi(QStringLiteral("1.png")), platform::NilObjectException);
+}
+
+}  // namespace

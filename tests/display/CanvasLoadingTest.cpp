@@ -1,0 +1,235 @@
+#include "DisplayFixtures.h"
+#include "display/NewSmartCanvas.h"
+#include "platform/PlatformErrors.h"
+#include "platform/SpecialFolders.h"
+#include "support/PdfFixture.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using display_testing::EncodedPicture;
+using display_testing::Near;
+using display_testing::WriteZip;
+using platform::SpecialFolder;
+using testing_support::ScriptedDialogs;
+using testing_support::TestFolder;
+
+namespace {
+
+const QString kNoTools =
+    QStringLiteral("The image cant be loaded: maybe poppler tools is not properly installed on your machine.");
+
+class CanvasLoading : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        platform::OverrideSpecialFolder(SpecialFolder::Temporary, FolderItem(temp.MakeFolder("tmp")));
+        canvas.resize(300, 400);
+        canvas.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    }
+    void TearDown() override { platform::OverrideSpecialFolder(SpecialFolder::Temporary, std::nullopt); }
+
+    /// A shell script standing in for a tool; it appends its arguments to calls.log.
+    QString Script(const QString& name, const QString& body) {
+        QString path = temp.WriteFile(
+            name, ("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + temp.PathOf("calls.log") + "'\n" + body + "\n").toUtf8());
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+    int Calls() const { return temp.ReadFile("calls.log").count('\n'); }
+    QString TempFolder() const { return temp.PathOf("tmp"); }
+    bool ToolsPresent() const { return !canvas.PdfImagesDir.isEmpty() && !canvas.PdfInfoDir.isEmpty(); }
+
+    TestFolder temp;
+    ScriptedDialogs dialogs;
+    NewSmartCanvas canvas;
+};
+
+TEST_F(CanvasLoading, FindsBothToolsOnPath) {
+    ASSERT_TRUE(ToolsPresent()) << "poppler-utils is needed";
+    EXPECT_TRUE(canvas.PdfImagesDir.endsWith("/pdftocairo"));
+    EXPECT_EQ(QFileInfo(canvas.PdfInfoDir).dir(), QFileInfo(canvas.PdfImagesDir).dir());
+}
+
+TEST_F(CanvasLoading, RendersAPdfPageWithTheRealToolAndCountsItsPagesOnce) {
+    ASSERT_TRUE(ToolsPresent());
+    // Every character that a shell would read reaches the tools unchanged.
+    QString pdf = temp.PathOf("we $HOME `x` \"q\" 'a'\\b.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one", "two", "three"}));
+    QString realInfo = canvas.PdfInfoDir;
+    canvas.PdfInfoDir = Script("pdfinfo", "exec '" + realInfo + "' \"$@\"");
+
+    FolderItem file(pdf);
+    EXPECT_TRUE(canvas.GetPageFromFi(file, 2));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    EXPECT_FALSE(canvas.SC_Pict.isNull());
+    EXPECT_EQ(canvas.PageTotal, 3);
+    EXPECT_EQ(canvas.ReturnPageNum(), 2);
+    EXPECT_EQ(canvas.ReturnPictureFi(), file);
+    EXPECT_EQ(Calls(), 1);
+    EXPECT_EQ(temp.ReadFile("calls.log"), (pdf + "\n").toUtf8());
+
+    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 3));
+    EXPECT_EQ(Calls(), 1) << "the page count is asked once per source";
+    EXPECT_TRUE(QFileInfo::exists(TempFolder() + "/Folivant-CurrImage.png"));
+}
+
+TEST_F(CanvasLoading, ShowsTheRenderingJustMadeNeverAnOlderFile) {
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    // Old renderings under every name the tool could use.
+    for (QString name : {"Folivant-CurrImage.png", "Folivant-CurrImage-1.png", "Folivant-CurrImage-01.png"}) {
+        QFile old(TempFolder() + "/" + name);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write(EncodedPicture(10, 10, Qt::green));
+    }
+    canvas.PdfImagesDir = Script("pdftocairo", "exit 0");  // succeeds but writes nothing
+    canvas.PdfInfoDir = Script("pdfinfo", "echo 'Pages:          412'");
+    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
+    EXPECT_TRUE(canvas.SC_Pict.isNull()) << "an old picture of the same prefix was shown";
+    EXPECT_EQ(canvas.PageTotal, 412);
+}
+
+TEST_F(CanvasLoading, ToolFailuresGiveTheirMessagesAndLeaveTheCanvasUsable) {
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one", "two"}));
+    canvas.SetPicture(QImage(5, 5, QImage::Format_RGB32));
+
+    // No pdftocairo at all: the message, False, nothing changes.
+    canvas.PdfImagesDir.clear();
+    EXPECT_FALSE(canvas.GetPageFromFi(FolderItem(pdf), 1));
+    EXPECT_EQ(dialogs.shown, QStringList{kNoTools});
+    EXPECT_FALSE(canvas.SC_Pict.isNull());
+    EXPECT_TRUE(canvas.ConvertPDF(FolderItem(pdf)).isNull());
+
+    // A pdftocairo path that does not run, a pdfinfo that fails.
+    dialogs.shown.clear();
+    canvas.PdfImagesDir = temp.PathOf("missing/pdftocairo");
+    canvas.PdfInfoDir = "/bin/false";
+    canvas.PageTotal = 7;
+    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(
+        dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir + " -png -f 1 -l 1"));
+    EXPECT_EQ(dialogs.shown[1], "I could not get the pdf information.");
+    EXPECT_TRUE(canvas.SC_Pict.isNull()) << "the credits text shows";
+    EXPECT_EQ(canvas.PageTotal, 7);
+    EXPECT_TRUE(canvas.PdfOrNot);
+}
+
+TEST_F(CanvasLoading, APageBeyondTheLastShowsTheToolsRefusal) {
+    ASSERT_TRUE(ToolsPresent());
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one", "two"}));
+    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 5));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n"));
+    EXPECT_TRUE(canvas.SC_Pict.isNull());
+    EXPECT_EQ(canvas.PageTotal, 2);
+}
+
+TEST_F(CanvasLoading, ConvertRefusesANameThatIsNotPdf) {
+    FolderItem file(temp.WriteFile("page.txt", "x"));
+    EXPECT_TRUE(canvas.ConvertPDF(file).isNull());
+    EXPECT_EQ(dialogs.shown, QStringList{"This is not a pdf file: page.txt\n" + file.NativePath()});
+}
+
+TEST_F(CanvasLoading, DispatchesByExtensionAndShowsPicturePages) {
+    FolderItem picture(temp.WriteFile("page.PNG", EncodedPicture(40, 60, Qt::red)));
+    canvas.PdfOrNot = true;
+    EXPECT_TRUE(canvas.GetPageFromFi(picture, 4));
+    EXPECT_EQ(canvas.SC_Pict.size(), QSize(40, 60));
+    EXPECT_EQ(canvas.PictureFi, picture);
+    EXPECT_FALSE(canvas.PdfOrNot);
+    EXPECT_EQ(canvas.PageNum, 4);
+
+    FolderItem text(temp.WriteFile("notes.txt", "x"));
+    EXPECT_FALSE(canvas.GetPageFromFi(text, 9));
+    EXPECT_EQ(canvas.PageNum, 9);
+    EXPECT_EQ(canvas.SC_Pict.size(), QSize(40, 60)) << "a refused file leaves the page shown";
+
+    FolderItem broken(temp.WriteFile("broken.jpg", "not a picture"));
+    EXPECT_FALSE(canvas.GetPageFromFi(broken, 1));
+    EXPECT_EQ(canvas.PictureFi, picture);
+
+    EXPECT_THROW(canvas.GetPageFromFi(FolderItem(), 1), platform::NilObjectException);
+    EXPECT_TRUE(canvas.GetPictureFromFi(FolderItem()));
+    EXPECT_TRUE(canvas.SC_Pict.isNull());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+class CanvasZip : public CanvasLoading {
+  protected:
+    void SetUp() override {
+        CanvasLoading::SetUp();
+        archive = temp.PathOf("pages.zip");
+        ASSERT_TRUE(WriteZip(archive, {{"b/02.jpg", EncodedPicture(20, 30, Qt::green, "JPG")},
+                                       {"b/01.jpg", EncodedPicture(20, 30, Qt::red, "JPG")},
+                                       {"b/", {}},
+                                       {"._x.png", EncodedPicture(5, 5, Qt::black)},
+                                       {"b/notes.txt", "text"},
+                                       {"b/03.PNG", EncodedPicture(20, 30, Qt::blue)}}));
+    }
+    QString archive;
+};
+
+TEST_F(CanvasZip, ListsThePagePicturesInOrder) {
+    canvas.GetZipFiInfo(FolderItem(archive));
+    EXPECT_EQ(canvas.ZipPageName, (QStringList{"", "b/01.jpg", "b/02.jpg", "b/03.PNG"}));
+    EXPECT_EQ(canvas.PageTotal, 3);
+    EXPECT_EQ(canvas.PageNum, 0);
+}
+
+TEST_F(CanvasZip, ExtractsOnePageIntoTheEmptiedTemporaryFolder) {
+    QDir extraction(TempFolder() + "/Folivant2-temp");
+    ASSERT_TRUE(extraction.mkpath("."));
+    QFile leftover(extraction.filePath("Lexiconb01.png"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.close();
+
+    EXPECT_FALSE(canvas.GetPageFromFi(FolderItem(archive), 4));
+    EXPECT_EQ(dialogs.shown, QStringList{"GetPageFromZipFi: error: pagenum is too big."});
+
+    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
+    EXPECT_EQ(canvas.PageNum, 2);
+    EXPECT_EQ(extraction.entryList(QDir::Files | QDir::Hidden), QStringList{"02.jpg"});
+    ASSERT_FALSE(canvas.SC_Pict.isNull());
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
+
+    // Stepping within the archive.
+    canvas.PageManipulation(2);
+    EXPECT_EQ(canvas.PageNum, 3);
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
+    canvas.PageManipulation(1);  // already the last page
+    EXPECT_EQ(canvas.PageNum, 3);
+    canvas.PageManipulation(-1);
+    EXPECT_EQ(canvas.PageNum, 2);
+    canvas.PageManipulation(-2);
+    EXPECT_EQ(canvas.PageNum, 1);
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 40));
+    dialogs.shown.clear();
+    canvas.PageManipulation(0);
+    EXPECT_EQ(dialogs.shown, QStringList{"PageManipulation: Error; Type is not right."});
+    EXPECT_EQ(canvas.PageNum, 1);
+}
+
+TEST_F(CanvasZip, ABrokenArchiveLoadsNothingAndDoesNotCrash) {
+    FolderItem broken(temp.WriteFile("broken.zip", "PK\x03\x04 this is no archive"));
+    EXPECT_FALSE(canvas.GetPageFromFi(broken, 1));
+    EXPECT_EQ(canvas.PageTotal, 0);
+    EXPECT_FALSE(canvas.GetPageFromFi(broken, 0));
+}
+
+TEST_F(CanvasLoading, PageStepsWithoutASourceDoNothing) {
+    canvas.PageManipulation(1);
+    canvas.PageManipulation(-2);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(canvas.SC_Pict.isNull());
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#include "platform/pdf/PdfDocument.h"
+#include "support/PdfFixture.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+using platform::kPdfFindCaseInsensitive;
+using platform::kPdfFindLiteral;
+using platform::PdfDocument;
+using platform::PdfPage;
+using platform::PdfSelection;
+using testing_support::TestFolder;
+
+namespace {
+
+class PdfDocumentTest : public ::testing::Test {
+  protected:
+    std::shared_ptr<PdfDocument> Open(const QStringList& pages) {
+        QString path = folder.PathOf(QString("doc%1.pdf").arg(++count));
+        EXPECT_TRUE(testing_support::WriteTextPdf(path, pages));
+        return PdfDocument::Open(FolderItem(path));
+    }
+    TestFolder folder;
+    int count = 0;
+};
+
+TEST_F(PdfDocumentTest, PagesOutsideTheDocumentAreNil) {
+    auto doc = Open({"one", "two"});
+    ASSERT_TRUE(doc->isOpen());
+    EXPECT_EQ(doc->pageCount(), 2);
+    EXPECT_EQ(doc->indexForPage(doc->pageAtIndex(1)), 1);
+    for (int index : {-1, 2, 1000}) {
+        PdfPage page = doc->pageAtIndex(index);
+        EXPECT_TRUE(page.isNull());
+        EXPECT_EQ(doc->indexForPage(page), -1);
+        EXPECT_TRUE(page.size().isEmpty());
+        EXPECT_TRUE(page.selectionForWordAtPoint(1, 1).isNull());
+    }
+    auto other = Open({"x"});
+    EXPECT_EQ(doc->indexForPage(other->pageAtIndex(0)), -1);
+    EXPECT_NEAR(doc->pageAtIndex(0).size().width(), 419.5, 1.0);  // A5
+}
+
+TEST_F(PdfDocumentTest, BrokenOrMissingFilesGiveAnEmptyDocument) {
+    auto missing = PdfDocument::Open(FolderItem(folder.PathOf("none.pdf")));
+    auto broken = PdfDocument::Open(FolderItem(folder.WriteFile("broken.pdf", "%PDF-1.4 garbage")));
+    auto null = PdfDocument::Open(FolderItem());
+    for (const auto& doc : {missing, broken, null}) {
+        EXPECT_FALSE(doc->isOpen());
+        EXPECT_EQ(doc->pageCount(), 0);
+        EXPECT_TRUE(doc->pageAtIndex(0).isNull());
+        EXPECT_TRUE(doc->findStringFromSelection("a", {}, kPdfFindCaseInsensitive).isNull());
+        EXPECT_TRUE(doc->renderPage(0, 72, 72, true, nullptr).isNull());
+    }
+}
+
+TEST_F(PdfDocumentTest, FindsInDocumentOrderWithBothOptions) {
+    auto doc = Open({"Chevalier de la rose", "nothing here", "le chevalier noir\nun autre chevalier"});
+    struct Case {
+        int options;
+        QStringList expected;  // "page:text" of each hit in turn
+    };
+    for (const Case& c : {Case{kPdfFindCaseInsensitive, {"0:Chevalier", "2:chevalier", "2:chevalier"}},
+                          Case{kPdfFindLiteral, {"2:chevalier", "2:chevalier"}}}) {
+        SCOPED_TRACE(c.options);
+        QStringList hits;
+        PdfSelection start;
+        for (int i = 0; i < 10; ++i) {
+            PdfSelection hit = doc->findStringFromSelection("chevalier", start, c.options);
+            if (hit.isNull()) {
+                break;
+            }
+            hits << QString("%1:%2").arg(hit.ranges().first().page).arg(hit.stringValue());
+            start = hit;
+        }
+        EXPECT_EQ(hits, c.expected);
+        // After the last hit: nil; a nil start begins again at the top (the wrap-around).
+        EXPECT_TRUE(doc->findStringFromSelection("chevalier", start, c.options).isNull());
+        EXPECT_EQ(doc->findStringFromSelection("chevalier", {}, c.options).ranges().first().page,
+                  c.options == kPdfFindLiteral ? 2 : 0);
+    }
+    EXPECT_TRUE(doc->findStringFromSelection("", {}, kPdfFindCaseInsensitive).isNull());
+    // Words across a blank are found as they read.
+    EXPECT_EQ(doc->findStringFromSelection("de la", {}, kPdfFindLiteral).stringValue(), "de la");
+}
+
+TEST_F(PdfDocumentTest, WordAtAPointInPageSpace) {
+    auto doc = Open({"Alpha Beta"});
+    PdfPage page = doc->pageAtIndex(0);
+    const double height = page.size().height();
+    // The fixture's first line lies about 57 to 73 points below the top of the page, from x 50 (its
+    // 10-point margin included).
+    PdfSelection alpha = page.selectionForWordAtPoint(55, height - 65);
+    EXPECT_EQ(alpha.stringValue(), "Alpha");
+    EXPECT_EQ(page.selectionForWordAtPoint(100, height - 65).stringValue(), "Beta");
+    EXPECT_TRUE(page.selectionForWordAtPoint(55, 65).isNull()) << "y counts from the bottom";
+    EXPECT_TRUE(page.selectionForWordAtPoint(1, 1).isNull());
+    EXPECT_EQ(alpha.firstPage(), page);
+
+    PdfSelection colored = alpha;
+    colored.setColorValue(QColor::fromRgbF(1.0, 0.5, 0.2, 1.0));
+    EXPECT_EQ(colored.colorValue(), QColor::fromRgbF(1.0, 0.5, 0.2, 1.0));
+    EXPECT_FALSE(alpha.colorValue().isValid());
+}
+
+TEST_F(PdfDocumentTest, RenderingCanBeCancelled) {
+    auto doc = Open({"one"});
+    std::atomic<bool> cancel{true};
+    bool aborted = false;
+    EXPECT_TRUE(doc->renderPage(0, 72, 72, true, &cancel, &aborted).isNull());
+    EXPECT_TRUE(aborted);
+    cancel = false;
+    QImage image = doc->renderPage(0, 144, 144, true, &cancel, &aborted);
+    EXPECT_FALSE(aborted);
+    EXPECT_NEAR(image.width(), 839, 2);
+}
+
+}  // namespace
