@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <poppler-qt6.h>
 
+#include <sys/resource.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +20,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -118,6 +121,13 @@ struct ViewFixture {
     }
 };
 
+/// Minor page faults of the whole process so far (memory the system had to hand out afresh).
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 ViewFixture& Fixture() {
     static ViewFixture* fixture = new ViewFixture();
     return *fixture;
@@ -151,20 +161,50 @@ void BM_DocumentRenderPage(benchmark::State& state) {
 }
 BENCHMARK(BM_DocumentRenderPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
-/// goToNextPage to a page nobody rendered yet: the time until its pixels are ready for painting.
+/// goToNextPage to a page nobody rendered yet: the time until its pixels are ready for painting. Each
+/// iteration also times poppler's renderToImage of the same page at the same size on this thread, right
+/// after, so that the two figures meet the same machine load; "ratio" is view time over poppler time.
 void BM_ViewNextPageCold(benchmark::State& state) {
     ViewFixture& f = Fixture();
+    std::unique_ptr<Poppler::Document> poppler = Poppler::Document::load(BenchPdfPath());
+    std::vector<double> viewTimes;
+    std::vector<double> popplerTimes;
+    long viewFaults = 0;
+    long popplerFaults = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         f.Settle();
         f.view->renderer().cache().Clear();
-        state.ResumeTiming();
+        const long faultsBefore = MinorFaults();
+        QElapsedTimer timer;
+        timer.start();
         f.Next();
         f.WaitUntilShown();
+        const double view = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(view);
+        viewTimes.push_back(view);
+        viewFaults += MinorFaults() - faultsBefore;
+
+        const double scale = f.view->scaleFactor();
+        std::unique_ptr<Poppler::Page> page = poppler->page(f.view->currentPage().index());
+        const long popplerFaultsBefore = MinorFaults();
+        timer.restart();
+        QImage image = page->renderToImage(72 * scale, 72 * scale);
+        popplerTimes.push_back(timer.nsecsElapsed() / 1e9);
+        popplerFaults += MinorFaults() - popplerFaultsBefore;
+        benchmark::DoNotOptimize(image.bits());
     }
-    state.counters["cached_pages"] = f.view->renderer().cache().Count();
+    // Medians: other work on the machine shows up as a few slow iterations on either side.
+    auto median = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return times.empty() ? 0.0 : times[times.size() / 2];
+    };
+    state.counters["view_median_ms"] = 1000 * median(viewTimes);
+    state.counters["poppler_median_ms"] = 1000 * median(popplerTimes);
+    state.counters["view_faults"] = static_cast<double>(viewFaults) / state.iterations();
+    state.counters["poppler_faults"] = static_cast<double>(popplerFaults) / state.iterations();
+    state.counters["ratio"] = median(viewTimes) / std::max(median(popplerTimes), 1e-9);
 }
-BENCHMARK(BM_ViewNextPageCold)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ViewNextPageCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
 
 /// goToNextPage while reading page by page: the next page was rendered ahead.
 void BM_ViewNextPageAhead(benchmark::State& state) {

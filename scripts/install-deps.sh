@@ -10,8 +10,8 @@ packages=(
   qt6-base-dev libpoppler-qt6-dev libzip-dev
   # outside programs the program starts
   poppler-utils pdftk-java
-  # fonts for the offscreen platform and for generated sample PDFs (Latin and Greek)
-  fonts-dejavu-core
+  # fonts for the offscreen platform and for generated sample PDFs (Latin and Greek), and the Japanese menu titles
+  fonts-dejavu-core fonts-droid-fallback
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
 )

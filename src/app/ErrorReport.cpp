@@ -20,14 +20,22 @@ QString MessageOf(const std::exception_ptr& failure) {
 }
 
 void ReportFailure(const QString& message) {
+    // The report's message box runs a nested event loop, in which a repeating timer that keeps failing
+    // would stack one box on another without end; while a report is open, a further failure goes to
+    // standard error only.
+    static bool reporting = false;
     bool handled = false;
-    try {
-        if (App* app = App::Current()) {
-            handled = app->Event_UnhandledException(message);
+    if (!reporting) {
+        reporting = true;
+        try {
+            if (App* app = App::Current()) {
+                handled = app->Event_UnhandledException(message);
+            }
+        } catch (...) {
+            // The report itself must never end the program.
+            handled = false;
         }
-    } catch (...) {
-        // The report itself must never end the program.
-        handled = false;
+        reporting = false;
     }
     if (!handled) {
         // What the report could not take is left on standard error; the program goes on.

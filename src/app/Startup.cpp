@@ -10,10 +10,6 @@
 #include "platform/PopplerPageCount.h"
 #include "platform/QtDialogs.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
 #include <QTimer>
 
 int RunFolivant(int argc, char** argv) {
@@ -29,14 +25,6 @@ int RunFolivant(int argc, char** argv) {
     platform::InstallDialogs(&dialogs);
     platform::InstallDesktop(&desktop);
     platform::InstallPopplerPageCounter();
-
-    // The XDG base folders are made when missing, as their rules ask: on a new account the
-    // configuration folder may not exist yet, and the preference container belongs in it.
-    const QString configHome = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    if (!configHome.isEmpty() && !QFileInfo::exists(configHome)) {
-        QDir().mkpath(configHome);
-        QFile::setPermissions(configHome, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
 
     FileTypes1::Pdf();
 

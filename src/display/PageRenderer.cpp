@@ -6,7 +6,31 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+/// Page renders allocate and free buffers of tens of megabytes. By default glibc hands such memory back
+/// to the system at once from a worker thread's heap and maps it in again for the next page, page fault
+/// by page fault, which made a page rendered in the worker a third slower than the same render on the
+/// window's thread. Keeping up to 128 MB of freed memory (and serving blocks below 32 MB from the heap)
+/// removes those faults; the amount kept stays bounded.
+void KeepRenderMemory() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+    });
+#endif
+}
+
+}  // namespace
+
 PageRenderer::PageRenderer(QObject* parent) : QObject(parent) {
+    KeepRenderMemory();
     worker_ = std::thread([this] { Run(); });
 }
 

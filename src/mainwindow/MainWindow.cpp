@@ -73,7 +73,8 @@ void MainWindow::Event_Close() {
     // The first failure is reported once all of that is done.
     std::exception_ptr failure;
     try {
-        MenuItem* entry = WindowDicGroupWindow(MyMainWinIDNum);
+        // Index 0 is the menu's hidden template, never a window's entry.
+        MenuItem* entry = MyMainWinIDNum > 0 ? WindowDicGroupWindow(MyMainWinIDNum) : nullptr;
         if (!entry) {
             throw platform::NilObjectException(
                 QStringLiteral("The Window-menu entry %1 is missing.").arg(MyMainWinIDNum));

@@ -25,8 +25,9 @@ class PdfDocument;
 /// One class over several files: the frame and its lifecycle here and in MainWindow.cpp, the geometry
 /// file in MainWindowPrefs.cpp, the controls in MainWindowControls.cpp; browsing and edition add theirs.
 ///
-/// Positions and sizes (Left, Top, Width, Height) are those of the window's content below its menu
-/// bar, in screen coordinates, as the window's design gives them.
+/// Left and Top are the screen position of the window's client area (its menu bar row included);
+/// Width and Height are the size of the content below the menu bar, so the design's 700 by 550 holds
+/// whatever the height of the menu bar row.
 class MainWindow : public QMainWindow, public MenuHandlerHost {
     Q_OBJECT
   public:

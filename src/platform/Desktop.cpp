@@ -4,13 +4,13 @@ namespace platform {
 namespace {
 
 class InertDesktop final : public Desktop {
-public:
+  public:
     void ShowURL(const QString&) override {}
     void Launch(const FolderItem&) override {}
     void SetClipboardText(const QString& text) override { clipboard_ = text; }
     QString ClipboardText() override { return clipboard_; }
 
-private:
+  private:
     QString clipboard_;
 };
 
@@ -19,8 +19,12 @@ Desktop* installed = nullptr;
 
 }  // namespace
 
-Desktop& desktop() { return installed ? *installed : defaultDesktop; }
+Desktop& desktop() {
+    return installed ? *installed : defaultDesktop;
+}
 
-void InstallDesktop(Desktop* d) { installed = d; }
+void InstallDesktop(Desktop* d) {
+    installed = d;
+}
 
 }  // namespace platform

@@ -9,7 +9,7 @@ namespace platform {
 /// What the program asks of the desktop: the browser, the file manager and the clipboard.
 /// The application installs the Qt desktop; tests install a recording double.
 class Desktop {
-public:
+  public:
     virtual ~Desktop() = default;
     /// Opens a web address in the default browser.
     virtual void ShowURL(const QString& url) = 0;

@@ -6,7 +6,7 @@ namespace platform {
 namespace {
 
 class StandardErrorDialogs final : public Dialogs {
-public:
+  public:
     void MsgBox(const QString& text) override { std::fprintf(stderr, "%s\n", text.toUtf8().constData()); }
     Answer AskYesNo(const QString& text) override {
         MsgBox(text);
@@ -25,10 +25,16 @@ Dialogs* installed = nullptr;
 
 }  // namespace
 
-Dialogs& dialogs() { return installed ? *installed : defaultDialogs; }
+Dialogs& dialogs() {
+    return installed ? *installed : defaultDialogs;
+}
 
-void InstallDialogs(Dialogs* d) { installed = d; }
+void InstallDialogs(Dialogs* d) {
+    installed = d;
+}
 
-void MsgBox(const QString& text) { dialogs().MsgBox(text); }
+void MsgBox(const QString& text) {
+    dialogs().MsgBox(text);
+}
 
 }  // namespace platform

@@ -11,7 +11,7 @@ enum class Answer { Yes, No, Cancel };
 /// The modal dialogs the program shows. The application installs the Qt dialogs; tests install a
 /// scripted double that answers and records.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     /// A message box with one OK button.
     virtual void MsgBox(const QString& text) = 0;

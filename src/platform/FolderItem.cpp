@@ -14,7 +14,8 @@ FolderItem::FolderItem(const QString& nativePath) {
 
 void FolderItem::RequireNotNull(const char* operation) const {
     if (IsNull()) {
-        throw platform::NilObjectException(QStringLiteral("FolderItem.%1 on a null item").arg(QLatin1String(operation)));
+        throw platform::NilObjectException(
+            QStringLiteral("FolderItem.%1 on a null item").arg(QLatin1String(operation)));
     }
 }
 
@@ -32,7 +33,9 @@ bool FolderItem::Exists() const {
     return info.exists() || info.isSymLink();
 }
 
-bool FolderItem::Visible() const { return !Name().startsWith(QLatin1Char('.')); }
+bool FolderItem::Visible() const {
+    return !Name().startsWith(QLatin1Char('.'));
+}
 
 bool FolderItem::Directory() const {
     RequireNotNull("Directory");
@@ -77,7 +80,9 @@ FolderItem FolderItem::Child(const QString& name) const {
     return exact;
 }
 
-bool FolderItem::NameLess(const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); }
+bool FolderItem::NameLess(const QString& a, const QString& b) {
+    return a.toUtf8() < b.toUtf8();
+}
 
 std::vector<FolderItem> FolderItem::Entries() const {
     RequireNotNull("Entries");
@@ -101,7 +106,9 @@ std::vector<FolderItem> FolderItem::VisibleEntries() const {
     return items;
 }
 
-int FolderItem::Count() const { return static_cast<int>(Entries().size()); }
+int FolderItem::Count() const {
+    return static_cast<int>(Entries().size());
+}
 
 FolderItem FolderItem::TrueItem(int index) const {
     std::vector<FolderItem> items = Entries();

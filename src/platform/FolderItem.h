@@ -11,7 +11,7 @@
 /// Entries of a folder are listed in a fixed order (names in byte order of their UTF-8 text), since
 /// Linux gives none of its own; Count() and Item(i) count every entry, hidden ones included, from 1.
 class FolderItem {
-public:
+  public:
     FolderItem() = default;
     explicit FolderItem(const QString& nativePath);
     explicit FolderItem(const QFileInfo& info) : FolderItem(info.absoluteFilePath()) {}
@@ -66,7 +66,7 @@ public:
     /// Names of entries in listing order: plain byte order of the UTF-8 names.
     static bool NameLess(const QString& a, const QString& b);
 
-private:
+  private:
     void RequireNotNull(const char* operation) const;
     QString path_;
 };

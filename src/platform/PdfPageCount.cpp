@@ -20,6 +20,8 @@ int PdfPageCount(const FolderItem& pdf) {
     return counter()(pdf.NativePath());
 }
 
-void InstallPdfPageCounter(PdfPageCounter c) { counter() = std::move(c); }
+void InstallPdfPageCounter(PdfPageCounter c) {
+    counter() = std::move(c);
+}
 
 }  // namespace platform

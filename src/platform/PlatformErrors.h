@@ -8,7 +8,7 @@
 namespace platform {
 
 class PlatformException : public std::runtime_error {
-public:
+  public:
     explicit PlatformException(const QString& message) : std::runtime_error(message.toStdString()) {}
     QString Message() const { return QString::fromStdString(what()); }
     virtual QString TypeName() const = 0;
@@ -16,21 +16,21 @@ public:
 
 /// An object that should be there is not: a null item, a folder that cannot be formed.
 class NilObjectException : public PlatformException {
-public:
+  public:
     using PlatformException::PlatformException;
     QString TypeName() const override { return QStringLiteral("NilObjectException"); }
 };
 
 /// An index outside the bounds of a list, an array or a folder's entries.
 class OutOfBoundsException : public PlatformException {
-public:
+  public:
     using PlatformException::PlatformException;
     QString TypeName() const override { return QStringLiteral("OutOfBoundsException"); }
 };
 
 /// Reading or writing a file failed.
 class IOException : public PlatformException {
-public:
+  public:
     using PlatformException::PlatformException;
     QString TypeName() const override { return QStringLiteral("IOException"); }
 };

@@ -21,8 +21,8 @@ Answer QtDialogs::AskYesNo(const QString& text) {
 }
 
 Answer QtDialogs::AskYesNoCancel(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QString(), text,
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                    QApplication::activeWindow());
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -43,7 +43,9 @@ FolderItem QtDialogs::SelectFolder(const QString& prompt) {
     return path.isEmpty() ? FolderItem() : FolderItem(path);
 }
 
-void QtDesktop::ShowURL(const QString& url) { QDesktopServices::openUrl(QUrl(url)); }
+void QtDesktop::ShowURL(const QString& url) {
+    QDesktopServices::openUrl(QUrl(url));
+}
 
 void QtDesktop::Launch(const FolderItem& item) {
     if (!item.IsNull()) {
@@ -51,8 +53,12 @@ void QtDesktop::Launch(const FolderItem& item) {
     }
 }
 
-void QtDesktop::SetClipboardText(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+void QtDesktop::SetClipboardText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+}
 
-QString QtDesktop::ClipboardText() { return QGuiApplication::clipboard()->text(); }
+QString QtDesktop::ClipboardText() {
+    return QGuiApplication::clipboard()->text();
+}
 
 }  // namespace platform

@@ -7,7 +7,7 @@ namespace platform {
 
 /// The real modal dialogs, over QMessageBox and QFileDialog.
 class QtDialogs final : public Dialogs {
-public:
+  public:
     void MsgBox(const QString& text) override;
     Answer AskYesNo(const QString& text) override;
     Answer AskYesNoCancel(const QString& text) override;
@@ -17,7 +17,7 @@ public:
 
 /// The real desktop, over QDesktopServices and QClipboard.
 class QtDesktop final : public Desktop {
-public:
+  public:
     void ShowURL(const QString& url) override;
     void Launch(const FolderItem& item) override;
     void SetClipboardText(const QString& text) override;

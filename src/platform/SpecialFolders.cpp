@@ -1,13 +1,13 @@
 #include "platform/SpecialFolders.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {

@@ -8,8 +8,12 @@ namespace {
 
 // Byte mode (CompileOptionUTF8 off): each UTF-8 byte of a text becomes one Latin-1 character, so that PCRE
 // sees one character per byte; the result is turned back the same way.
-QString BytesAsCharacters(const QString& text) { return QString::fromLatin1(text.toUtf8()); }
-QString CharactersAsBytes(const QString& text) { return QString::fromUtf8(text.toLatin1()); }
+QString BytesAsCharacters(const QString& text) {
+    return QString::fromLatin1(text.toUtf8());
+}
+QString CharactersAsBytes(const QString& text) {
+    return QString::fromUtf8(text.toLatin1());
+}
 
 // A replacement text cut into literal runs and group numbers.
 using ReplacementPiece = std::variant<QString, int>;

@@ -10,7 +10,7 @@
 /// The options are read by Compile, as with PCRE: changing one afterwards affects the next Compile only.
 /// A new engine has UTF-8 on and every other option off.
 class RegExEngine {
-public:
+  public:
     /// On: a character is a code point, and "\w", "\b", "\d" and the POSIX classes follow Unicode (letters
     /// and digits of every script, and the underscore). Off: the pattern and the text are matched as their
     /// UTF-8 bytes ("." matches one byte, word characters are ASCII); the result is read back as UTF-8.
@@ -40,7 +40,7 @@ public:
     /// Example: pattern "σ([ .])", replacement "ϛ\1": "λογοσ και" gives "λογοϛ και".
     QString ReplaceAll(const QString& target, const QString& replacement) const;
 
-private:
+  private:
     QRegularExpression compiled_;
     bool hasPattern_ = false;
     bool compiledAsUtf8_ = true;  // CompileOptionUTF8 as it was when the pattern was compiled

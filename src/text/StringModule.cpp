@@ -50,7 +50,9 @@ QString WithLineFeeds(QString text) {
 
 }  // namespace
 
-void SetGrepFactory(GrepFactory factory) { Factory() = std::move(factory); }
+void SetGrepFactory(GrepFactory factory) {
+    Factory() = std::move(factory);
+}
 
 void mStrMod_OpenThisModule() {
     try {
@@ -88,7 +90,9 @@ QString mStrMod_GrepMBS_ReplaceAll(const QString& text, const QString& pattern, 
     return Grep->ReplaceAll(target, utf8Replacement);
 }
 
-QString mStrMod_GetFormatOfNumber(qint64 n) { return QString(QString::number(n).size(), u'0'); }
+QString mStrMod_GetFormatOfNumber(qint64 n) {
+    return QString(QString::number(n).size(), u'0');
+}
 
 namespace detail {
 

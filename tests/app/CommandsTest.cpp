@@ -153,3 +153,45 @@ TEST_F(CommandsTest, LookupAndIndexWindowsAreSingle) {
     EXPECT_TRUE(app->_DicAppWinfromTF_Action());
     EXPECT_EQ(lookup->TF->selectedText(), "amor");
 }
+
+TEST_F(CommandsTest, EnablingRuleSetsItsItemsAndLeavesTheOthers) {
+    enum class Rule { Enabled, FollowsLookupWindow, Untouched };
+    const struct {
+        const char* name;
+        Rule rule;
+    } cases[] = {
+        {"FileNewmainwindow", Rule::Enabled},
+        {"SpecialOpenpreferencesfolder", Rule::Enabled},
+        {"SpecialSearchonDicAppWin", Rule::Enabled},
+        {"SpecialBurstapdffile", Rule::Enabled},
+        {"SpecialAdvanced", Rule::Enabled},
+        {"DictionaryOpenDictionaryGroupFolder", Rule::Enabled},
+        {"DicAppWinMinimize", Rule::FollowsLookupWindow},
+        {"DicAppWinfromTF", Rule::FollowsLookupWindow},
+        {"DicAppWinLatin", Rule::FollowsLookupWindow},
+        {"SpecialDictionaryAppWindow", Rule::Untouched},
+        {"SpecialMinimizeMainWindow", Rule::Untouched},
+        {"FitToScreen", Rule::Untouched},
+        {"MoveTo2dWin", Rule::Untouched},
+        {"FileEditDictionaryMode", Rule::Untouched},
+        {"EditStartSearch", Rule::Untouched},
+        {"DicAppWinfromPDF", Rule::Untouched},
+    };
+    for (const bool lookupOpen : {false, true}) {
+        for (const bool before : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "lookup open " << lookupOpen << ", enabled before " << before);
+            for (const auto& c : cases) {
+                MainMenuBar::Instance().Lookup(QLatin1String(c.name))->SetEnabled(before);
+            }
+            ThisAppModule::DicAppWinShown = lookupOpen;
+            app->Event_EnableMenuItems();
+            for (const auto& c : cases) {
+                const bool expected = c.rule == Rule::Enabled               ? true
+                                      : c.rule == Rule::FollowsLookupWindow ? lookupOpen
+                                                                            : before;
+                EXPECT_EQ(EnabledItem(c.name), expected) << c.name;
+            }
+        }
+    }
+    ThisAppModule::DicAppWinShown = false;
+}

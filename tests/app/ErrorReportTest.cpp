@@ -68,3 +68,37 @@ TEST_F(ErrorReportTest, FailureInABoundHandlerReachesTheReportAndTheLoopGoesOn) 
     EXPECT_TRUE(WaitUntil([&later] { return later; }));
     EXPECT_EQ(Report(), QByteArray("in a bound handler\n\n"));
 }
+
+namespace {
+
+/// Message boxes that, like a real modal box's event loop, let another failure come while one is open.
+class NestedFailureDialogs final : public platform::Dialogs {
+  public:
+    void MsgBox(const QString& text) override {
+        shown << text;
+        if (shown.size() == 1) {
+            ErrorReport::Guard([] { throw platform::IOException("while the box is open"); });
+        }
+    }
+    platform::Answer AskYesNo(const QString&) override { return platform::Answer::No; }
+    platform::Answer AskYesNoCancel(const QString&) override { return platform::Answer::Cancel; }
+    FolderItem GetOpenFolderItem(const QString&) override { return {}; }
+    FolderItem SelectFolder(const QString&) override { return {}; }
+    QStringList shown;
+};
+
+}  // namespace
+
+TEST_F(ErrorReportTest, FailureWhileABoxIsOpenDoesNotStackASecondBox) {
+    NestedFailureDialogs nested;
+    platform::InstallDialogs(&nested);
+    ErrorReport::Guard([] { throw platform::NilObjectException("first"); });
+    platform::InstallDialogs(&dialogs);
+
+    EXPECT_EQ(nested.shown, QStringList{"Something wrong !\nfirst"});
+    EXPECT_EQ(Report(), QByteArray("first\n\n"));
+
+    // Once the box is closed, the next failure is reported as usual.
+    ErrorReport::Guard([] { throw platform::NilObjectException("later"); });
+    EXPECT_EQ(dialogs.shown, QStringList{"Something wrong !\nlater"});
+}

@@ -27,6 +27,9 @@ void ExpectMenu(const QString& name, const QString& text, const QList<Row>& expe
         EXPECT_EQ(item->Text(), expected[i].text);
         EXPECT_EQ(item->Shortcut(), expected[i].shortcut);
         EXPECT_TRUE(item->AutoEnabled());
+        // Only the Window menu's template is hidden.
+        EXPECT_EQ(item->Visible(), item->Name() != "WindowDicGroupWindow");
+        EXPECT_EQ(item->Action()->isSeparator(), expected[i].text == "-");
     }
 }
 
@@ -109,17 +112,40 @@ TEST_F(MenuBarTest, ShortcutsBecomeCtrlAndAlt) {
         const char* name;
         QKeySequence keys;
     } cases[] = {
+        {"FileNewmainwindow", QKeySequence(Qt::CTRL | Qt::Key_N)},
+        {"FileEditDictionaryMode", QKeySequence()},
+        {"FileBrowsemode", QKeySequence()},
+        {"FileQuit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"EditUndo", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"EditCut", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"EditCopy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"EditPaste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"EditClear", QKeySequence()},
+        {"EditSelectAll", QKeySequence(Qt::CTRL | Qt::Key_A)},
+        {"EditStartSearch", QKeySequence(Qt::CTRL | Qt::Key_S)},
+        {"EditSearchPDF", QKeySequence(Qt::CTRL | Qt::Key_F)},
+        {"PDFOpenwithSkim", QKeySequence()},
+        {"DictionarySetdictionarygroup", QKeySequence()},
+        {"DictionaryOpenDictionaryGroupFolder", QKeySequence()},
+        {"DictionaryExportdictionaries", QKeySequence()},
+        {"SpecialOpenpreferencesfolder", QKeySequence()},
+        {"SpecialAdvanced", QKeySequence()},
         {"SpecialDictionaryAppWindow", QKeySequence(Qt::CTRL | Qt::Key_D)},
+        {"DicAppWinMinimize", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
+        {"DicAppWinLatin", QKeySequence(Qt::CTRL | Qt::Key_L)},
+        {"SpecialSearchonDicAppWin", QKeySequence()},
         {"DicAppWinfromPDF", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
         {"DicAppWinfromTF", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_D)},
-        {"DicAppWinMinimize", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M)},
-        {"FileQuit", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"SpecialMinimizeMainWindow", QKeySequence()},
+        {"FitToScreen", QKeySequence()},
+        {"MoveTo2dWin", QKeySequence()},
         {"SpecialBurstapdffile", QKeySequence()},
     };
     for (const auto& c : cases) {
         const MenuItem* item = MainMenuBar::Instance().Lookup(QLatin1String(c.name));
         ASSERT_TRUE(item) << c.name;
         EXPECT_EQ(item->Action()->shortcut(), c.keys) << c.name;
+        EXPECT_TRUE(item->Icon().isNull()) << c.name;
         EXPECT_EQ(item->ParentMenu()->Name() == "SpecialSearchonDicAppWin",
                   QLatin1String(c.name).startsWith(QLatin1String("DicAppWinfrom")));
     }
@@ -139,8 +165,18 @@ TEST_F(MenuBarTest, ShortcutsBecomeCtrlAndAlt) {
         EXPECT_EQ(item->Action()->shortcut(), pageKeys[index]) << index;
         EXPECT_EQ(!item->Icon().isNull(), index <= 3) << index;
     }
-    EXPECT_EQ(MainMenuBar::Instance().Lookup("ChangeDic", 3)->Action()->shortcut(),
-              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up));
+    const QKeySequence changeDicKeys[] = {
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Down),
+        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up),
+    };
+    for (int index = 0; index < 4; ++index) {
+        const MenuItem* item = MainMenuBar::Instance().Lookup("ChangeDic", index);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->Action()->shortcut(), changeDicKeys[index]) << index;
+        EXPECT_TRUE(item->Icon().isNull()) << index;
+    }
 }
 
 TEST_F(MenuBarTest, LookupsAndTheHiddenTemplate) {

@@ -83,23 +83,48 @@ TEST_F(StartupTest, WithoutAProgramFolderGroupsAndDocumentsGoToTheDataFolder) {
 }
 
 TEST_F(StartupTest, FailureStopsStartUpAndTheReportShowsTheStepsDone) {
-    // A file where the preference container's "Folivant2" folder must be made.
-    folder.WriteFile("config/Tamlin_SoftWare", "a file, not a folder");
+    struct Case {
+        const char* what;
+        std::function<void(testing_support::TestFolder&)> arrange;
+        int stepsDone;
+    };
+    const Case cases[] = {
+        {"no folder can hold the groups",
+         [](testing_support::TestFolder&) {
+             platform::OverrideSpecialFolder(platform::SpecialFolder::ApplicationFolder, FolderItem());
+             platform::OverrideSpecialFolder(platform::SpecialFolder::ApplicationData, FolderItem());
+         },
+         3},
+        // A file where the preference container's "Folivant2" folder must be made.
+        {"the preference container is a file",
+         [](testing_support::TestFolder& f) { f.WriteFile("config/Tamlin_SoftWare", "a file, not a folder"); }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TestFolder own;
+        Override(platform::SpecialFolder::ApplicationFolder, own.MakeFolder("program"));
+        Override(platform::SpecialFolder::Preferences, own.MakeFolder("config"));
+        Override(platform::SpecialFolder::Desktop, own.MakeFolder("Desktop"));
+        platform::OverrideSpecialFolder(platform::SpecialFolder::ApplicationData, FolderItem(own.PathOf("data")));
+        c.arrange(own);
+        ResetState();
+        app = std::make_unique<App>();
+        app->_ApplicationAddMenuHandlers();
+        dialogs.shown.clear();
 
-    ErrorReport::Guard([this] { app->Event_Open(); });
+        ErrorReport::Guard([this] { app->Event_Open(); });
 
-    const QStringList done = kCompleteBreadcrumbs.mid(0, 4);
-    EXPECT_EQ(app->CheckError, done);
-    EXPECT_EQ(OpenSlotCount(), 0);
-    EXPECT_FALSE(QFileInfo(programFolder + "/Manual.pdf").exists());
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown[0].startsWith("Something wrong !\n"));
-    EXPECT_TRUE(
-        dialogs.shown[0].endsWith("mStrMod_OpenThisModule\rmFiMod_OpenThisModule\rmFiMod_OpenThisModule\r"
-                                  "DictionaryGroupFolder"));
-    const QByteArray report = folder.ReadFile(QStringLiteral("Desktop/") + kErrorReportName);
-    EXPECT_TRUE(report.endsWith(
-        "\nmStrMod_OpenThisModule\nmFiMod_OpenThisModule\nmFiMod_OpenThisModule\nDictionaryGroupFolder\n"));
+        const QStringList done = kCompleteBreadcrumbs.mid(0, c.stepsDone);
+        EXPECT_EQ(app->CheckError, done);
+        EXPECT_EQ(OpenSlotCount(), 0);
+        EXPECT_FALSE(QFileInfo::exists(own.PathOf("program/Manual.pdf")));
+        EXPECT_FALSE(QFileInfo::exists(own.PathOf("data/Manual.pdf")));
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].startsWith("Something wrong !\n"));
+        EXPECT_TRUE(dialogs.shown[0].endsWith(done.join('\r'))) << dialogs.shown[0].toStdString();
+        const QByteArray report = own.ReadFile(QStringLiteral("Desktop/") + kErrorReportName);
+        EXPECT_TRUE(report.endsWith('\n' + done.join('\n').toUtf8() + '\n')) << report.toStdString();
+    }
 }
 
 TEST_F(StartupTest, MakeManualWritesOnlyMissingDocuments) {

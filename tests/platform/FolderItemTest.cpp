@@ -2,8 +2,8 @@
 #include "platform/PlatformErrors.h"
 #include "support/TestFolder.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 using testing_support::TestFolder;
 

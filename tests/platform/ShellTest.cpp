@@ -1,22 +1,23 @@
 #include "platform/Shell.h"
 #include "support/TestFolder.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
+#include <QFile>
 
 namespace {
 
 TEST(Shell, ArgumentsReachTheProgramUnchanged) {
     const QStringList hostile{QStringLiteral("a \"quoted\" $HOME `date` \\ ; rm -rf x"), QStringLiteral("ünïcödé")};
-    platform::ShellResult result = platform::RunProgram(QStringLiteral("printf"), QStringList{QStringLiteral("%s|%s")} + hostile);
+    platform::ShellResult result =
+        platform::RunProgram(QStringLiteral("printf"), QStringList{QStringLiteral("%s|%s")} + hostile);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, hostile.join(QLatin1Char('|')));
 }
 
 TEST(Shell, ExitCodeAndMergedOutputAreReported) {
-    platform::ShellResult result =
-        platform::RunProgram(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")});
+    platform::ShellResult result = platform::RunProgram(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")});
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 3);
     EXPECT_TRUE(result.output.contains(QStringLiteral("out")));

@@ -1,8 +1,8 @@
 #include "platform/SpecialFolders.h"
 
-#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <QFileInfo>
 
 using platform::GetSpecialFolder;
 using platform::SpecialFolder;

@@ -2,8 +2,12 @@
 
 namespace testing_support {
 
-RecordingDesktop::RecordingDesktop() { platform::InstallDesktop(this); }
+RecordingDesktop::RecordingDesktop() {
+    platform::InstallDesktop(this);
+}
 
-RecordingDesktop::~RecordingDesktop() { platform::InstallDesktop(nullptr); }
+RecordingDesktop::~RecordingDesktop() {
+    platform::InstallDesktop(nullptr);
+}
 
 }  // namespace testing_support

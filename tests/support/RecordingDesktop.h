@@ -8,7 +8,7 @@ namespace testing_support {
 
 /// Records what the program asks of the desktop. Installs itself while it lives.
 class RecordingDesktop final : public platform::Desktop {
-public:
+  public:
     RecordingDesktop();
     ~RecordingDesktop() override;
 

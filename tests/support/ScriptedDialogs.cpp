@@ -2,11 +2,17 @@
 
 namespace testing_support {
 
-ScriptedDialogs::ScriptedDialogs() { platform::InstallDialogs(this); }
+ScriptedDialogs::ScriptedDialogs() {
+    platform::InstallDialogs(this);
+}
 
-ScriptedDialogs::~ScriptedDialogs() { platform::InstallDialogs(nullptr); }
+ScriptedDialogs::~ScriptedDialogs() {
+    platform::InstallDialogs(nullptr);
+}
 
-void ScriptedDialogs::MsgBox(const QString& text) { shown << text; }
+void ScriptedDialogs::MsgBox(const QString& text) {
+    shown << text;
+}
 
 platform::Answer ScriptedDialogs::AskYesNo(const QString& text) {
     shown << text;

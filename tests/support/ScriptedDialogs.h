@@ -9,7 +9,7 @@ namespace testing_support {
 
 /// Answers dialogs from a script and records every text shown. Installs itself while it lives.
 class ScriptedDialogs final : public platform::Dialogs {
-public:
+  public:
     ScriptedDialogs();
     ~ScriptedDialogs() override;
 

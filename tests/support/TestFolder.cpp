@@ -8,7 +8,9 @@ namespace testing_support {
 
 TestFolder::TestFolder() : dir_(QDir::tempPath() + QStringLiteral("/folivant-test-XXXXXX")) {}
 
-QString TestFolder::PathOf(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
+QString TestFolder::PathOf(const QString& relative) const {
+    return dir_.path() + QLatin1Char('/') + relative;
+}
 
 QString TestFolder::WriteFile(const QString& relative, const QByteArray& bytes) const {
     QString path = PathOf(relative);

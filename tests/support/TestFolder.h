@@ -10,7 +10,7 @@ namespace testing_support {
 
 /// A temporary folder for one test, removed afterwards, with helpers to lay out files in it.
 class TestFolder {
-public:
+  public:
     TestFolder();
     QString Path() const { return dir_.path(); }
     FolderItem Item() const { return FolderItem(dir_.path()); }
@@ -23,7 +23,7 @@ public:
     /// Reads a file whole; empty when it cannot be read.
     QByteArray ReadFile(const QString& relative) const;
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 

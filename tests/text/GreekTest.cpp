@@ -2,8 +2,8 @@
 
 #include "platform/PlatformErrors.h"
 
-#include <QChar>
 #include <gtest/gtest.h>
+#include <QChar>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -17,9 +17,15 @@ namespace {
 using namespace StringModule;
 using Conversion = QString (*)(const QString&);
 
-std::string U8(const QString& text) { return text.toStdString(); }
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
-QString Cp(char32_t c) { return QString::fromUcs4(&c, 1); }
+std::string U8(const QString& text) {
+    return text.toStdString();
+}
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+QString Cp(char32_t c) {
+    return QString::fromUcs4(&c, 1);
+}
 
 std::string Hex(char32_t c) {
     char buffer[16];
@@ -71,7 +77,7 @@ void ExpectCharacterMap(Conversion convert, const std::function<QString(char32_t
 }
 
 class Greek : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetGrepFactory({});
         mStrMod_OpenThisModule();
@@ -251,15 +257,13 @@ TEST_F(Greek, GrToLtWorkedExamples) {
 
 TEST(GreekMaps, GrToLtRule) {
     static const std::map<char32_t, const char*> table = {
-        {0x03B1, "a"},  {0x0391, "A"},  {0x03B2, "b"},  {0x0392, "B"},  {0x03B3, "g"},  {0x0393, "G"},
-        {0x03B4, "d"},  {0x0394, "D"},  {0x03B5, "e"},  {0x0395, "E"},  {0x03B6, "z"},  {0x0396, "Z"},
-        {0x03B7, "ê"},  {0x0397, "Ê"},  {0x03B8, "th"}, {0x0398, "TH"}, {0x03B9, "i"},  {0x0399, "I"},
-        {0x03BA, "k"},  {0x039A, "K"},  {0x03BB, "l"},  {0x039B, "L"},  {0x03BC, "m"},  {0x039C, "M"},
-        {0x03BD, "n"},  {0x039D, "N"},  {0x03BE, "x"},  {0x039E, "X"},  {0x03BF, "o"},  {0x039F, "O"},
-        {0x03C0, "p"},  {0x03A0, "P"},  {0x03C1, "r"},  {0x03A1, "R"},  {0x03C3, "s"},  {0x03A3, "S"},
-        {0x03C4, "t"},  {0x03A4, "T"},  {0x03C5, "y"},  {0x03A5, "Y"},  {0x03C6, "ph"}, {0x03A6, "PH"},
-        {0x03C7, "kh"}, {0x03A7, "KH"}, {0x03C8, "ps"}, {0x03A8, "PS"}, {0x03C9, "ô"},  {0x03A9, "Ô"},
-        {0x03DB, "s"},
+        {0x03B1, "a"},  {0x0391, "A"},  {0x03B2, "b"},  {0x0392, "B"},  {0x03B3, "g"}, {0x0393, "G"},  {0x03B4, "d"},
+        {0x0394, "D"},  {0x03B5, "e"},  {0x0395, "E"},  {0x03B6, "z"},  {0x0396, "Z"}, {0x03B7, "ê"},  {0x0397, "Ê"},
+        {0x03B8, "th"}, {0x0398, "TH"}, {0x03B9, "i"},  {0x0399, "I"},  {0x03BA, "k"}, {0x039A, "K"},  {0x03BB, "l"},
+        {0x039B, "L"},  {0x03BC, "m"},  {0x039C, "M"},  {0x03BD, "n"},  {0x039D, "N"}, {0x03BE, "x"},  {0x039E, "X"},
+        {0x03BF, "o"},  {0x039F, "O"},  {0x03C0, "p"},  {0x03A0, "P"},  {0x03C1, "r"}, {0x03A1, "R"},  {0x03C3, "s"},
+        {0x03A3, "S"},  {0x03C4, "t"},  {0x03A4, "T"},  {0x03C5, "y"},  {0x03A5, "Y"}, {0x03C6, "ph"}, {0x03A6, "PH"},
+        {0x03C7, "kh"}, {0x03A7, "KH"}, {0x03C8, "ps"}, {0x03A8, "PS"}, {0x03C9, "ô"}, {0x03A9, "Ô"},  {0x03DB, "s"},
     };
     ASSERT_EQ(table.size(), 49u);
     ExpectCharacterMap(
@@ -332,8 +336,7 @@ TEST(GreekUnopened, LowercaseOfATextThrowsAMissingObjectError) {
 // ---------------------------------------------------------------- together
 
 TEST_F(Greek, StoredHeadwordIsLtToGrThenUppercase) {
-    ExpectCases("headword",
-                [](const QString& t) { return mStrMod_GreekUppercase(mStrMod_ConvertGreek_LtToGr(t)); },
+    ExpectCases("headword", [](const QString& t) { return mStrMod_GreekUppercase(mStrMod_ConvertGreek_LtToGr(t)); },
                 {
                     {"logos", "ΛΟΓΟϛ"},
                     {"theos", "ΘΕΟϛ"},
@@ -350,8 +353,8 @@ TEST_F(Greek, EachIsIdempotent) {
         Q("λογοϛ και θεοσ\nψυχη ΛΟΓΟΣ ΣΟΦΙΑ ΛΟΓΟϛ ς ϛ"),
         Q("ΛΟΓΟΣ ΚΑΙ ΘΕΟΣ. ΣΟΦΙΑ\r\nΑΝΘΡΩΠΟΣ"),
     };
-    for (Conversion convert : {mStrMod_ConvertGreek_LtToGr, mStrMod_GreekUppercase, mStrMod_ConvertGreek_GrToLt,
-                               mStrMod_GreekLowercase}) {
+    for (Conversion convert :
+         {mStrMod_ConvertGreek_LtToGr, mStrMod_GreekUppercase, mStrMod_ConvertGreek_GrToLt, mStrMod_GreekLowercase}) {
         for (const QString& sample : samples) {
             const QString once = convert(sample);
             EXPECT_EQ(U8(convert(once)), U8(once)) << U8(sample);

@@ -3,8 +3,8 @@
 
 #include "platform/PlatformErrors.h"
 
-#include <QChar>
 #include <gtest/gtest.h>
+#include <QChar>
 #include <string>
 
 // The engine behind StringModule::Grep and mStrMod_GrepMBS_ReplaceAll.
@@ -13,8 +13,12 @@ namespace {
 
 using namespace StringModule;
 
-std::string U8(const QString& text) { return text.toStdString(); }
-QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
+std::string U8(const QString& text) {
+    return text.toStdString();
+}
+QString Q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 // ---------------------------------------------------------------- RegExEngine
 
@@ -149,7 +153,7 @@ TEST(RegExEngine, ReplaceAllKeepsThePatternForTheNextCall) {
 // ---------------------------------------------------------------- mStrMod_GrepMBS_ReplaceAll
 
 class GrepReplaceAll : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetGrepFactory({});
         mStrMod_OpenThisModule();

@@ -3,9 +3,9 @@
 #include "platform/PlatformErrors.h"
 #include "support/ScriptedDialogs.h"
 
+#include <gtest/gtest.h>
 #include <QChar>
 #include <QStringList>
-#include <gtest/gtest.h>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -21,9 +21,13 @@ namespace {
 using namespace StringModule;
 using Conversion = QString (*)(const QString&);
 
-std::string U8(const QString& text) { return text.toStdString(); }
+std::string U8(const QString& text) {
+    return text.toStdString();
+}
 
-QString Cp(char32_t c) { return QString::fromUcs4(&c, 1); }
+QString Cp(char32_t c) {
+    return QString::fromUcs4(&c, 1);
+}
 
 std::string Hex(char32_t c) {
     char buffer[16];
@@ -91,11 +95,11 @@ QString AlphOracle(char32_t c) {
 
 QString MarkOracle(char32_t c) {
     static const std::map<char32_t, char32_t> table = {
-        {0xFF01, '!'}, {0x201D, '"'}, {0xFF03, '#'}, {0xFF04, '$'},  {0xFF05, '%'}, {0xFF06, '&'},
-        {0x2019, '\''}, {0xFF08, '('}, {0xFF09, ')'}, {0xFF1D, '='}, {0xFF3E, '^'}, {0xFF0B, '+'},
-        {0x2212, '-'}, {0x301C, '~'}, {0xFF5C, '|'}, {0xFF3C, '\\'}, {0xFF5B, '{'}, {0xFF5D, '}'},
-        {0xFF3B, '['}, {0xFF3D, ']'}, {0xFF0A, '*'}, {0xFF1C, '<'},  {0xFF1E, '>'}, {0xFF0F, '/'},
-        {0xFF3F, '_'}, {0xFF1F, '?'}, {0xFF1A, ':'}, {0xFF1B, ';'},  {0xFF0E, '.'}, {0xFF0C, ','},
+        {0xFF01, '!'},  {0x201D, '"'}, {0xFF03, '#'}, {0xFF04, '$'},  {0xFF05, '%'}, {0xFF06, '&'},
+        {0x2019, '\''}, {0xFF08, '('}, {0xFF09, ')'}, {0xFF1D, '='},  {0xFF3E, '^'}, {0xFF0B, '+'},
+        {0x2212, '-'},  {0x301C, '~'}, {0xFF5C, '|'}, {0xFF3C, '\\'}, {0xFF5B, '{'}, {0xFF5D, '}'},
+        {0xFF3B, '['},  {0xFF3D, ']'}, {0xFF0A, '*'}, {0xFF1C, '<'},  {0xFF1E, '>'}, {0xFF0F, '/'},
+        {0xFF3F, '_'},  {0xFF1F, '?'}, {0xFF1A, ':'}, {0xFF1B, ';'},  {0xFF0E, '.'}, {0xFF0C, ','},
     };
     auto it = table.find(c);
     return it == table.end() ? QString() : Cp(it->second);
@@ -114,7 +118,9 @@ QString NumOracle(char32_t c) {
     return {};
 }
 
-QString SpaceOracle(char32_t c) { return c == 0x3000 ? QStringLiteral(" ") : QString(); }
+QString SpaceOracle(char32_t c) {
+    return c == 0x3000 ? QStringLiteral(" ") : QString();
+}
 
 QString KataOracle(char32_t c) {
     if (c >= 0x30A1 && c <= 0x30F4 && c != 0x30EE) {
@@ -282,9 +288,9 @@ const FormatCase kFormatCases[] = {
     {-10, 3},
     {1000000000000000000LL, 19},
     {999999999999999999LL, 18},
-    {std::numeric_limits<qint64>::max(), 19},      // 9223372036854775807
+    {std::numeric_limits<qint64>::max(), 19},  // 9223372036854775807
     {std::numeric_limits<qint64>::max() - 1, 19},
-    {std::numeric_limits<qint64>::min(), 20},      // -9223372036854775808
+    {std::numeric_limits<qint64>::min(), 20},  // -9223372036854775808
     {std::numeric_limits<qint64>::min() + 1, 20},
 };
 
@@ -302,7 +308,7 @@ TEST(GetFormatOfNumber, NumbersOneToTheCountGetTheSameWidth) {
 // ---------------------------------------------------------------- opening the module
 
 class StringModuleOpen : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetGrepFactory({});
         Grep.reset();

@@ -1,6 +1,6 @@
-// An independent check of what the PDF view shows: pages of PDF files that no test here wrote (documents
-// found on the system, or those named in FOLIVANT_CHECK_PDFS, separated by ":") are shown in the view and
-// compared with what pdftocairo, a different renderer, draws of the same page at the same size.
+// What the PDF view shows agrees with what pdftocairo, a different renderer, draws of the same page at the
+// same size: on a PDF of drawings, a picture and text in several sizes that the test writes, and on any
+// PDF files named in FOLIVANT_CHECK_PDFS (separated by ":").
 #include "display/MyPDFView.h"
 #include "platform/Shell.h"
 #include "support/TestFolder.h"
@@ -8,17 +8,55 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QLinearGradient>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTest>
 #include <cstdio>
 
 namespace {
 
-QStringList CheckedPdfs() {
-    QStringList candidates = qEnvironmentVariable("FOLIVANT_CHECK_PDFS").split(':', Qt::SkipEmptyParts);
-    candidates << "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"
-               << "/usr/share/doc/libtasn1-doc/libtasn1.pdf";
-    QStringList found;
-    for (const QString& path : candidates) {
+// Three pages that exercise more than text: filled shapes, lines, a photograph-like picture, rotated text.
+QString WriteMixedPdf(const QString& path) {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A5));
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    for (int page = 0; page < 3; ++page) {
+        if (page > 0) {
+            writer.newPage();
+        }
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 28 - 6 * page, QFont::Bold));
+        painter.drawText(30, 60, QStringLiteral("ΛΟΓΟϛ %1 ABACUS").arg(page + 1));
+        painter.setPen(QPen(Qt::black, 3 + page));
+        painter.drawRect(30, 90, 300, 120);
+        painter.fillRect(50 + 40 * page, 110, 120, 80, QColor(20, 40, 160));
+        QImage picture(200, 150, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                picture.setPixel(x, y, qRgb((x * 255) / 200, (y * 255) / 150, ((x + y) * 97 + page * 60) % 256));
+            }
+        }
+        painter.drawImage(QRect(40, 240, 300, 225), picture);
+        painter.save();
+        painter.translate(380, 500);
+        painter.rotate(-90);
+        painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 12));
+        painter.drawText(0, 0, QStringLiteral("margin note, rotated"));
+        painter.restore();
+        for (int line = 0; line < 6; ++line) {
+            painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 9 + line));
+            painter.drawText(30, 500 + 14 * line, QStringLiteral("line %1 of page %2").arg(line + 1).arg(page + 1));
+        }
+    }
+    painter.end();
+    return path;
+}
+
+QStringList CheckedPdfs(const testing_support::TestFolder& folder) {
+    QStringList found{WriteMixedPdf(folder.PathOf(QStringLiteral("mixed.pdf")))};
+    for (const QString& path : qEnvironmentVariable("FOLIVANT_CHECK_PDFS").split(':', Qt::SkipEmptyParts)) {
         if (QFileInfo(path).isFile()) {
             found << path;
         }
@@ -43,13 +81,11 @@ double MeanGreyDifference(const QImage& a, const QImage& b) {
     return sum / (small.width() * small.height());
 }
 
-TEST(ExternalPdfCheck, ShownPagesMatchAnIndependentRenderer) {
-    const QStringList pdfs = CheckedPdfs();
+TEST(RendererAgreement, ShownPagesMatchPdftocairo) {
     const QString pdftocairo = platform::FindProgram("pdftocairo");
-    if (pdfs.isEmpty() || pdftocairo.isEmpty()) {
-        GTEST_SKIP() << "no outside PDF or no pdftocairo to compare with";
-    }
+    ASSERT_FALSE(pdftocairo.isEmpty()) << "pdftocairo (poppler-utils) is needed";
     testing_support::TestFolder folder;
+    const QStringList pdfs = CheckedPdfs(folder);
     QWidget host;
     host.resize(600, 800);
     MyPDFView* view = new MyPDFView(0, 0, 600, 800, &host);
