@@ -1,5 +1,7 @@
 #include "support/SampleDictionaries.h"
 
+#include "support/PdfFixture.h"
+
 #include <zip.h>
 #include <QBuffer>
 #include <QDir>
@@ -71,25 +73,11 @@ QByteArray PagePicture(const QStringList& lines, const char* format, QSize size)
 
 bool WritePagesPdf(const QString& path, const std::vector<QStringList>& pages) {
     QDir().mkpath(QFileInfo(path).path());
-    QPdfWriter writer(path);
-    writer.setPageSize(QPageSize(QPageSize::A5));
-    writer.setResolution(72);
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        return false;
+    QStringList pageTexts;
+    for (const QStringList& lines : pages) {
+        pageTexts << lines.join(QLatin1Char('\n'));
     }
-    painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 16));
-    for (size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0) {
-            writer.newPage();
-        }
-        int y = 60;
-        for (const QString& line : pages[i]) {
-            painter.drawText(40, y, line);
-            y += 28;
-        }
-    }
-    return painter.end();
+    return testing_support::WriteTextPdf(path, pageTexts);
 }
 
 bool WriteLines(const QString& path, const QStringList& lines) {

@@ -1,6 +1,7 @@
 #include "text/StringModule.h"
 
 #include "platform/PlatformErrors.h"
+#include "text/CharacterTestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <QChar>
@@ -17,31 +18,10 @@ namespace {
 using namespace StringModule;
 using Conversion = QString (*)(const QString&);
 
-std::string U8(const QString& text) {
-    return text.toStdString();
-}
-QString Q(const char* utf8) {
-    return QString::fromUtf8(utf8);
-}
-QString Cp(char32_t c) {
-    return QString::fromUcs4(&c, 1);
-}
+using namespace character_tests;
 
-std::string Hex(char32_t c) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-    return buffer;
-}
-
-// Every code point of the BMP except the surrogates.
 std::vector<char32_t> AllCharacters() {
-    std::vector<char32_t> all;
-    for (char32_t c = 0; c < 0x10000; ++c) {
-        if (c < 0xD800 || c > 0xDFFF) {
-            all.push_back(c);
-        }
-    }
-    return all;
+    return character_tests::AllCharacters(false);
 }
 
 struct Case {

@@ -2,6 +2,7 @@
 
 #include "platform/PlatformErrors.h"
 #include "support/ScriptedDialogs.h"
+#include "text/CharacterTestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <QChar>
@@ -21,32 +22,10 @@ namespace {
 using namespace StringModule;
 using Conversion = QString (*)(const QString&);
 
-std::string U8(const QString& text) {
-    return text.toStdString();
-}
+using namespace character_tests;
 
-QString Cp(char32_t c) {
-    return QString::fromUcs4(&c, 1);
-}
-
-std::string Hex(char32_t c) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
-    return buffer;
-}
-
-// Every code point of the BMP except the surrogates, and a few beyond it.
 std::vector<char32_t> AllCharacters() {
-    std::vector<char32_t> all;
-    for (char32_t c = 0; c < 0x10000; ++c) {
-        if (c < 0xD800 || c > 0xDFFF) {
-            all.push_back(c);
-        }
-    }
-    for (char32_t c : {U'\U0001D400', U'\U0001F600', U'\U00020000', U'\U0010FFFD'}) {
-        all.push_back(c);
-    }
-    return all;
+    return character_tests::AllCharacters(true);
 }
 
 // The oracle gives the expected text for one character, or a null QString when the character must stay.
