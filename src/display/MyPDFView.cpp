@@ -112,6 +112,13 @@ void MyPDFView::goToPage(const platform::PdfPage& page) {
     if (page.isNull() || page.document() != document_) {
         return;
     }
+    if (page.index() == current_) {
+        // Going to the page already shown brings its top back, as going to any other page does: showing
+        // the same page twice must not leave it wherever it was scrolled to.
+        horizontalScrollBar()->setValue(0);
+        verticalScrollBar()->setValue(0);
+        return;
+    }
     ShowPage(page.index(), true);
 }
 

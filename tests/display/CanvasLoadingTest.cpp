@@ -139,6 +139,35 @@ TEST_F(CanvasLoading, ConvertRefusesANameThatIsNotPdf) {
     EXPECT_EQ(dialogs.shown, QStringList{"This is not a pdf file: page.txt\n" + file.NativePath()});
 }
 
+TEST_F(CanvasLoading, TheExtensionIsTheTextAfterTheLastDot) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"book.PDF", "PDF"}, {"a.b.jpg", "jpg"}, {"README", "README"}, {"book.pdf.zip", "zip"}, {"end.", ""}};
+    for (const auto& [name, extension] : cases) {
+        EXPECT_EQ(canvas.GetExtensionFromFileName(name), extension) << name.toStdString();
+    }
+}
+
+TEST_F(CanvasLoading, ThePdfAndArchivePathsAreChosenByExtensionIgnoringCase) {
+    canvas.PdfImagesDir.clear();  // the PDF path then says so at once
+    struct Case {
+        const char* name;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"Book.PDF", kNoTools},
+        {"book.pdf", kNoTools},
+        {"book.pdf.zip", "GetPageFromZipFi: error: pagenum is too big."},  // no such archive: no pages
+        {"pages.ZIP", "GetPageFromZipFi: error: pagenum is too big."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        EXPECT_FALSE(canvas.GetPageFromFi(FolderItem(temp.PathOf(c.name)), 6));
+        EXPECT_EQ(dialogs.shown, QStringList{c.message});
+        EXPECT_EQ(canvas.PageNum, 6);
+    }
+}
+
 TEST_F(CanvasLoading, DispatchesByExtensionAndShowsPicturePages) {
     FolderItem picture(temp.WriteFile("page.PNG", EncodedPicture(40, 60, Qt::red)));
     canvas.PdfOrNot = true;
@@ -183,6 +212,16 @@ TEST_F(CanvasZip, ListsThePagePicturesInOrder) {
     EXPECT_EQ(canvas.ZipPageName, (QStringList{"", "b/01.jpg", "b/02.jpg", "b/03.PNG"}));
     EXPECT_EQ(canvas.PageTotal, 3);
     EXPECT_EQ(canvas.PageNum, 0);
+}
+
+TEST_F(CanvasZip, OnlyTheFirstCharacterOfTheWholeEntryNameHidesAnEntry) {
+    QString other = temp.PathOf("mac.zip");
+    ASSERT_TRUE(WriteZip(other, {{"__MACOSX/._01.jpg", EncodedPicture(5, 5, Qt::black, "JPG")},
+                                 {".hidden/02.jpg", EncodedPicture(5, 5, Qt::black, "JPG")},
+                                 {"01.tiff", EncodedPicture(5, 5, Qt::black, "TIFF")}}));
+    canvas.GetZipFiInfo(FolderItem(other));
+    EXPECT_EQ(canvas.ZipPageName, (QStringList{"", "01.tiff", "__MACOSX/._01.jpg"}));
+    EXPECT_EQ(canvas.PageTotal, 2);
 }
 
 TEST_F(CanvasZip, ExtractsOnePageIntoTheEmptiedTemporaryFolder) {

@@ -84,6 +84,40 @@ TEST_F(PdfDocumentTest, FindsInDocumentOrderWithBothOptions) {
     EXPECT_EQ(doc->findStringFromSelection("de la", {}, kPdfFindLiteral).stringValue(), "de la");
 }
 
+TEST_F(PdfDocumentTest, WithoutTheLiteralOptionEquivalentAccentsMatch) {
+    const QString composed = QString::fromUtf8("Le caf\u00e9 Ol\u00e9 cafe");
+    const QString decomposed = QString::fromUtf8("caf") + QChar(u'e') + QChar(0x0301);
+    auto doc = Open({composed});
+    ASSERT_TRUE(doc->pageAtIndex(0).string().contains(QString::fromUtf8("caf\u00e9")));
+    struct Case {
+        QString needle;
+        int options;
+        QString expected;  // the text found, "" for none
+    };
+    const QString cafeAcute = QString::fromUtf8("caf\u00e9");
+    const std::vector<Case> cases = {
+        {decomposed, kPdfFindCaseInsensitive, cafeAcute},
+        {decomposed.toUpper(), kPdfFindCaseInsensitive, cafeAcute},
+        {decomposed, 0, cafeAcute},
+        {decomposed, kPdfFindLiteral, ""},
+        {cafeAcute, kPdfFindLiteral, cafeAcute},
+        {cafeAcute.toUpper(), kPdfFindLiteral, ""},
+        // A plain letter is not the accented one: "cafe" skips "café" and finds the last word.
+        {"cafe", kPdfFindCaseInsensitive, "cafe"},
+        {QString::fromUtf8("OL\u00c9"), kPdfFindCaseInsensitive, QString::fromUtf8("Ol\u00e9")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.needle + " / " + QString::number(c.options)).toStdString());
+        PdfSelection hit = doc->findStringFromSelection(c.needle, {}, c.options);
+        EXPECT_EQ(hit.stringValue(), c.expected);
+    }
+    // Going on from a hit found through an equivalent spelling finds the next one, then none.
+    PdfSelection first = doc->findStringFromSelection("caf", {}, kPdfFindCaseInsensitive);
+    PdfSelection second = doc->findStringFromSelection("caf", first, kPdfFindCaseInsensitive);
+    EXPECT_EQ(second.ranges().first().begin, composed.lastIndexOf("cafe"));
+    EXPECT_TRUE(doc->findStringFromSelection("caf", second, kPdfFindCaseInsensitive).isNull());
+}
+
 TEST_F(PdfDocumentTest, WordAtAPointInPageSpace) {
     auto doc = Open({"Alpha Beta"});
     PdfPage page = doc->pageAtIndex(0);

@@ -132,6 +132,27 @@ TEST_F(PdfViewTest, TurnsPagesAndKeepsAHistory) {
     EXPECT_FALSE(view->canGoBack());
 }
 
+TEST_F(PdfViewTest, GoingToThePageShownBringsBackItsTop) {
+    auto doc = OpenNumbered(3);
+    view->setDocument(doc);
+    view->setScaleFactor(2.0);  // the page is taller than the view
+    view->goToPage(doc->pageAtIndex(1));
+    QScrollBar* vertical = view->verticalScrollBar();
+    ASSERT_GT(vertical->maximum(), 0);
+    // Showing a page of a page-width dictionary: go to the page, then one screen down. Showing the same
+    // page again must give the same place, not one screen further each time.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        view->goToPage(doc->pageAtIndex(1));
+        EXPECT_EQ(vertical->value(), 0);
+        view->scrollPageDown();
+        EXPECT_EQ(vertical->value(), std::min(vertical->maximum(), view->viewport()->height()));
+        EXPECT_EQ(Current(), 1);
+    }
+    view->goBack();
+    EXPECT_EQ(Current(), 0) << "going to the page shown adds no place to the history";
+}
+
 TEST_F(PdfViewTest, DestinationsAreInPageSpace) {
     auto doc = OpenNumbered(3);
     view->setDocument(doc);
@@ -173,7 +194,7 @@ TEST_F(PdfViewTest, RendersInTheBackgroundAndKeepsNeighboursReady) {
     EXPECT_GT(dark, 10) << "the page's text is painted";
 
     view->renderer().waitUntilIdle();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents(&view->renderer());  // the rendered pages reach the cache
     view->goToNextPage();
     EXPECT_TRUE(view->isCurrentPageRendered()) << "the next page was rendered ahead";
     view->goToPreviousPage();
@@ -263,6 +284,50 @@ TEST_F(PdfViewTest, GoesToAndHighlightsASelection) {
     EXPECT_GT(orange, 20) << "the selection is highlighted in its colour";
     view->clearSelection();
     EXPECT_TRUE(view->currentSelection().isNull());
+}
+
+// A view or a document that goes away while its pages render: the render stops, nothing rendered for it
+// arrives afterwards, and the document is freed once the last render that holds it has ended (run under
+// AddressSanitizer and ThreadSanitizer this catches a use after free or a data race).
+TEST(PdfViewLifetime, AViewOrADocumentMayGoAwayWhileItsPagesRender) {
+    TestFolder folder;
+    QStringList texts;
+    for (int i = 1; i <= 6; ++i) {
+        QString text;
+        for (int line = 0; line < 40; ++line) {
+            text += QString("Page %1 line %2 of a long column of headwords\n").arg(i).arg(line);
+        }
+        texts << text;
+    }
+    const QString path = folder.PathOf("heavy.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(path, texts));
+
+    enum class Moment { Queued, Rendering, Delivering };
+    for (Moment moment : {Moment::Queued, Moment::Rendering, Moment::Delivering}) {
+        SCOPED_TRACE(static_cast<int>(moment));
+        std::weak_ptr<PdfDocument> watched;
+        {
+            auto host = std::make_unique<QWidget>();
+            host->resize(700, 490);
+            auto* view = new MyPDFView(0, 0, 700, 490, host.get());
+            {
+                auto doc = PdfDocument::Open(FolderItem(path));
+                watched = doc;
+                view->setDocument(doc);
+                view->setScaleFactor(8.0);  // large pages, so that a render takes a while
+            }
+            EXPECT_TRUE(view->renderer().busy());
+            if (moment == Moment::Rendering) {
+                // The view lets its document go while the render of it runs; another document follows.
+                view->setDocument(PdfDocument::Open(FolderItem(path)));
+            } else if (moment == Moment::Delivering) {
+                view->renderer().waitUntilIdle();  // rendered pages are posted, not yet delivered
+            }
+            host.reset();  // destroys the view with its renderer
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(watched.expired()) << "the document outlives its view";
+    }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <poppler-qt6.h>
 
 #include <QVariant>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -18,6 +21,54 @@ struct AbortState {
 bool ShouldAbort(const QVariant& payload) {
     const auto* state = reinterpret_cast<const AbortState*>(payload.value<quintptr>());
     return (state->cancel != nullptr && state->cancel->load()) || state->uiWaiters->load() > 0;
+}
+
+/// A text in canonically decomposed form (NFD), with, for each of its characters, the position in the
+/// original text of the character it comes from (and one more entry: the original's length).
+struct Decomposed {
+    QString text;
+    std::vector<int> origin;
+};
+
+Decomposed Decompose(const QString& text) {
+    Decomposed result;
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype length = (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        const QString part = text.mid(i, length).normalized(QString::NormalizationForm_D);
+        for (QChar c : part) {
+            result.text.append(c);
+            result.origin.push_back(static_cast<int>(i));
+        }
+        i += length;
+    }
+    result.origin.push_back(static_cast<int>(text.size()));
+    return result;
+}
+
+/// Finds needle in text from position from, treating canonically equivalent spellings as equal: "é" typed
+/// as one character matches "e" followed by a combining acute in the page's text, and the other way round.
+/// A match must cover whole characters: "e" does not match the "e" of an accented "é". Gives the range of
+/// the match in the original text, or (-1, -1).
+std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, int from,
+                                   Qt::CaseSensitivity sensitivity) {
+    const Decomposed page = Decompose(text);
+    const QString wanted = needle.normalized(QString::NormalizationForm_D);
+    const qsizetype size = page.text.size();
+    qsizetype start = std::lower_bound(page.origin.begin(), page.origin.end() - 1, from) - page.origin.begin();
+    while (start < size) {
+        const qsizetype found = page.text.indexOf(wanted, start, sensitivity);
+        if (found < 0) {
+            break;
+        }
+        const qsizetype end = found + wanted.size();
+        const bool startsWhole = found == 0 || page.origin[found] != page.origin[found - 1];
+        const bool endsWhole = end >= size || (page.origin[end] != page.origin[end - 1] && !page.text[end].isMark());
+        if (startsWhole && endsWhole) {
+            return {page.origin[found], end >= size ? static_cast<int>(text.size()) : page.origin[end]};
+        }
+        start = found + 1;
+    }
+    return {-1, -1};
 }
 
 }  // namespace
@@ -145,12 +196,17 @@ PdfSelection PdfDocument::findStringFromSelection(const QString& text, const Pdf
         page = last.page;
         from = last.end;
     }
+    const bool literal = (options & kPdfFindLiteral) != 0;
     for (; page < pageCount_; ++page, from = 0) {
         std::shared_ptr<const PdfTextLayout> layout = textLayout(page);
-        qsizetype found = layout->text().indexOf(text, from, sensitivity);
-        if (found >= 0) {
-            int begin = static_cast<int>(found);
-            return PdfSelection(shared_from_this(), {{page, begin, begin + static_cast<int>(text.size())}});
+        if (literal) {
+            qsizetype found = layout->text().indexOf(text, from, sensitivity);
+            if (found >= 0) {
+                int begin = static_cast<int>(found);
+                return PdfSelection(shared_from_this(), {{page, begin, begin + static_cast<int>(text.size())}});
+            }
+        } else if (auto [begin, end] = FindEquivalent(layout->text(), text, from, sensitivity); begin >= 0) {
+            return PdfSelection(shared_from_this(), {{page, begin, end}});
         }
     }
     return {};

@@ -50,7 +50,8 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// The first occurrence of text after the start selection, in document order; from the beginning of
     /// the document when start is nil (or of another document). The nil selection when there is none up
     /// to the end of the document, or when text is empty. options: kPdfFindCaseInsensitive ignores letter
-    /// case, kPdfFindLiteral compares exact characters.
+    /// case; kPdfFindLiteral compares exact characters, and without it canonically equivalent spellings
+    /// match (an accented letter written as one character or as a letter and a combining accent).
     PdfSelection findStringFromSelection(const QString& text, const PdfSelection& start, int options);
 
     /// Size of a page in points; empty outside the document.
