@@ -1,7 +1,7 @@
 // Lookup, errata, opening and zip-page costs of the dictionary model on dictionaries of realistic size.
 #include "dictionary/DicItem.h"
 #include "dictionary/HeadwordOrder.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 #include "support/SampleDictionaries.h"
 
 #include <benchmark/benchmark.h>

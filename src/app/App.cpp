@@ -3,8 +3,8 @@
 #include "app/Resources.h"
 #include "app/ThisAppModule.h"
 #include "platform/Dialogs.h"
+#include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
-#include "platform/SpecialFolders.h"
 #include "text/Fi_Module.h"
 #include "text/StringModule.h"
 

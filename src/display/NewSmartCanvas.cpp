@@ -2,9 +2,9 @@
 
 #include "display/PictureAdjust.h"
 #include "platform/Dialogs.h"
+#include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Shell.h"
-#include "platform/SpecialFolders.h"
 #include "text/NumberText.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "platform/ZipArchive.h"
 
+#include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
-#include "platform/SpecialFolders.h"
 
 #include <zip.h>
 #include <QFile>

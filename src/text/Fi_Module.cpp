@@ -1,8 +1,8 @@
 #include "text/Fi_Module.h"
 
 #include "platform/Dialogs.h"
+#include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
-#include "platform/SpecialFolders.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dictionary/DicItem.h"
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 

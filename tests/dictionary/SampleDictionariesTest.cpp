@@ -1,7 +1,7 @@
 #include "dictionary/DicItem.h"
+#include "platform/KnownFolders.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PopplerPageCount.h"
-#include "platform/SpecialFolders.h"
 #include "support/SampleDictionaries.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"

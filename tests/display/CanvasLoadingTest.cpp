@@ -1,7 +1,7 @@
 #include "DisplayFixtures.h"
 #include "display/NewSmartCanvas.h"
+#include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
-#include "platform/SpecialFolders.h"
 #include "support/PdfFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"

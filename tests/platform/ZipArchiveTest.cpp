@@ -1,5 +1,5 @@
+#include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
-#include "platform/SpecialFolders.h"
 #include "platform/ZipArchive.h"
 #include "support/SampleDictionaries.h"
 #include "support/TestFolder.h"

@@ -1,7 +1,7 @@
 #include "text/Fi_Module.h"
 
+#include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
-#include "platform/SpecialFolders.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 

@@ -1,4 +1,4 @@
-#include "platform/SpecialFolders.h"
+#include "platform/KnownFolders.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@ using platform::SpecialFolder;
 
 namespace {
 
-TEST(SpecialFolders, TemporaryFolderIsPrivateToTheUser) {
+TEST(KnownFolders, TemporaryFolderIsPrivateToTheUser) {
     FolderItem temp = GetSpecialFolder(SpecialFolder::Temporary);
     ASSERT_FALSE(temp.IsNull());
     ASSERT_TRUE(temp.Directory());
@@ -20,7 +20,7 @@ TEST(SpecialFolders, TemporaryFolderIsPrivateToTheUser) {
     EXPECT_EQ(st.st_uid, getuid());
 }
 
-TEST(SpecialFolders, OverridesStandInForTheSystemAndCanSayNone) {
+TEST(KnownFolders, OverridesStandInForTheSystemAndCanSayNone) {
     platform::OverrideSpecialFolder(SpecialFolder::Preferences, FolderItem());
     EXPECT_TRUE(GetSpecialFolder(SpecialFolder::Preferences).IsNull());
     platform::OverrideSpecialFolder(SpecialFolder::Preferences, FolderItem(QStringLiteral("/tmp")));
@@ -29,7 +29,7 @@ TEST(SpecialFolders, OverridesStandInForTheSystemAndCanSayNone) {
     EXPECT_FALSE(GetSpecialFolder(SpecialFolder::Preferences).NativePath() == QStringLiteral("/tmp"));
 }
 
-TEST(SpecialFolders, DesktopFallsBackToHome) {
+TEST(KnownFolders, DesktopFallsBackToHome) {
     FolderItem desktop = GetSpecialFolder(SpecialFolder::Desktop);
     ASSERT_FALSE(desktop.IsNull());
     EXPECT_TRUE(desktop.Directory());
