@@ -7,6 +7,19 @@
 
 using testing_support::TestFolder;
 
+// Makes the folder name with the given files and sub-folders in it; returns the name.
+QString LayOut(const TestFolder& folder, const char* name, const QStringList& files, const QStringList& folders) {
+    const QString base = QString::fromLatin1(name);
+    folder.MakeFolder(base);
+    for (const QString& f : files) {
+        folder.WriteFile(base + "/" + f, "x\n");
+    }
+    for (const QString& d : folders) {
+        folder.MakeFolder(base + "/" + d);
+    }
+    return base;
+}
+
 TEST(IsDicTest, CompleteDictionaryFolder) {
     TestFolder folder;
     struct Case {
@@ -25,14 +38,7 @@ TEST(IsDicTest, CompleteDictionaryFolder) {
         {".Hidden", {"VelDicHeadWord", "VelDicImage"}, {"mImg"}, false},
     };
     for (const Case& c : cases) {
-        const QString base = QString::fromLatin1(c.name);
-        folder.MakeFolder(base);
-        for (const QString& f : c.files) {
-            folder.WriteFile(base + "/" + f, "x\n");
-        }
-        for (const QString& d : c.folders) {
-            folder.MakeFolder(base + "/" + d);
-        }
+        const QString base = LayOut(folder, c.name, c.files, c.folders);
         EXPECT_EQ(ThisAppModule::isDicOrNot(FolderItem(folder.PathOf(base))), c.expected) << c.name;
     }
     folder.WriteFile("plain", "x");
@@ -64,14 +70,7 @@ TEST(IsDicTest, FolderThatCanBecomeADictionary) {
         {"EmptyImg", {}, {"mImg"}, false},
     };
     for (const Case& c : cases) {
-        const QString base = QString::fromLatin1(c.name);
-        folder.MakeFolder(base);
-        for (const QString& f : c.files) {
-            folder.WriteFile(base + "/" + f, "x");
-        }
-        for (const QString& d : c.folders) {
-            folder.MakeFolder(base + "/" + d);
-        }
+        const QString base = LayOut(folder, c.name, c.files, c.folders);
         EXPECT_EQ(ThisAppModule::isDicPossibleOrNot(FolderItem(folder.PathOf(base))), c.expected) << c.name;
     }
     folder.WriteFile("a file", "x");
