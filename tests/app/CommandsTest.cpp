@@ -132,7 +132,7 @@ TEST_F(CommandsTest, LookupAndIndexWindowsAreSingle) {
     EXPECT_TRUE(app->_SpecialAdvanced_Action());
     AdvancedWindow* advanced = AdvancedWindow::Instance();
     EXPECT_EQ(advanced->windowTitle(), "Advanced");
-    EXPECT_EQ(advanced->size(), QSize(600, 400));
+    EXPECT_EQ(advanced->centralWidget()->size(), QSize(600, 400));
     EXPECT_TRUE(app->_SpecialAdvanced_Action());
     EXPECT_EQ(AdvancedWindow::Instance(), advanced);
 
@@ -143,10 +143,8 @@ TEST_F(CommandsTest, LookupAndIndexWindowsAreSingle) {
     DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
     ASSERT_TRUE(lookup);
     EXPECT_EQ(lookup->height() - lookup->menuBar()->sizeHint().height(), 50);
-    EXPECT_GT(lookup->MyHeight, 50);
-    const int kept = lookup->MyHeight;
     EXPECT_TRUE(app->_DicAppWinMinimize_Action());
-    EXPECT_EQ(lookup->MyHeight, kept);
+    EXPECT_EQ(lookup->Height(), 50);
     EXPECT_EQ(ThisAppModule::ActiveMainWindow, main);
 
     lookup->TF->setText("amor");
