@@ -1,7 +1,6 @@
 #include "tools/AdvancedWindow.h"
 
 #include "app/ErrorReport.h"
-#include "app/MainMenuBar.h"
 #include "dictionary/IndexFile.h"
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"
@@ -10,11 +9,10 @@
 #include "text/Fi_Module.h"
 #include "text/NumberText.h"
 #include "text/StringModule.h"
+#include "tools/ToolWindowFrame.h"
 
-#include <QKeySequence>
-#include <QMenuBar>
+#include <QCloseEvent>
 #include <QPointer>
-#include <QShortcut>
 #include <algorithm>
 
 using platform::Lock;
@@ -61,12 +59,7 @@ AdvancedWindow::AdvancedWindow() {
 
 void AdvancedWindow::Layout() {
     setWindowTitle(QStringLiteral("Advanced"));
-    MainMenuBar::Instance().InstallInto(menuBar());
-    auto* content = new QWidget(this);
-    setCentralWidget(content);
-    content->resize(kWidth, kHeight);
-    setMinimumSize(64, 64);
-    resize(kWidth, kHeight + menuBar()->sizeHint().height());
+    tools::MakeToolWindowContent(this, kWidth, kHeight);
 }
 
 void AdvancedWindow::CreateControls() {
@@ -94,9 +87,7 @@ void AdvancedWindow::CreateControls() {
     CloseBV = new QPushButton(QStringLiteral("Close"), content);
     CloseBV->setObjectName(QStringLiteral("CloseBV"));
     place->Place(CloseBV, 20, 360, 107, 20, Lock::Left | Lock::Top);
-    // The cancel button: Escape presses it.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, CloseBV, &QPushButton::click);
+    tools::MakeCancelButton(this, CloseBV);
 
     addBV(2, QStringLiteral("Make VelDicHeadWord and VelDicImage of mImg containing several PDF files."), 143);
 
@@ -127,6 +118,14 @@ void AdvancedWindow::Show() {
     show();
     raise();
     activateWindow();
+}
+
+void AdvancedWindow::closeEvent(QCloseEvent* event) {
+    // A window on its way out is never handed out again.
+    if (single == this) {
+        single = nullptr;
+    }
+    event->accept();
 }
 
 void AdvancedWindow::CloseBV_Action() {
