@@ -9,22 +9,19 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QPointer>
+#include "platform/SingleWindow.h"
 
 namespace {
-QPointer<DictionaryAppWindow> single;
+platform::SingleWindow<DictionaryAppWindow> single;
 constexpr int kStripHeight = 50;
 }  // namespace
 
 DictionaryAppWindow* DictionaryAppWindow::Instance() {
-    if (!single) {
-        single = new DictionaryAppWindow();
-    }
-    return single;
+    return single.Get([] { return new DictionaryAppWindow(); });
 }
 
 DictionaryAppWindow* DictionaryAppWindow::Existing() {
-    return single;
+    return single.Existing();
 }
 
 DictionaryAppWindow::DictionaryAppWindow() {
@@ -53,8 +50,11 @@ DictionaryAppWindow::DictionaryAppWindow() {
 }
 
 DictionaryAppWindow::~DictionaryAppWindow() {
-    // A window that goes without a close still must not be taken for an open one.
-    ThisAppModule::DicAppWinShown = false;
+    // A window that goes without a close still must not be taken for an open one; a closed one may be
+    // deleted after its successor has opened, and leaves the flag to it.
+    if (!closed_) {
+        ThisAppModule::DicAppWinShown = false;
+    }
 }
 
 void DictionaryAppWindow::Event_Open() {

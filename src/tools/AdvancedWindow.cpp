@@ -1,20 +1,19 @@
 #include "tools/AdvancedWindow.h"
 
-#include <QPointer>
+#include "app/MainMenuBar.h"
+#include "platform/SingleWindow.h"
 
 namespace {
-QPointer<AdvancedWindow> single;
+platform::SingleWindow<AdvancedWindow> single;
 }  // namespace
 
 AdvancedWindow* AdvancedWindow::Instance() {
-    if (!single) {
-        single = new AdvancedWindow();
-    }
-    return single;
+    return single.Get([] { return new AdvancedWindow(); });
 }
 
 AdvancedWindow::AdvancedWindow() {
     setAttribute(Qt::WA_DeleteOnClose);
+    MainMenuBar::Instance().ShareWith(this);
     setWindowTitle(QStringLiteral("Advanced"));
     resize(600, 400);
     show();
