@@ -10,6 +10,10 @@ packages=(
   qt6-base-dev libpoppler-qt6-dev libzip-dev
   # outside programs the program starts
   poppler-utils pdftk-java
+  # Qt reads the uncompressed TIFF pictures that pdftocairo makes of PDF pages
+  qt6-image-formats-plugins
+  # word definitions (a DICT server with an English dictionary; dictfmt builds the tests' own) and the Latin tool
+  dictd dict-gcide dictfmt whitakers-words
   # fonts for the offscreen platform and for generated sample PDFs (Latin and Greek), and the Japanese menu titles
   fonts-dejavu-core fonts-droid-fallback
   # tests and benchmarks

@@ -24,7 +24,15 @@ enum class LastLineEnd {
 };
 
 /// Replaces the file whole with the lines (UTF-8). The new content appears at once or not at all: a failed
-/// write leaves the former file as it was and throws platform::IOException.
+/// write leaves the former file as it was and throws platform::IOException. A symbolic link at the file's
+/// name is replaced by the new file; what it pointed to is never written.
 void WriteIndexFile(const FolderItem& file, const QStringList& lines, LastLineEnd lastLineEnd);
+
+/// Keeps an existing index file under its backup name before it is replaced: the file's name, "_" and the
+/// smallest free number in its folder ("VelDicHeadWord" gives "VelDicHeadWord_1", then "VelDicHeadWord_2").
+/// The backup is a second name of the same file (a copy where the file system has no hard links), so the
+/// file stays at its own name until the new one takes its place. A link is backed up as the link. Returns the
+/// backup, or the null item when there was no file. Throws platform::IOException when no backup can be made.
+FolderItem BackUpIndexFile(const FolderItem& file);
 
 }  // namespace dictionary

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
@@ -22,6 +23,9 @@ namespace {
 const QColor kBackground(0x27, 0x08, 0xA6);
 const QColor kCreditsColor(0xFF, 0xFE, 0x0A);
 const QString kRenderPrefix = QStringLiteral("Folivant-CurrImage");
+const QString kNoTiffReader = QStringLiteral(
+    "Qt's TIFF image plugin is missing (Debian package qt6-image-formats-plugins): PDF pages are rendered as PNG "
+    "pictures, which takes several times longer.");
 
 /// The fields of an overlay line "text TAB x TAB y"; false when the line names no position.
 bool SplitOverlayLine(const QString& line, QString* text, int* x, int* y) {
@@ -73,6 +77,8 @@ void NewSmartCanvas::Event_Open() {
         QString sibling = QFileInfo(PdfImagesDir).dir().filePath(QStringLiteral("pdfinfo"));
         PdfInfoDir = QFileInfo(sibling).isExecutable() ? sibling : platform::FindProgram(QStringLiteral("pdfinfo"));
     }
+    RenderFormat =
+        QImageReader::supportedImageFormats().contains("tiff") ? QStringLiteral("tiff") : QStringLiteral("png");
     PictureExtensions = {QStringLiteral("tif"),  QStringLiteral("tiff"), QStringLiteral("jpg"),
                          QStringLiteral("jpeg"), QStringLiteral("pict"), QStringLiteral("pct"),
                          QStringLiteral("bmp"),  QStringLiteral("png"),  QStringLiteral("pdf")};
@@ -423,23 +429,31 @@ QImage NewSmartCanvas::ConvertPDF(const FolderItem& file) {
     const QString pdfPath = QFileInfo(file.NativePath()).absoluteFilePath();
     const QString prefix = temporary.IsNull() ? QString() : temporary.ExactChild(kRenderPrefix).NativePath();
     const QString page = QString::number(PageNum);
+    // The page goes to an uncompressed TIFF: a scanned page is noise to a compressor, and compressing it
+    // to PNG took seven times as long as the render itself. The file is ours alone and read back at once,
+    // so its size does not matter. Without Qt's TIFF reader the page still shows, as a (slower) PNG.
+    const bool tiff = RenderFormat == QLatin1String("tiff");
+    if (!tiff && !renderFormatWarned_) {
+        renderFormatWarned_ = true;
+        platform::MsgBox(kNoTiffReader);
+    }
+    const QStringList formatArguments =
+        tiff ? QStringList{QStringLiteral("-tiff"), QStringLiteral("-tiffcompression"), QStringLiteral("none")}
+             : QStringList{QStringLiteral("-png")};
     // One known file name per rendering, removed first: the picture opened is always the one just
     // rendered, never an older page of the same prefix.
-    const QString rendered = prefix + QStringLiteral(".png");
-    const QStringList arguments{QStringLiteral("-png"),
-                                QStringLiteral("-f"),
-                                page,
-                                QStringLiteral("-l"),
-                                page,
-                                QStringLiteral("-singlefile"),
-                                pdfPath,
-                                prefix};
+    const QString rendered = prefix + (tiff ? QStringLiteral(".tif") : QStringLiteral(".png"));
+    const QStringList arguments =
+        formatArguments +
+        QStringList{
+            QStringLiteral("-f"), page, QStringLiteral("-l"), page, QStringLiteral("-singlefile"), pdfPath, prefix};
     platform::ShellResult result;
     if (!prefix.isEmpty() && (!QFileInfo::exists(rendered) || QFile::remove(rendered))) {
         result = platform::RunProgram(PdfImagesDir, arguments);
     }
     if (result.exitCode != 0) {
-        QString commandLine = PdfImagesDir + QStringLiteral(" -png -f ") + page + QStringLiteral(" -l ") + page +
+        QString commandLine = PdfImagesDir + QLatin1Char(' ') + formatArguments.join(QLatin1Char(' ')) +
+                              QStringLiteral(" -f ") + page + QStringLiteral(" -l ") + page +
                               QStringLiteral(" -singlefile \"") + pdfPath + QStringLiteral("\" \"") + prefix +
                               QLatin1Char('"');
         platform::MsgBox(QStringLiteral("The pdf image is not available: ") + QLatin1Char('\n') + commandLine +

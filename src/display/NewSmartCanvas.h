@@ -27,16 +27,17 @@ class NewSmartCanvas : public QWidget {
     ~NewSmartCanvas() override;
 
     // State, under the names the rest of the program knows it by.
-    QImage SC_Pict;                                    ///< the page as loaded; null: no page (the credits text shows)
-    double SC_Ratio = 0;                               ///< canvas pixels per picture pixel
-    std::array<int, 2> SC_ScrollPosition{};            ///< picture point drawn at the canvas's top-left corner
-    QString PdfImagesDir;                              ///< full path of pdftocairo; "" when not found
-    FolderItem PictureFi;                              ///< the page source now loaded (PDF, zip archive or picture)
-    int SC_DisplayMode = 0;                            ///< 0 fit height, 1 fit width, above 1 the fixed scale SC_Ratio
-    int PageTotal = 0;                                 ///< pages of the page source
-    int PageNum = 0;                                   ///< page in the page source, from 1
-    QString PdfInfoDir;                                ///< full path of pdfinfo
-    bool PdfOrNot = false;                             ///< the page source is a PDF
+    QImage SC_Pict;                          ///< the page as loaded; null: no page (the credits text shows)
+    double SC_Ratio = 0;                     ///< canvas pixels per picture pixel
+    std::array<int, 2> SC_ScrollPosition{};  ///< picture point drawn at the canvas's top-left corner
+    QString PdfImagesDir;                    ///< full path of pdftocairo; "" when not found
+    FolderItem PictureFi;                    ///< the page source now loaded (PDF, zip archive or picture)
+    int SC_DisplayMode = 0;                  ///< 0 fit height, 1 fit width, above 1 the fixed scale SC_Ratio
+    int PageTotal = 0;                       ///< pages of the page source
+    int PageNum = 0;                         ///< page in the page source, from 1
+    QString PdfInfoDir;                      ///< full path of pdfinfo
+    QString RenderFormat;   ///< what pdftocairo writes a page as: "tiff" (uncompressed), or "png" when Qt reads no TIFF
+    bool PdfOrNot = false;  ///< the page source is a PDF
     std::array<int, 2> DragStart{};                    ///< last mouse position while the button is down
     std::unique_ptr<platform::ZipArchive> MyUnZipMBS;  ///< reader of the archive now loaded
     QStringList ZipPageName;                           ///< "" then the archive's page pictures: element n is page n
@@ -121,6 +122,7 @@ class NewSmartCanvas : public QWidget {
     void DrawPicture(QPainter& g, const QImage& picture);
 
     SourceStamp source_;
+    bool renderFormatWarned_ = false;  ///< the missing TIFF reader is told once
     // The page scaled to the screen, kept while neither the picture nor the scale changes, so that
     // panning does not scale the whole page again at every mouse move.
     qint64 scaledKey_ = 0;

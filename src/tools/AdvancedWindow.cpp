@@ -1,22 +1,120 @@
 #include "tools/AdvancedWindow.h"
 
+#include "app/ErrorReport.h"
 #include "app/MainMenuBar.h"
+#include "dictionary/IndexFile.h"
+#include "platform/ControlLayout.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/PdfPageCount.h"
 #include "platform/SingleWindow.h"
+#include "text/Fi_Module.h"
+#include "text/NumberText.h"
+#include "text/StringModule.h"
+
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QShortcut>
+#include <algorithm>
+
+using platform::Lock;
 
 namespace {
 platform::SingleWindow<AdvancedWindow> single;
+
+constexpr int kWidth = 600;
+constexpr int kHeight = 400;
+
+/// A part of a name read as a number and written with at least as many digits as the run has zeros.
+QString Padded(const QString& part, const QString& run) {
+    return NumberText::FormatNumber(NumberText::Val(part), run);
+}
 }  // namespace
+
+const QString AdvancedWindow::kNamingRuleMessage = QStringLiteral(
+    "PDF File Names are not correct: you can use '-' only once for every PDFile. The procedure cancelled. ");
+const QString AdvancedWindow::kChooseFolderPrompt =
+    QStringLiteral("Please select an VelDictionary which contains at least mImg folder with several pdffile.");
+
+AdvancedWindowBV::AdvancedWindowBV(int index, const QString& text, QWidget* parent)
+    : QPushButton(text, parent), index_(index) {
+    setObjectName(QStringLiteral("BV%1").arg(index));
+}
 
 AdvancedWindow* AdvancedWindow::Instance() {
     return single.Get([] { return new AdvancedWindow(); });
 }
 
+AdvancedWindow* AdvancedWindow::Existing() {
+    return single.Existing();
+}
+
 AdvancedWindow::AdvancedWindow() {
     setAttribute(Qt::WA_DeleteOnClose);
-    MainMenuBar::Instance().ShareWith(this);
-    setWindowTitle(QStringLiteral("Advanced"));
-    resize(600, 400);
+    Layout();
+    CreateControls();
     show();
+}
+
+void AdvancedWindow::Layout() {
+    setWindowTitle(QStringLiteral("Advanced"));
+    MainMenuBar::Instance().InstallInto(menuBar());
+    auto* content = new QWidget(this);
+    setCentralWidget(content);
+    content->resize(kWidth, kHeight);
+    setMinimumSize(64, 64);
+    resize(kWidth, kHeight + menuBar()->sizeHint().height());
+}
+
+void AdvancedWindow::CreateControls() {
+    QWidget* content = centralWidget();
+    auto* place = new platform::ControlLayout(content);
+    const auto acrossTop = Lock::Left | Lock::Top | Lock::Right;
+    const auto addBV = [&](int index, const QString& text, int top) {
+        auto* button = new AdvancedWindowBV(index, text, content);
+        place->Place(button, 20, top, 560, 22, acrossTop);
+        bv_.push_back(button);
+    };
+    // Created in the design's order, which is also the focus order.
+    addBV(0, QStringLiteral("Make VelDicImage of mImg containing several PDF files."), 55);
+
+    Label1 = new QLabel(
+        QStringLiteral("This is the window for heavy users: the functions presented are not officially supported."),
+        content);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Label1->setStyleSheet(QStringLiteral("QLabel { font-weight: bold; color: rgb(128, 0, 0); }"));
+    place->Place(Label1, 0, 0, 600, 20, acrossTop);
+
+    addBV(1, QStringLiteral("Make VelDicHeadWord of mImg containing several PDF files."), 100);
+
+    CloseBV = new QPushButton(QStringLiteral("Close"), content);
+    CloseBV->setObjectName(QStringLiteral("CloseBV"));
+    place->Place(CloseBV, 20, 360, 107, 20, Lock::Left | Lock::Top);
+    // The cancel button: Escape presses it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, CloseBV, &QPushButton::click);
+
+    addBV(2, QStringLiteral("Make VelDicHeadWord and VelDicImage of mImg containing several PDF files."), 143);
+
+    Label2 = new QLabel(QStringLiteral("The PDF files must be named only with number characters and \"-\": 01.pdf, "
+                                       "02.pdf ... etc; 01-1.pdf, 01-2.pdf, etc,; 01-01.pdf, ...\n"
+                                       "Please note that you can use \"-\" only once for every pdffile."),
+                        content);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place->Place(Label2, 37, 197, 531, 151, Lock::Left | Lock::Top | Lock::Right | Lock::Bottom);
+
+    for (AdvancedWindowBV* button : bv_) {
+        connect(button, &QPushButton::clicked, this,
+                ErrorReport::Guarded([this, button](bool) { BV_Action(button->Index()); }));
+    }
+    connect(CloseBV, &QPushButton::clicked, this, ErrorReport::Guarded([this](bool) { CloseBV_Action(); }));
+}
+
+AdvancedWindowBV* AdvancedWindow::BV(int index) const {
+    return index >= 0 && index < static_cast<int>(bv_.size()) ? bv_[static_cast<size_t>(index)] : nullptr;
 }
 
 void AdvancedWindow::Show() {
@@ -26,4 +124,163 @@ void AdvancedWindow::Show() {
     show();
     raise();
     activateWindow();
+}
+
+void AdvancedWindow::CloseBV_Action() {
+    close();
+}
+
+void AdvancedWindow::BV_Action(int index) {
+    if (!GetDic()) {
+        return;
+    }
+    switch (index) {
+        case 0:
+            MakeVelDicImage();
+            break;
+        case 1:
+            MakeVelDicHeadWord();
+            break;
+        case 2:
+            // The names are checked before anything is written, so refused names leave every file as it was.
+            if (MakeVelDicHeadWord_TreatPDFName()) {
+                MakeVelDicImage();
+                MakeVelDicHeadWord_TreatFiles();
+            }
+            break;
+        default:
+            return;
+    }
+    platform::desktop().Launch(Dic);
+}
+
+bool AdvancedWindow::GetDic() {
+    Dic = FolderItem();
+    mImg = FolderItem();
+    PdfFi.clear();
+    PDFNames.clear();
+    PDFPageCountArr.clear();
+    PDFnameFormat.clear();
+
+    platform::MsgBox(kChooseFolderPrompt);
+    const FolderItem chosen = platform::dialogs().SelectFolder(QString());
+    if (chosen.IsNull()) {
+        return false;
+    }
+    Dic = chosen;
+    mImg = Dic.Child(QStringLiteral("mImg"));
+    if (!mImg.Exists()) {
+        return false;
+    }
+    // An entry keeps its own name: the page entries must name what stands in mImg, also for a link.
+    for (const FolderItem& entry : mImg.VisibleEntries()) {
+        const QString name = entry.Name();
+        if (Fi_Module::mFiMod_GetExtensionFromFileName(name).compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+            continue;
+        }
+        PdfFi.push_back(entry);
+        QString stem = name;
+        stem.remove(stem.indexOf(QLatin1String(".pdf"), 0, Qt::CaseInsensitive), 4);
+        PDFNames << stem;
+    }
+    return !PdfFi.empty();
+}
+
+std::vector<qint64> AdvancedWindow::ReadPageCounts() const {
+    std::vector<qint64> counts;
+    counts.reserve(PdfFi.size());
+    for (const FolderItem& pdf : PdfFi) {
+        // A file that is no readable PDF gives no page, yet keeps its place beside its name.
+        counts.push_back(std::max(0, platform::PdfPageCount(pdf)));
+    }
+    return counts;
+}
+
+void AdvancedWindow::MakeVelDicImage() {
+    const std::vector<qint64> counts = ReadPageCounts();
+    QStringList lines;
+    for (size_t k = 0; k < PdfFi.size(); ++k) {
+        const QString name = PdfFi[k].Name();
+        const QString run = StringModule::mStrMod_GetFormatOfNumber(counts[k]);
+        for (qint64 p = 1; p <= counts[k]; ++p) {
+            lines << name + QLatin1Char('#') + NumberText::FormatNumber(p, run);
+        }
+    }
+    ReplaceFile(QStringLiteral("VelDicImage"), lines + lines, true);
+}
+
+void AdvancedWindow::MakeVelDicHeadWord() {
+    if (MakeVelDicHeadWord_TreatPDFName()) {
+        MakeVelDicHeadWord_TreatFiles();
+    }
+}
+
+QString AdvancedWindow::GetFormat(const QString& text) {
+    return QString(text.size(), QLatin1Char('0'));
+}
+
+bool AdvancedWindow::MakeVelDicHeadWord_TreatPDFName() {
+    QString firstFormat;
+    QString secondFormat;
+    qsizetype largestFieldCount = 0;
+    for (const QString& name : PDFNames) {
+        const QStringList fields = name.split(QLatin1Char('-'));
+        largestFieldCount = std::max(largestFieldCount, fields.size());
+        if (fields.size() == 1) {
+            if (name.size() > firstFormat.size()) {
+                firstFormat = GetFormat(name);
+            }
+            continue;
+        }
+        if (fields[0].size() > firstFormat.size()) {
+            firstFormat = GetFormat(fields[0]);
+        }
+        if (fields[1].size() > secondFormat.size()) {
+            secondFormat = GetFormat(fields[1]);
+        }
+    }
+    if (largestFieldCount >= 3) {
+        platform::MsgBox(kNamingRuleMessage);
+        return false;
+    }
+    for (QString& name : PDFNames) {
+        const QStringList fields = name.split(QLatin1Char('-'));
+        QString stem = Padded(fields[0], firstFormat);
+        if (!secondFormat.isEmpty()) {
+            stem += QLatin1Char('=') + Padded(fields.size() > 1 ? fields[1] : QString(), secondFormat);
+        }
+        name = stem;
+    }
+    PDFnameFormat = secondFormat.isEmpty() ? firstFormat : firstFormat + QLatin1Char('=') + secondFormat;
+    return true;
+}
+
+void AdvancedWindow::MakeVelDicHeadWord_TreatFiles() {
+    PDFPageCountArr = ReadPageCounts();
+    const qint64 largest =
+        PDFPageCountArr.empty() ? 0 : *std::max_element(PDFPageCountArr.begin(), PDFPageCountArr.end());
+    const QString pageRun = StringModule::mStrMod_GetFormatOfNumber(largest);
+
+    QStringList pageNumbers;
+    for (size_t k = 0; k < PdfFi.size(); ++k) {
+        for (qint64 p = 1; p <= PDFPageCountArr[k]; ++p) {
+            pageNumbers << PDFNames[static_cast<qsizetype>(k)] + QLatin1Char('=') +
+                               NumberText::FormatNumber(p, pageRun);
+        }
+    }
+    QStringList lines = pageNumbers;
+    for (qsizetype i = 0; i < pageNumbers.size(); ++i) {
+        lines << QString();
+    }
+    ReplaceFile(QStringLiteral("VelDicHeadWord"), lines, true);
+    ReplaceFile(QStringLiteral("format"), {PDFnameFormat + QLatin1Char('=') + pageRun}, false);
+}
+
+void AdvancedWindow::ReplaceFile(const QString& name, const QStringList& lines, bool keepBackup) const {
+    // The existing spelling ("Format") is the file readers find, so it is the one replaced.
+    const FolderItem file = Dic.Child(name);
+    if (keepBackup) {
+        dictionary::BackUpIndexFile(file);
+    }
+    dictionary::WriteIndexFile(file, lines, dictionary::LastLineEnd::Written);
 }

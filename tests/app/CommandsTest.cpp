@@ -150,7 +150,7 @@ TEST_F(CommandsTest, LookupAndIndexWindowsAreSingle) {
     EXPECT_TRUE(app->_SpecialAdvanced_Action());
     AdvancedWindow* advanced = AdvancedWindow::Instance();
     EXPECT_EQ(advanced->windowTitle(), "Advanced");
-    EXPECT_EQ(advanced->size(), QSize(600, 400));
+    EXPECT_EQ(advanced->centralWidget()->size(), QSize(600, 400));
     EXPECT_TRUE(app->_SpecialAdvanced_Action());
     EXPECT_EQ(AdvancedWindow::Instance(), advanced);
 

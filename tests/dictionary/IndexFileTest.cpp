@@ -1,9 +1,12 @@
 #include "dictionary/IndexFile.h"
 #include "platform/PlatformErrors.h"
+#include "support/QtPrinters.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace dictionary;
 using testing_support::TestFolder;
@@ -57,6 +60,57 @@ TEST(IndexFile, AFailedWriteLeavesTheFormerFileAndSaysSo) {
     ASSERT_EQ(folder.ReadFile(name), QByteArray("old\n"));
     EXPECT_THROW(WriteIndexFile(FolderItem(folder.PathOf(name)), {"new"}, LastLineEnd::Written), platform::IOException);
     EXPECT_EQ(folder.ReadFile(name), QByteArray("old\n"));
+}
+
+TEST(IndexFile, ALinkAtTheNameIsReplacedAndWhatItPointsToIsLeftAlone) {
+    TestFolder folder;
+    const QString outside = folder.WriteFile(QStringLiteral("elsewhere/shared"), "shared\n");
+    folder.MakeFolder(QStringLiteral("dic"));
+    ASSERT_TRUE(QFile::link(outside, folder.PathOf(QStringLiteral("dic/VelDicImage"))));
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("nowhere")), folder.PathOf(QStringLiteral("dic/format"))));
+
+    WriteIndexFile(FolderItem(folder.PathOf(QStringLiteral("dic/VelDicImage"))), {"new"}, LastLineEnd::Written);
+    WriteIndexFile(FolderItem(folder.PathOf(QStringLiteral("dic/format"))), {"0"}, LastLineEnd::Written);
+
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("elsewhere/shared")), QByteArray("shared\n"));
+    EXPECT_FALSE(QFileInfo(folder.PathOf(QStringLiteral("dic/VelDicImage"))).isSymLink());
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dic/VelDicImage")), QByteArray("new\n"));
+    EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("nowhere"))));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dic/format")), QByteArray("0\n"));
+    // No temporary file is left beside them.
+    EXPECT_EQ(testing_support::EntryNames(folder.PathOf(QStringLiteral("dic"))),
+              (QStringList{"VelDicImage", "format"}));
+}
+
+TEST(IndexFile, BackupsTakeTheNextFreeNumberAndKeepTheOldContent) {
+    TestFolder folder;
+    folder.WriteFile(QStringLiteral("dic/VelDicHeadWord"), "first\n");
+    folder.WriteFile(QStringLiteral("dic/VelDicHeadWord_1"), "older backup\n");
+    const FolderItem file(folder.PathOf(QStringLiteral("dic/VelDicHeadWord")));
+
+    const FolderItem backup = BackUpIndexFile(file);
+    EXPECT_EQ(backup.Name(), QStringLiteral("VelDicHeadWord_2"));
+    WriteIndexFile(file, {"second"}, LastLineEnd::Written);
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dic/VelDicHeadWord_2")), QByteArray("first\n"));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dic/VelDicHeadWord_1")), QByteArray("older backup\n"));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dic/VelDicHeadWord")), QByteArray("second\n"));
+
+    EXPECT_TRUE(BackUpIndexFile(FolderItem(folder.PathOf(QStringLiteral("dic/VelDicImage")))).IsNull());
+    EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("dic/VelDicImage_1"))));
+}
+
+TEST(IndexFile, ALinkIsBackedUpAsTheLink) {
+    TestFolder folder;
+    const QString outside = folder.WriteFile(QStringLiteral("elsewhere/pages"), "pages\n");
+    folder.MakeFolder(QStringLiteral("dic"));
+    ASSERT_TRUE(QFile::link(outside, folder.PathOf(QStringLiteral("dic/VelDicImage"))));
+    const FolderItem file(folder.PathOf(QStringLiteral("dic/VelDicImage")));
+
+    const FolderItem backup = BackUpIndexFile(file);
+    WriteIndexFile(file, {"new"}, LastLineEnd::Written);
+    EXPECT_TRUE(backup.Alias());
+    EXPECT_EQ(QFileInfo(backup.NativePath()).symLinkTarget(), outside);
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("elsewhere/pages")), QByteArray("pages\n"));
 }
 
 TEST(IndexFile, UnreadableFilesAreReportedNotSkipped) {

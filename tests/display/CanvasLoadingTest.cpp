@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QTest>
 
 using display_testing::EncodedPicture;
@@ -76,14 +77,46 @@ TEST_F(CanvasLoading, RendersAPdfPageWithTheRealToolAndCountsItsPagesOnce) {
 
     EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 3));
     EXPECT_EQ(Calls(), 1) << "the page count is asked once per source";
-    EXPECT_TRUE(QFileInfo::exists(TempFolder() + "/Folivant-CurrImage.png"));
+}
+
+TEST_F(CanvasLoading, APdfPageComesAsAnUncompressedTiffThatQtReadsBack) {
+    ASSERT_TRUE(ToolsPresent());
+    ASSERT_EQ(canvas.RenderFormat, "tiff") << "qt6-image-formats-plugins is needed";
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    ASSERT_FALSE(canvas.SC_Pict.isNull());
+
+    QString rendered = TempFolder() + "/Folivant-CurrImage.tif";
+    QImageReader reader(rendered);
+    EXPECT_EQ(reader.format(), "tiff");
+    const QSize size = canvas.SC_Pict.size();
+    EXPECT_EQ(reader.size(), size);
+    EXPECT_GE(QFileInfo(rendered).size(), qint64(size.width()) * size.height() * 3) << "the page was compressed";
+    EXPECT_FALSE(QFileInfo::exists(TempFolder() + "/Folivant-CurrImage.png"));
+}
+
+TEST_F(CanvasLoading, WithoutQtsTiffReaderPagesComeAsPngAfterOneMessage) {
+    ASSERT_TRUE(ToolsPresent());
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one", "two"}));
+    canvas.RenderFormat = "png";  // what the canvas chooses when the plugin is not installed
+    for (int page : {1, 2}) {
+        ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), page));
+        EXPECT_FALSE(canvas.SC_Pict.isNull());
+    }
+    ASSERT_EQ(dialogs.shown.size(), 1) << "the missing plugin is told once";
+    EXPECT_TRUE(dialogs.shown[0].contains("qt6-image-formats-plugins"));
+    EXPECT_EQ(QImageReader(TempFolder() + "/Folivant-CurrImage.png").format(), "png");
 }
 
 TEST_F(CanvasLoading, ShowsTheRenderingJustMadeNeverAnOlderFile) {
     QString pdf = temp.PathOf("book.pdf");
     ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
     // Old renderings under every name the tool could use.
-    for (QString name : {"Folivant-CurrImage.png", "Folivant-CurrImage-1.png", "Folivant-CurrImage-01.png"}) {
+    for (QString name : {"Folivant-CurrImage.tif", "Folivant-CurrImage-1.tif", "Folivant-CurrImage.png",
+                         "Folivant-CurrImage-1.png", "Folivant-CurrImage-01.png"}) {
         QFile old(TempFolder() + "/" + name);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write(EncodedPicture(10, 10, Qt::green));
@@ -114,8 +147,8 @@ TEST_F(CanvasLoading, ToolFailuresGiveTheirMessagesAndLeaveTheCanvasUsable) {
     canvas.PageTotal = 7;
     EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
     ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_TRUE(
-        dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir + " -png -f 1 -l 1"));
+    EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir +
+                                            " -tiff -tiffcompression none -f 1 -l 1"));
     EXPECT_EQ(dialogs.shown[1], "I could not get the pdf information.");
     EXPECT_TRUE(canvas.SC_Pict.isNull()) << "the credits text shows";
     EXPECT_EQ(canvas.PageTotal, 7);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace testing_support {
 
@@ -31,6 +32,13 @@ QString TestFolder::MakeFolder(const QString& relative) const {
 QByteArray TestFolder::ReadFile(const QString& relative) const {
     QFile file(PathOf(relative));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList EntryNames(const QString& folderPath) {
+    QStringList names =
+        QDir(folderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
+    return names;
 }
 
 }  // namespace testing_support

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace testing_support {
@@ -26,5 +27,8 @@ class TestFolder {
   private:
     QTemporaryDir dir_;
 };
+
+/// Names of every entry of a folder, hidden ones included, in byte order.
+QStringList EntryNames(const QString& folderPath);
 
 }  // namespace testing_support

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/Definitions.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+/// How long and how much a DICT server may take. A lookup that passes a limit fails with one line that
+/// says so, and the rest of the search asks nothing more.
+struct DictLimits {
+    int connectMs = 3000;             ///< to reach the server
+    int readMs = 5000;                ///< to wait for the next bytes of an answer
+    int sessionMs = 15000;            ///< for every lookup of one search together
+    qint64 maxAnswerBytes = 1 << 20;  ///< for the answer to one lookup
+};
+
+/// A client of a DICT protocol server (dictd), one TCP connection per session: the greeting, one
+/// DEFINE per lookup on the database given (by default "!", the first database with a match), QUIT.
+class DictClient final : public DefinitionService {
+  public:
+    static constexpr quint16 kDefaultPort = 2628;
+
+    explicit DictClient(QString host = QStringLiteral("127.0.0.1"), quint16 port = kDefaultPort,
+                        QString database = QStringLiteral("!"), DictLimits limits = {});
+    std::unique_ptr<DefinitionSession> OpenSession() override;
+
+    QString Host() const { return host_; }
+    quint16 Port() const { return port_; }
+
+    /// The DEFINE command line (CRLF included) for the word: the word in double quotes with "\" and
+    /// "\"" escaped and control characters removed. Empty when there is nothing to send: a word that is
+    /// empty once cleaned, or a command longer than the protocol's 1024 bytes.
+    static QByteArray DefineCommand(const QString& database, const QString& word);
+
+    /// The client for "host:port" (either part may be left out); the default address for an empty text.
+    static std::unique_ptr<DictClient> ForAddress(const QString& address);
+
+  private:
+    QString host_;
+    quint16 port_;
+    QString database_;
+    DictLimits limits_;
+};
+
+}  // namespace platform

@@ -1,0 +1,256 @@
+// The DICT protocol client: the command it sends, answers of a real dictd, and servers that answer
+// badly, slowly or too much.
+#include "platform/DictClient.h"
+#include "platform/FakeDictServer.h"
+#include "support/DictdServer.h"
+
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+
+using platform::Definition;
+using platform::DictClient;
+using platform::DictLimits;
+using testing_support::FakeConnection;
+using testing_support::FakeDictServer;
+
+namespace {
+
+Definition Lookup(platform::DefinitionSession& session, const QString& word) {
+    return session.TextDefinition(word, 0, static_cast<int>(word.size()));
+}
+
+TEST(DictCommand, QuotesTheWordAndKeepsToTheProtocolsLength) {
+    struct Case {
+        QString word;
+        QByteArray command;
+    };
+    const QString longest = QString(1024 - QByteArray("DEFINE ! \"\"\r\n").size(), QLatin1Char('a'));
+    const Case cases[] = {
+        {"amo", "DEFINE ! \"amo\"\r\n"},
+        {"two words", "DEFINE ! \"two words\"\r\n"},
+        {"say \"hi\"", "DEFINE ! \"say \\\"hi\\\"\"\r\n"},
+        {"back\\slash", "DEFINE ! \"back\\\\slash\"\r\n"},
+        // A line end in the word would end the command and start another.
+        {"love\r\nQUIT", "DEFINE ! \"loveQUIT\"\r\n"},
+        {QString::fromUtf8("t\tab\x7f\u0085"), "DEFINE ! \"tab\"\r\n"},
+        {QString::fromUtf8("αμω"), "DEFINE ! \"\xce\xb1\xce\xbc\xcf\x89\"\r\n"},
+        {"\r\n\t", ""},
+        {"", ""},
+        {longest, "DEFINE ! \"" + longest.toUtf8() + "\"\r\n"},
+        {longest + "a", ""},
+        // The limit counts bytes, not characters.
+        {longest.left(longest.size() - 1) + QString::fromUtf8("é"), ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DictClient::DefineCommand(QStringLiteral("!"), c.word), c.command) << c.word.toStdString();
+    }
+}
+
+TEST(DictAddress, ReadsHostAndPortWithTheDefaultsForWhatIsLeftOut) {
+    struct Case {
+        const char* address;
+        const char* host;
+        quint16 port;
+    };
+    for (const Case& c : {Case{"", "127.0.0.1", 2628}, Case{"localhost:2700", "localhost", 2700},
+                          Case{":2701", "127.0.0.1", 2701}, Case{"dict.local", "dict.local", 2628},
+                          Case{"127.0.0.1:99999", "127.0.0.1", 2628}, Case{"127.0.0.1:x", "127.0.0.1", 2628}}) {
+        const auto client = DictClient::ForAddress(QLatin1String(c.address));
+        EXPECT_EQ(client->Host(), QLatin1String(c.host)) << c.address;
+        EXPECT_EQ(client->Port(), c.port) << c.address;
+    }
+}
+
+class RealDictd : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        server = new testing_support::DictdServer({
+            {"map", "A drawing of land."},
+            {"bank", "The side of a river."},
+            {"bank", "A house for money."},
+            {QString::fromUtf8("café"), QString::fromUtf8("A place for coffee — and talk.")},
+        });
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override {
+        if (!server->Running()) {
+            GTEST_SKIP() << server->Error().toStdString();
+        }
+    }
+    static testing_support::DictdServer* server;
+};
+testing_support::DictdServer* RealDictd::server = nullptr;
+
+TEST_F(RealDictd, AnswersDefinitionsAndNoMatchOnOneConnection) {
+    DictClient client(QStringLiteral("127.0.0.1"), server->Port());
+    auto session = client.OpenSession();
+
+    const Definition map = Lookup(*session, "map");
+    ASSERT_TRUE(map.found()) << map.text.toStdString();
+    EXPECT_TRUE(map.text.contains("A drawing of land.")) << map.text.toStdString();
+
+    const Definition none = Lookup(*session, "mapp");
+    EXPECT_EQ(none.outcome, Definition::Outcome::NoMatch);
+    EXPECT_TRUE(none.text.isEmpty());
+
+    // Every definition of the word, one after the other.
+    const Definition bank = Lookup(*session, "bank");
+    ASSERT_TRUE(bank.found());
+    EXPECT_TRUE(bank.text.contains("The side of a river.")) << bank.text.toStdString();
+    EXPECT_TRUE(bank.text.contains("A house for money.")) << bank.text.toStdString();
+    EXPECT_TRUE(bank.text.contains("\n\n"));
+
+    const Definition cafe = Lookup(*session, QString::fromUtf8("café"));
+    ASSERT_TRUE(cafe.found());
+    EXPECT_TRUE(cafe.text.contains(QString::fromUtf8("coffee — and talk"))) << cafe.text.toStdString();
+}
+
+TEST_F(RealDictd, LooksUpThePartOfTheTextGiven) {
+    DictClient client(QStringLiteral("127.0.0.1"), server->Port());
+    auto session = client.OpenSession();
+    EXPECT_TRUE(session->TextDefinition("the map here", 4, 3).found());
+    EXPECT_FALSE(session->TextDefinition("the map here", 4, 4).found());
+    EXPECT_EQ(session->TextDefinition("map", 0, 0).outcome, Definition::Outcome::NoMatch);
+}
+
+TEST(DictNoServer, FailsOnceWithOneClearLineAndThenAtOnce) {
+    const quint16 port = testing_support::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    DictClient client(QStringLiteral("127.0.0.1"), port);
+    auto session = client.OpenSession();
+    const Definition first = Lookup(*session, "amo");
+    ASSERT_TRUE(first.failed());
+    EXPECT_TRUE(first.text.startsWith("No dictionary server answers at 127.0.0.1:")) << first.text.toStdString();
+    EXPECT_FALSE(first.text.contains('\n'));
+    const Definition second = Lookup(*session, "am");
+    EXPECT_TRUE(second.failed());
+    EXPECT_EQ(second.text, first.text);
+}
+
+/// Greets, then answers every DEFINE with the given reply; counts what it was sent.
+FakeDictServer::Script Replying(QByteArray reply) {
+    return [reply](FakeConnection& c) {
+        c.Send("220 fake dictd <> <1@fake>\r\n");
+        for (QByteArray line = c.ReadLine(); !line.isEmpty() && line != "QUIT"; line = c.ReadLine()) {
+            c.Send(reply);
+        }
+        c.Send("221 bye\r\n");
+    };
+}
+
+TEST(DictFakeServer, KeepsOneConnectionForASearchAndSaysQuit) {
+    std::atomic<int> quits{0};
+    FakeDictServer server([&quits](FakeConnection& c) {
+        c.Send("220 fake\r\n");
+        for (QByteArray line = c.ReadLine(); !line.isEmpty(); line = c.ReadLine()) {
+            if (line == "QUIT") {
+                ++quits;
+                c.Send("221 bye\r\n");
+                return;
+            }
+            // Text lines that begin with a dot are sent with one more.
+            c.Send(line.contains("\"abc\"")
+                       ? "150 2\r\n151 \"abc\" db \"Db\"\r\nabc text\r\n..dotted\r\n...\r\n\r\n.\r\n"
+                         "151 \"abc\" db \"Db\"\r\nsecond\r\n.\r\n250 ok\r\n"
+                       : "552 no match\r\n");
+        }
+    });
+    {
+        DictClient client(QStringLiteral("127.0.0.1"), server.Port());
+        auto session = client.OpenSession();
+        EXPECT_FALSE(Lookup(*session, "abcde").found());
+        EXPECT_FALSE(Lookup(*session, "abcd").found());
+        const Definition found = Lookup(*session, "abc");
+        ASSERT_TRUE(found.found()) << found.text.toStdString();
+        EXPECT_EQ(found.text, "abc text\n.dotted\n..\n\nsecond");
+    }
+    for (int i = 0; i < 100 && quits == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
+    const DictLimits limits{1000, 300, 1500, 64 * 1024};
+    struct Case {
+        const char* name;
+        FakeDictServer::Script script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no greeting", [](FakeConnection& c) { c.HoldUntilClosed(); }, "stopped answering"},
+        {"refused greeting", [](FakeConnection& c) { c.Send("530 access denied\r\n"); },
+         "did not accept the connection: \"530 access denied\""},
+        {"not the protocol", Replying("HTTP/1.1 400 Bad Request\r\n"), "could not be read"},
+        {"no such database", Replying("550 invalid database, use SHOW DB for list\r\n"), "no dictionary database"},
+        {"other error", Replying("420 server temporarily unavailable\r\n"), "refused the lookup: \"420"},
+        {"closed mid-answer",
+         [](FakeConnection& c) {
+             c.Send("220 fake\r\n");
+             c.ReadLine();
+             c.Send("150 1\r\n151 \"x\" db \"Db\"\r\nhalf a defin");
+         },
+         "closed the connection"},
+        {"silent after the command",
+         [](FakeConnection& c) {
+             c.Send("220 fake\r\n");
+             c.HoldUntilClosed();
+         },
+         "stopped answering"},
+        {"enormous",
+         [](FakeConnection& c) {
+             c.Send("220 fake\r\n");
+             c.ReadLine();
+             c.Send("150 1\r\n151 \"x\" db \"Db\"\r\n");
+             const QByteArray block(4096, 'x');
+             for (int i = 0; i < 1024 && c.Send(block + "\r\n");) {
+                 ++i;
+             }
+         },
+         "larger than 65536 bytes"},
+        {"one endless line",
+         [](FakeConnection& c) {
+             c.Send("220 fake\r\n");
+             c.ReadLine();
+             const QByteArray block(4096, 'y');
+             for (int i = 0; i < 1024 && c.Send(block);) {
+                 ++i;
+             }
+         },
+         "larger than 65536 bytes"},
+        {"endless trickle",
+         [](FakeConnection& c) {
+             c.Send("220 fake\r\n");
+             c.ReadLine();
+             c.Send("150 1\r\n151 \"x\" db \"Db\"\r\n");
+             for (int i = 0; i < 200 && !c.Stopping() && c.Send("more\r\n"); ++i) {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             }
+         },
+         "did not finish its answer in time"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDictServer server(c.script);
+        DictClient client(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("!"), limits);
+        auto session = client.OpenSession();
+        QElapsedTimer clock;
+        clock.start();
+        const Definition first = Lookup(*session, "word");
+        ASSERT_TRUE(first.failed());
+        EXPECT_TRUE(first.text.contains(QLatin1String(c.message))) << first.text.toStdString();
+        EXPECT_FALSE(first.text.contains('\n'));
+        // The rest of the search asks nothing more: no second wait, no second connection.
+        const Definition next = Lookup(*session, "wor");
+        EXPECT_EQ(next.text, first.text);
+        EXPECT_LT(clock.elapsed(), 2500);
+        session.reset();
+        EXPECT_EQ(server.Connections(), 1);
+    }
+}
+
+}  // namespace

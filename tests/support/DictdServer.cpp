@@ -1,0 +1,154 @@
+#include "support/DictdServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+namespace testing_support {
+namespace {
+
+// Run as root, dictd gives up its rights before it opens the database, so the files must be readable
+// by everyone; they hold nothing but the test's words.
+void OpenToAll(const QString& path, bool folder) {
+    QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    if (folder) {
+        all |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    }
+    QFile::setPermissions(path, all);
+}
+
+bool Greets(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(500)) {
+        return false;
+    }
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(500)) {
+            return false;
+        }
+    }
+    return socket.readLine().startsWith("220");
+}
+
+}  // namespace
+
+quint16 FreeLoopbackPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0)) {
+        return 0;
+    }
+    return probe.serverPort();
+}
+
+bool DictdServer::Available() {
+    return !QStandardPaths::findExecutable(QStringLiteral("dictfmt")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("dictd"),
+                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
+                .isEmpty();
+}
+
+DictdServer::DictdServer(const Entries& entries) {
+    if (!Available()) {
+        error_ = QStringLiteral("dictd or dictfmt is not installed");
+        return;
+    }
+    OpenToAll(dir_.path(), true);
+    if (BuildDatabase(entries)) {
+        // Another program may take the free port in the meantime: try a few.
+        for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+            running_ = Start();
+        }
+    }
+}
+
+DictdServer::~DictdServer() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished(3000);
+        }
+    }
+}
+
+QString DictdServer::Address() const {
+    return QStringLiteral("127.0.0.1:%1").arg(port_);
+}
+
+bool DictdServer::BuildDatabase(const Entries& entries) {
+    // dictfmt -c5: a line of underscores, an empty line, the headword, then the definition.
+    QByteArray source;
+    for (const auto& [headword, text] : entries) {
+        source += "_____\n\n" + headword.toUtf8() + "\n" + text.toUtf8() + "\n";
+    }
+    QProcess dictfmt;
+    dictfmt.setWorkingDirectory(dir_.path());
+    dictfmt.start(
+        QStringLiteral("dictfmt"),
+        {QStringLiteral("-c5"), QStringLiteral("--utf8"), QStringLiteral("--quiet"), QStringLiteral("--without-time"),
+         QStringLiteral("-s"), QStringLiteral("Test words"), QStringLiteral("testwords")});
+    dictfmt.write(source);
+    dictfmt.closeWriteChannel();
+    if (!dictfmt.waitForFinished(30000) || dictfmt.exitCode() != 0) {
+        error_ = QStringLiteral("dictfmt failed: ") + QString::fromLocal8Bit(dictfmt.readAllStandardError());
+        return false;
+    }
+    const QString config = dir_.filePath(QStringLiteral("dictd.conf"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly)) {
+        error_ = QStringLiteral("cannot write the dictd configuration");
+        return false;
+    }
+    file.write(
+        QStringLiteral("global {\n listen_to 127.0.0.1\n}\naccess {\n allow 127.0.0.1\n allow localhost\n}\n"
+                       "database testwords {\n data \"%1\"\n index \"%2\"\n}\n")
+            .arg(dir_.filePath(QStringLiteral("testwords.dict")), dir_.filePath(QStringLiteral("testwords.index")))
+            .toUtf8());
+    file.close();
+    for (const char* name : {"dictd.conf", "testwords.dict", "testwords.index"}) {
+        OpenToAll(dir_.filePath(QLatin1String(name)), false);
+    }
+    return true;
+}
+
+bool DictdServer::Start() {
+    port_ = FreeLoopbackPort();
+    if (port_ == 0) {
+        error_ = QStringLiteral("no free loopback port");
+        return false;
+    }
+    QString dictd = QStandardPaths::findExecutable(QStringLiteral("dictd"));
+    if (dictd.isEmpty()) {
+        dictd = QStandardPaths::findExecutable(QStringLiteral("dictd"), {QStringLiteral("/usr/sbin")});
+    }
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(dictd, {QStringLiteral("-c"), dir_.filePath(QStringLiteral("dictd.conf")), QStringLiteral("-p"),
+                           QString::number(port_), QStringLiteral("--listen-to"), QStringLiteral("127.0.0.1"),
+                           QStringLiteral("--pid-file"), dir_.filePath(QStringLiteral("dictd.pid")),
+                           QStringLiteral("-d"), QStringLiteral("nodetach")});
+    if (!process_.waitForStarted(5000)) {
+        error_ = QStringLiteral("dictd did not start: ") + process_.errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (Greets(port_)) {
+            return true;
+        }
+        if (process_.state() == QProcess::NotRunning) {
+            break;
+        }
+        QThread::msleep(50);
+    }
+    error_ = QStringLiteral("dictd did not answer: ") + QString::fromLocal8Bit(process_.readAll());
+    process_.kill();
+    process_.waitForFinished(3000);
+    return false;
+}
+
+}  // namespace testing_support
