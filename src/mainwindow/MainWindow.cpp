@@ -3,8 +3,10 @@
 #include "app/ErrorReport.h"
 #include "app/MainMenuBar.h"
 #include "app/ThisAppModule.h"
+#include "dictionary/DicItem.h"
+#include "display/MyPDFView.h"
+#include "display/NewSmartCanvas.h"
 #include "platform/ControlLayout.h"
-#include "platform/Desktop.h"
 #include "platform/PlatformErrors.h"
 
 #include <QCloseEvent>
@@ -25,6 +27,13 @@ MainWindow::MainWindow() {
 
 MainWindow::~MainWindow() = default;
 
+DicItem* MainWindow::CurrentDicItem() const {
+    if (CurrentDicItemNum < 0 || CurrentDicItemNum >= static_cast<int>(DicItems.size())) {
+        return nullptr;
+    }
+    return DicItems[CurrentDicItemNum].get();
+}
+
 void MainWindow::Layout() {
     MainMenuBar::Instance().InstallInto(menuBar());
     content_ = new QWidget(this);
@@ -38,18 +47,6 @@ void MainWindow::Layout() {
     content_->setMouseTracking(true);
     layout_ = new platform::ControlLayout(content_);
 }
-
-void MainWindow::AddMenuHandlers() {
-    handlers_.Bind(QStringLiteral("DictionaryOpenDictionaryGroupFolder"), [](int) {
-        if (ThisAppModule::DicGroupeFolder.IsNull()) {
-            throw platform::NilObjectException(QStringLiteral("DicGroupeFolder is not set."));
-        }
-        platform::desktop().Launch(ThisAppModule::DicGroupeFolder);
-        return true;
-    });
-}
-
-void MainWindow::Event_EnableMenuItems() {}
 
 int MainWindow::MenuBarHeight() const {
     const QWidget* bar = menuWidget();
@@ -132,10 +129,6 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     QMainWindow::mouseMoveEvent(event);
     const QPoint at = content_->mapFrom(this, event->position().toPoint());
     ErrorReport::Guard([this, at] { Event_MouseMove(at.x(), at.y()); });
-}
-
-MenuItem* MainWindow::WindowDicGroupWindow(int index) const {
-    return MainMenuBar::Instance().Lookup(QStringLiteral("WindowDicGroupWindow"), index);
 }
 
 int MainWindow::Left() const {

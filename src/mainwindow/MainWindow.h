@@ -1,18 +1,20 @@
 #pragma once
 
 #include "app/MenuHandlers.h"
+#include "mainwindow/ControlKinds.h"
 #include "mainwindow/ViewerHost.h"
+#include "platform/FolderItem.h"
 
-#include <QCheckBox>
-#include <QFrame>
-#include <QLineEdit>
 #include <QMainWindow>
-#include <QTabWidget>
-#include <QToolButton>
+#include <QStringList>
 #include <memory>
+#include <vector>
 
+class DicItem;
 class MenuItem;
 class MyPDFView;
+class NewSmartCanvas;
+class QTimer;
 namespace platform {
 class ControlLayout;
 class PdfDocument;
@@ -22,12 +24,12 @@ class PdfDocument;
 /// ThisAppModule::MakeMainWindow makes one; it is built, reads its geometry file and shows itself
 /// inside the constructor, and gets its slot afterwards.
 ///
-/// One class over several files: the frame and its lifecycle here and in MainWindow.cpp, the geometry
-/// file in MainWindowPrefs.cpp, the controls in MainWindowControls.cpp; browsing and edition add theirs.
+/// One class over several files, one file per group of members; each group has its own section below,
+/// which names its file. The browsing side's files and the edition side's files stand apart.
 ///
 /// Left and Top are the screen position of the window's client area (its menu bar row included);
 /// Width and Height are the size of the content below the menu bar, so the design's 700 by 550 holds
-/// whatever the height of the menu bar row.
+/// whatever the height of the menu bar row. Controls are placed in the coordinates of that content.
 class MainWindow : public QMainWindow, public MenuHandlerHost {
     Q_OBJECT
   public:
@@ -37,50 +39,255 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     MainWindow();
     ~MainWindow() override;
 
+    // ===== State of the window (MainWindow.cpp) ============================================================
+
+    /// One slot per row of DicPU, same order: that row's dictionary once it has been opened, else empty.
+    std::vector<std::unique_ptr<DicItem>> DicItems;
+    /// Row of DicPU whose dictionary is open; -1: none.
+    int CurrentDicItemNum = -1;
+    /// The PDF document given to the PDF view last; empty when none is open.
+    std::shared_ptr<platform::PdfDocument> PDFdoc;
+    /// The PDF view; made while the window's controls are made, so never nullptr afterwards.
+    MyPDFView* PDFView = nullptr;
     /// The window's slot (1 to 9) and the index of its Window-menu entry; 0 while it is being built.
     int MyMainWinIDNum = 0;
+    /// The lines of the current group's preference file, one per row of DicPU, same order.
+    QStringList DictionaryGroupPref;
+    /// The current group's preference file; the null item until a group is chosen.
+    FolderItem DictionaryGroupPrefFi;
     /// 0 browse mode, 1 dictionary edition mode.
     int CurrentMode = 0;
+    /// True while an edition list fills an edit field, so that the field's change handler ignores it.
+    bool ProtectEditTF = false;
+    /// The last headword accepted by the "Next" button of the tab "Word".
+    QString EditPrevWord;
+    /// The erratum page of the open dictionary's current page; the null item when none.
+    FolderItem ErrataFi;
     /// The viewer in use: 0 the PDF view, 1 the picture canvas.
     int ViewerIndex = 0;
-    /// The PDF document given to the view last; empty when none is open.
-    std::shared_ptr<platform::PdfDocument> PDFdoc;
-    /// The PDF view; nullptr until its host asks for it.
-    MyPDFView* PDFView = nullptr;
+    /// The report line of the last lookup: the first part of the window title.
+    QString CurrentSearchInfo;
+    /// Native path of the file PDFdoc was opened from.
+    QString PDFdocFiPath;
 
-    // Controls.
+    /// The dictionary of slot CurrentDicItemNum; nullptr when no dictionary is open there.
+    DicItem* CurrentDicItem() const;
+
+    // ===== Controls (MainWindowControls.cpp) ===============================================================
+    // Every control under its name; the nine control arrays through accessors by index.
+
     QFrame* BrowsePL = nullptr;
+    QLineEdit* PageTF = nullptr;
+    BevelButton* ErrataBV = nullptr;
+    BevelButton* ContentsBV = nullptr;
+    BevelButton* SearchOptionBV = nullptr;
+    /// The find-in-PDF field.
+    QLineEdit* SearchPDF = nullptr;
+    SegmentedControl* PDFPageSizeSelection = nullptr;
+    QPushButton* SearchBT = nullptr;
     QLineEdit* SearchTF = nullptr;
+    PopupMenu* DicPU = nullptr;
+    PopupMenu* DicGrPU = nullptr;
+    /// A text field used as a label.
+    QLineEdit* informationST = nullptr;
+    BevelButton* LaunchBV = nullptr;
+    BevelButton* WebBV = nullptr;
+    WindowCanvas* Canvas1 = nullptr;
+    QLabel* VersionST = nullptr;
+    UpDownArrows* ScrollUpDownArrows = nullptr;
+    QLineEdit* ScrollTF = nullptr;
+    /// The host of the PDF view.
     ViewerHost* viewer = nullptr;
-    QWidget* Viewer_Canvas = nullptr;
-    QTabWidget* EditTabPanel = nullptr;
+    QTimer* Timer1 = nullptr;
+    TabPanel* EditTabPanel = nullptr;
+    BevelButton* RecountBV = nullptr;
+    QLineEdit* RecountTF = nullptr;
     QCheckBox* HeadwordWinCB = nullptr;
-    QToolButton* FiveKSel = nullptr;
+    SegmentedControl* FiveKSel = nullptr;
+    QLabel* ThanksST = nullptr;
+    NewSmartCanvas* Viewer_Canvas = nullptr;
+    QCheckBox* CanvasModeCB = nullptr;
 
-    // Window events.
+    /// The page buttons 0 to 3 (their index is the page command code).
+    BevelButton* PageBT(int index) const;
+    /// The edition lists 0 to 2 ("Word", "Page number", "Table of contents").
+    Listbox* LB(int index) const;
+    QPushButton* EditBT(int index) const;
+    QLineEdit* EditTF(int index) const;
+    BevelButton* SaveBT(int index) const;
+    BevelButton* ImportBT(int index) const;
+    BevelButton* ExportBT(int index) const;
+    QLabel* InfoLabel(int index) const;
+    /// Elements 0 and 1.
+    QLabel* ST(int index) const;
+
+    /// One made control: its name, its index in its control array (-1 for a single control) and its tab
+    /// order among its parent's children (-1 for none).
+    struct CreatedControl {
+        QString name;
+        int index;
+        QObject* control;
+        int tabOrder;
+    };
+    /// Every control in the order it was made.
+    const std::vector<CreatedControl>& CreatedControls() const { return controls_; }
+    /// The control of that name and index; nullptr when none.
+    QObject* Control(const QString& name, int index = -1) const;
+
+    // ===== Window events and the geometry file (MainWindow.cpp, MainWindowPrefs.cpp) =======================
+
     void Event_Open();
     void Event_Activate();
     void Event_Close();
     void Event_Resizing() {}
     void Event_MouseMove(int x, int y);
-    void Event_EnableMenuItems() override;
-
     /// 0 reads the geometry file "MainWindowPrefs" into this window; any other value writes it.
     void MainWindowPrefs(int x);
-    /// Saves the current group's dictionary-group preference file; nothing while no group file is bound.
+    void FiveKSel_Action(int segmentIndex);
+
+    // ===== Menu-item access (MainWindowMenuItems.cpp) ======================================================
+    // One accessor per item of the menu bar; nullptr when the bar has no such item.
+
+    MenuItem* SpecialMenu(int index) const;
+    MenuItem* SpecialBurstapdffile() const;
+    MenuItem* UntitledSeparator5() const;
+    MenuItem* MoveTo2dWin() const;
+    MenuItem* FitToScreen() const;
+    MenuItem* SpecialMinimizeMainWindow() const;
+    MenuItem* SpecialSearchonDicAppWin() const;
+    MenuItem* DicAppWinfromTF() const;
+    MenuItem* DicAppWinfromPDF() const;
+    MenuItem* DicAppWinLatin() const;
+    MenuItem* DicAppWinMinimize() const;
+    MenuItem* SpecialDictionaryAppWindow() const;
+    MenuItem* UntitledSeparator0() const;
+    MenuItem* SpecialAdvanced() const;
+    MenuItem* UntitledSeparator4() const;
+    MenuItem* SpecialOpenpreferencesfolder() const;
+    MenuItem* WindosManipulation() const;
+    MenuItem* WindowDicGroupWindow(int index) const;
+    MenuItem* DictionaryManipulation() const;
+    MenuItem* DictionaryExportdictionaries() const;
+    MenuItem* DictionaryOpenDictionaryGroupFolder() const;
+    MenuItem* DictionarySetdictionarygroup() const;
+    MenuItem* UntitledSeparator() const;
+    MenuItem* ChangeDic(int index) const;
+    MenuItem* PDFMenu(int index) const;
+    MenuItem* PDFOpenwithSkim() const;
+    MenuItem* UntitledSeparator3() const;
+    MenuItem* PageManipulation(int index) const;
+    MenuItem* EditMenu() const;
+    MenuItem* EditSearchPDF() const;
+    MenuItem* EditStartSearch() const;
+    MenuItem* EditSelectAll() const;
+    MenuItem* EditSeparator2() const;
+    MenuItem* EditClear() const;
+    MenuItem* EditPaste() const;
+    MenuItem* EditCopy() const;
+    MenuItem* EditCut() const;
+    MenuItem* EditSeparator1() const;
+    MenuItem* EditUndo() const;
+    MenuItem* FileMenu() const;
+    MenuItem* FileQuit() const;
+    MenuItem* UntitledSeparator2() const;
+    MenuItem* FileBrowsemode() const;
+    MenuItem* FileEditDictionaryMode() const;
+    MenuItem* UntitledSeparator1() const;
+    MenuItem* FileNewmainwindow() const;
+
+    // ===== Dictionary groups (MainWindowGroups.cpp) ========================================================
+
+    bool DicGrPU_MouseDown(int x, int y);
+    void DicGrPU_Change();
+    /// Rebuilds DicPU, DictionaryGroupPref and DicItems from the group's preference file and folder, and
+    /// opens the group's first dictionary.
+    void MakeDicPU(const FolderItem& group);
+    /// Writes the current group's preference file whole; nothing while no file is bound.
     void WriteDictionaryGroupPref();
 
-    void FiveKSel_Action(int segmentIndex);
-    void HeadwordWinCB_Action();
+    // ===== Opening and switching dictionaries (MainWindowOpening.cpp) ======================================
+
+    void DicPU_Change();
+    /// Makes the row's dictionary current, opening it on its first choice, and shows its settings.
+    /// False when it could not be opened (the user has been told).
+    bool StartBrowseMode(int row, const FolderItem& folder);
+    bool _ChangeDic_Action(int index);
+    void PDFPageSizeSelection_Action(int segmentIndex);
+
+    // ===== Lookup (MainWindowLookup.cpp) ===================================================================
+
+    void Search();
+    QString Search_MakeSearchWord(const QString& typed, const DicItem& item);
+    static QString Search_FormatSearchWord(const QString& text, const QString& format);
+    void SearchBT_Action();
+    /// True when the key is consumed.
+    bool SearchTF_KeyDown(const QString& key);
+    void SearchTF_TextChange();
+
+    // ===== Page display and viewer switch (MainWindowShowPage.cpp) =========================================
+
+    /// Shows the dictionary's current page in the viewer its viewer mode asks for.
+    void ShowPagePicture(DicItem& item);
+    void SwitchViewer();
+    void CanvasModeCB_Action();
+    void CanvasModeCB_Open();
     /// Answers the viewer host's request for its view: makes the window's MyPDFView.
     QWidget* viewer_GetView();
+    void viewer_MouseDrag(int x, int y);
+    void ScrollUpDownArrows_Up();
+    void ScrollUpDownArrows_Down();
+    void ScrollTF_TextChange();
 
-    /// The window's Window-menu entry of that index; nullptr when none.
-    MenuItem* WindowDicGroupWindow(int index) const;
+    // ===== Page commands (MainWindowPageCommands.cpp) ======================================================
 
+    void PageBT_Action(int index);
+
+    // ===== Status line, errata and contents (MainWindowStatusLine.cpp) =====================================
+
+    void Timer1_Action();
+    void ErrataBV_Action();
+    void ContentsBV_Action();
+
+    // ===== Menus (MainWindowMenus.cpp) =====================================================================
+
+    void Event_EnableMenuItems() override;
     MenuHandlerTable& MenuHandlers() override { return handlers_; }
 
-    // Window operations the application's commands use.
+    // ===== Find in PDF (MainWindowFind.cpp) ================================================================
+
+    void SearchOptionBV_Action();
+    void SearchOptionBV_Open();
+    /// True when the key is consumed.
+    bool SearchPDF_KeyDown(const QString& key);
+
+    // ===== Outside dictionaries and companion windows (MainWindowOutsideLinks.cpp) =========================
+
+    void LaunchBV_Action();
+    void LaunchBV_Open();
+    void WebBV_Open();
+    void WebBV_Action();
+    void Canvas1_Paint(QPainter& g, const QRect& areas);
+    void Canvas1_DoubleClick(int x, int y);
+    bool Canvas1_MouseDown(int x, int y);
+    void Canvas1_MouseUp(int x, int y);
+    void VersionST_Open();
+
+    // ===== Mode switch (MainWindowModeSwitch.cpp) ==========================================================
+
+    /// 0 browse mode; any other value dictionary edition mode.
+    void ModeConfiguration(int mode);
+    void HeadwordWinCB_Action();
+
+    // ===== Edition side (MainWindowEdit*.cpp) ==============================================================
+
+    void LB_Change(int index);
+    void EditBT_Action(int index);
+    void EditTF_TextChange(int index);
+    void SaveBT_Action(int index);
+    void RecountBV_Action();
+
+    // ===== Window operations the application's commands use (MainWindow.cpp) ==============================
+
     int Left() const;
     int Top() const;
     int Width() const;
@@ -98,15 +305,42 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Building (MainWindow.cpp, MainWindowControls.cpp, MainWindowMenus.cpp).
     void Layout();
     void CreateControls();
+    void _CreateControls0();
+    void _CreateControls1();
     void AddMenuHandlers();
     int MenuBarHeight() const;
 
+    /// Records a made control under its name (and index) and places it in its parent's layout.
+    void AddControl(QWidget* control, const QString& name, int index, platform::ControlLayout* layout, int left,
+                    int top, int width, int height, int locks, int tabOrder);
+    void MakeList(int index, int width, int height);
+    QPushButton* MakeEditButton(int index, QWidget* parent, platform::ControlLayout* layout, int left, int top,
+                                const QString& caption, int tabOrder);
+    QLineEdit* MakeEditField(int index, QWidget* parent, platform::ControlLayout* layout, int left, int top, int width,
+                             int tabOrder);
+    void MakeSaveButton(int index);
+    /// Links the tab order of each parent's children by their tab order numbers.
+    void ApplyTabOrder();
+    /// The element of a control array, of the kind the accessor returns; throws when there is none.
+    template <class Kind>
+    Kind* Element(const char* name, int index) const;
+
+    /// Rows of DicPU, lines of DictionaryGroupPref and slots of DicItems emptied together.
+    void ClearGroupState();
+    /// Shows the settings of the opened dictionary in the browse bar.
+    void ShowDictionarySettings(const DicItem& item);
+
     QWidget* content_ = nullptr;
     platform::ControlLayout* layout_ = nullptr;
+    platform::ControlLayout* barLayout_ = nullptr;
+    std::vector<platform::ControlLayout*> pageLayouts_;
+    std::vector<CreatedControl> controls_;
     MenuHandlerTable handlers_;
     bool closed_ = false;
 };

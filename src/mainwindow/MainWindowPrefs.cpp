@@ -75,9 +75,9 @@ void MainWindow::MainWindowPrefs(int x) {
     if (screen.height() < Height() - Top()) {
         SetHeight(screen.height());
     }
-    FiveKSel->setChecked(ThisAppModule::FiveK);
+    FiveKSel->SetSegmentSelected(0, ThisAppModule::FiveK);
 }
 
 void MainWindow::FiveKSel_Action(int) {
-    ThisAppModule::FiveK = FiveKSel->isChecked();
+    ThisAppModule::FiveK = FiveKSel->SegmentSelected(0);
 }

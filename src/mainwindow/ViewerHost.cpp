@@ -2,6 +2,8 @@
 
 #include "app/ErrorReport.h"
 
+#include <QMouseEvent>
+
 QWidget* ViewerHost::View() {
     if (!asked_ && GetView) {
         asked_ = true;
@@ -23,5 +25,12 @@ void ViewerHost::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (view_) {
         view_->setGeometry(0, 0, width(), height());
+    }
+}
+
+void ViewerHost::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if (MouseDrag && event->buttons() != Qt::NoButton) {
+        MouseDrag(event->position().toPoint().x(), event->position().toPoint().y());
     }
 }

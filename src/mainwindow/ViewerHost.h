@@ -16,9 +16,13 @@ class ViewerHost : public QWidget {
     /// The hosted view, made on the first call; nullptr when GetView gives none.
     QWidget* View();
 
+    /// Told of every mouse move with a button held over the host itself (not over its view).
+    std::function<void(int x, int y)> MouseDrag;
+
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
     QWidget* view_ = nullptr;

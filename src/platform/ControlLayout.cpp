@@ -1,8 +1,18 @@
 #include "platform/ControlLayout.h"
 
-#include <QEvent>
+#include <QCoreApplication>
+#include <QResizeEvent>
 
 namespace platform {
+
+void SetGeometryNow(QWidget* control, const QRect& geometry) {
+    const QSize before = control->size();
+    control->setGeometry(geometry);
+    if (!control->isVisible() && control->size() != before) {
+        QResizeEvent resized(control->size(), before);
+        QCoreApplication::sendEvent(control, &resized);
+    }
+}
 
 ControlLayout::ControlLayout(QWidget* parent) : QObject(parent), parent_(parent), designSize_(parent->size()) {
     parent->installEventFilter(this);
@@ -12,7 +22,7 @@ void ControlLayout::Place(QWidget* control, int left, int top, int width, int he
     // A control's design place is taken against the parent's design size.
     const QRect design(left, top, width, height);
     placed_.push_back({control, design, locks});
-    control->setGeometry(design);
+    SetGeometryNow(control, design);
     Apply();
 }
 
@@ -59,7 +69,7 @@ void ControlLayout::Apply() {
                 r.moveTop(r.top() + dy);
             }
         }
-        placed.control->setGeometry(r);
+        SetGeometryNow(placed.control, r);
     }
 }
 

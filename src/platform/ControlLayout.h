@@ -10,6 +10,10 @@
 
 namespace platform {
 
+/// Sets a control's geometry. Qt tells a hidden control of a new size only when it is shown; this tells
+/// it at once, so the controls laid out inside a hidden panel follow its size while it is hidden.
+void SetGeometryNow(QWidget* control, const QRect& geometry);
+
 /// The edges of its parent a control keeps its distance from when the parent is resized.
 enum class Lock { Left = 1, Top = 2, Right = 4, Bottom = 8 };
 Q_DECLARE_FLAGS(Locks, Lock)

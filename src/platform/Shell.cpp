@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include <signal.h>
+#include <unistd.h>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +13,8 @@ ShellResult RunProgram(const QString& program, const QStringList& arguments, int
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // A group of its own, so a time-out also stops what a script started (a hung tool under sh).
+    process.setChildProcessModifier([] { setpgid(0, 0); });
     process.start(program, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted()) {
         result.output = process.errorString();
@@ -18,6 +22,8 @@ ShellResult RunProgram(const QString& program, const QStringList& arguments, int
     }
     result.started = true;
     if (!process.waitForFinished(timeoutMs)) {
+        result.timedOut = true;
+        ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
         process.kill();
         process.waitForFinished();
     }

@@ -1,3 +1,4 @@
+// The lookup window's frame, controls, search, collapse and keys.
 #include "reference/DictionaryAppWindow.h"
 
 #include "app/ErrorReport.h"
@@ -5,15 +6,38 @@
 #include "app/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
+#include "platform/Definitions.h"
+#include "platform/SingleWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include "platform/SingleWindow.h"
 
 namespace {
+
 platform::SingleWindow<DictionaryAppWindow> single;
-constexpr int kStripHeight = 50;
+
+const QString kNoResult = QStringLiteral("Sorry. No result !");
+
+QString HelpText() {
+    return QStringLiteral("Via this window you can search only one dictionary selected on Dictionary.app.") +
+           QLatin1Char('\n') + QStringLiteral("You can switch LatinWord chekbox value by \"command/control + L\".");
+}
+
+void SetBackground(QWidget* control, const QColor& colour) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, colour);
+    control->setPalette(palette);
+}
+
+/// Brings the main window forward and puts the keyboard into its search field.
+void HandToMainWindow(MainWindow* window) {
+    window->Show();
+    if (window->SearchTF) {
+        window->SearchTF->setFocus();
+    }
+}
+
 }  // namespace
 
 DictionaryAppWindow* DictionaryAppWindow::Instance() {
@@ -26,43 +50,85 @@ DictionaryAppWindow* DictionaryAppWindow::Existing() {
 
 DictionaryAppWindow::DictionaryAppWindow() {
     setAttribute(Qt::WA_DeleteOnClose);
-    MainMenuBar::Instance().InstallInto(menuBar());
-    // Controls at fixed places, so the window can shrink to a strip without a layout holding it open.
-    auto* content = new QWidget(this);
-    setCentralWidget(content);
-    content->resize(400, 300);
-    auto* place = new platform::ControlLayout(content);
-    TF = new QLineEdit(content);
-    TF->setObjectName(QStringLiteral("TF"));
-    LatinWordCB = new QCheckBox(QStringLiteral("Latin word"), content);
-    LatinWordCB->setObjectName(QStringLiteral("LatinWordCB"));
-    TA = new QTextEdit(content);
-    TA->setObjectName(QStringLiteral("TA"));
-    TA->setReadOnly(true);
-    place->Place(TF, 10, 10, 280, 22, platform::Lock::Left | platform::Lock::Top | platform::Lock::Right);
-    place->Place(LatinWordCB, 300, 10, 90, 22, platform::Lock::Top | platform::Lock::Right);
-    place->Place(TA, 10, 40, 380, 250,
-                 platform::Lock::Left | platform::Lock::Top | platform::Lock::Right | platform::Lock::Bottom);
-    TF->installEventFilter(this);
-    resize(400, 300 + MenuBarHeight());
+    Layout();
+    CreateControls();
     ErrorReport::Guard([this] { Event_Open(); });
     show();
 }
 
 DictionaryAppWindow::~DictionaryAppWindow() {
-    // A window that goes without a close still must not be taken for an open one; a closed one may be
-    // deleted after its successor has opened, and leaves the flag to it.
-    if (!closed_) {
+    // A window that goes without a close still must not be taken for an open one; a closed window
+    // deleted after a new one opened leaves the new one's state alone.
+    const DictionaryAppWindow* open = Existing();
+    if (!open || open == this) {
         ThisAppModule::DicAppWinShown = false;
     }
 }
 
-void DictionaryAppWindow::Event_Open() {
-    ThisAppModule::DicAppWinShown = true;
+void DictionaryAppWindow::Layout() {
+    MainMenuBar::Instance().InstallInto(menuBar());
+    // A floating window: it stays above the main windows.
+    setWindowFlag(Qt::Tool);
+    setWindowTitle(QStringLiteral("Dictionary"));
+    auto* content = new QWidget(this);
+    setCentralWidget(content);
+    content->resize(kDesignWidth, kDesignHeight);
+    resize(kDesignWidth, kDesignHeight + MenuBarHeight());
+    // The collapse goes below the minimum height, so the strip's height is the floor here.
+    setMinimumSize(kMinimumSize, kStripHeight + MenuBarHeight());
+    setMaximumSize(kMaximumSize, kMaximumSize);
+    handlers_.Bind(QStringLiteral("DicAppWinLatin"), [this](int) {
+        LatinWordCB->setChecked(!LatinWordCB->isChecked());
+        return true;
+    });
 }
 
-void DictionaryAppWindow::Event_Close() {
-    ThisAppModule::DicAppWinShown = false;
+void DictionaryAppWindow::CreateControls() {
+    QWidget* content = centralWidget();
+    auto* place = new platform::ControlLayout(content);
+    using platform::Lock;
+
+    TA = new QTextEdit(content);
+    TA->setObjectName(QStringLiteral("TA"));
+    TA->setAcceptRichText(true);
+    TA->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TA->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    TA->setTabChangesFocus(true);
+    SetBackground(TA, QColor(253, 220, 247));
+    TA->setPlainText(HelpText());
+    place->Place(TA, 0, 50, 378, 550, Lock::Left | Lock::Top | Lock::Right | Lock::Bottom);
+
+    TF = new QLineEdit(content);
+    TF->setObjectName(QStringLiteral("TF"));
+    SetBackground(TF, QColor(185, 255, 193));
+    place->Place(TF, 113, 26, 265, 22, Lock::Left | Lock::Top);
+
+    MinimizeBV = new QPushButton(QStringLiteral("Minimize this window"), content);
+    MinimizeBV->setObjectName(QStringLiteral("MinimizeBV"));
+    place->Place(MinimizeBV, 0, 0, 169, 22, Lock::Left | Lock::Top);
+
+    OKBV = new QPushButton(QStringLiteral("OK"), content);
+    OKBV->setObjectName(QStringLiteral("OKBV"));
+    place->Place(OKBV, 0, 27, 109, 22, Lock::Left | Lock::Top);
+
+    LatinWordCB = new QCheckBox(QStringLiteral("LatinWord"), content);
+    LatinWordCB->setObjectName(QStringLiteral("LatinWordCB"));
+    place->Place(LatinWordCB, 181, 0, 159, 20, Lock::Left | Lock::Top);
+
+    setTabOrder(TA, TF);
+    setTabOrder(TF, MinimizeBV);
+    setTabOrder(MinimizeBV, OKBV);
+    setTabOrder(OKBV, LatinWordCB);
+
+    TF->installEventFilter(this);
+    connect(MinimizeBV, &QPushButton::clicked, this, ErrorReport::Guarded([this](bool) { MinimizeBV_Action(); }));
+    connect(OKBV, &QPushButton::clicked, this, ErrorReport::Guarded([this](bool) { OKBV_Action(); }));
+    connect(LatinWordCB, &QCheckBox::toggled, this, ErrorReport::Guarded([this](bool) { LatinWordCB_Action(); }));
+}
+
+int DictionaryAppWindow::MenuBarHeight() const {
+    const QWidget* bar = menuWidget();
+    return bar ? bar->sizeHint().height() : 0;
 }
 
 void DictionaryAppWindow::closeEvent(QCloseEvent* event) {
@@ -71,6 +137,12 @@ void DictionaryAppWindow::closeEvent(QCloseEvent* event) {
         ErrorReport::Guard([this] { Event_Close(); });
     }
     event->accept();
+}
+
+void DictionaryAppWindow::Event_EnableMenuItems() {
+    if (MenuItem* latin = MainMenuBar::Instance().Lookup(QStringLiteral("DicAppWinLatin"))) {
+        latin->SetEnabled(true);
+    }
 }
 
 void DictionaryAppWindow::Show() {
@@ -82,31 +154,22 @@ void DictionaryAppWindow::Show() {
     activateWindow();
 }
 
-int DictionaryAppWindow::MenuBarHeight() const {
-    const QWidget* bar = menuWidget();
-    return bar ? bar->sizeHint().height() : 0;
-}
-
-int DictionaryAppWindow::Height() const {
-    return height() - MenuBarHeight();
-}
-
-void DictionaryAppWindow::SetHeight(int height) {
-    resize(width(), height + MenuBarHeight());
-}
-
 void DictionaryAppWindow::Minimize() {
     if (Height() == kStripHeight) {
         return;
     }
-    MyHeight = Height();
     SetHeight(kStripHeight);
     if (MainWindow* active = ThisAppModule::ActiveMainWindow) {
-        active->Show();
-        if (active->SearchTF) {
-            active->SearchTF->setFocus();
-        }
+        HandToMainWindow(active);
     }
+}
+
+void DictionaryAppWindow::MinimizeBV_Action() {
+    Minimize();
+}
+
+void DictionaryAppWindow::OKBV_Action() {
+    Search();
 }
 
 void DictionaryAppWindow::Search() {
@@ -115,22 +178,29 @@ void DictionaryAppWindow::Search() {
     }
     TF->selectAll();
     if (LatinWordCB->isChecked()) {
-        // The outside Latin tool is not run from here yet.
+        mLatinWORDS(TF->text());
         return;
     }
-    // No definition service is reached from here yet, so no definition is ever found.
-    TA->setPlainText(QStringLiteral("Sorry. No result !"));
+    // One conversation for the whole search: a server that cannot be reached is waited for once.
+    const std::unique_ptr<platform::DefinitionSession> session = platform::definitions().OpenSession();
+    for (int i = 0; i <= TF->selectionLength(); ++i) {
+        TA->setPlainText(kNoResult);
+        const platform::Definition d =
+            session->TextDefinition(TF->text(), TF->selectionStart(), TF->selectionLength() - i);
+        if (d.found() || d.failed()) {
+            TA->setPlainText(d.text);
+            return;
+        }
+    }
 }
 
 bool DictionaryAppWindow::TF_KeyDown(int key) {
     if (key == Qt::Key_Tab) {
         if (MainWindow* active = ThisAppModule::ActiveMainWindow) {
+            active->activateWindow();
             active->Show();
-            if (active->SearchTF) {
-                active->SearchTF->setFocus();
-            }
         }
-        return true;
+        return false;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         Search();
@@ -140,7 +210,7 @@ bool DictionaryAppWindow::TF_KeyDown(int key) {
 }
 
 bool DictionaryAppWindow::eventFilter(QObject* watched, QEvent* event) {
-    // Tab is taken for focus moves before the field sees it, so it is caught here.
+    // Tab is taken for focus moves before the field sees it, so the field's keys are read here.
     if (watched == TF && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         bool taken = false;
@@ -150,4 +220,41 @@ bool DictionaryAppWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+int DictionaryAppWindow::Left() const {
+    return geometry().x();
+}
+int DictionaryAppWindow::Top() const {
+    return geometry().y();
+}
+int DictionaryAppWindow::Width() const {
+    return geometry().width();
+}
+int DictionaryAppWindow::Height() const {
+    return geometry().height() - MenuBarHeight();
+}
+
+void DictionaryAppWindow::SetLeft(int left) {
+    QRect g = geometry();
+    g.moveLeft(left);
+    setGeometry(g);
+}
+
+void DictionaryAppWindow::SetTop(int top) {
+    QRect g = geometry();
+    g.moveTop(top);
+    setGeometry(g);
+}
+
+void DictionaryAppWindow::SetWidth(int width) {
+    QRect g = geometry();
+    g.setWidth(width);
+    setGeometry(g);
+}
+
+void DictionaryAppWindow::SetHeight(int height) {
+    QRect g = geometry();
+    g.setHeight(height + MenuBarHeight());
+    setGeometry(g);
 }

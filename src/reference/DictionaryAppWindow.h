@@ -1,16 +1,34 @@
 #pragma once
 
+#include "app/MenuHandlers.h"
+#include "platform/FolderItem.h"
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTextEdit>
 
-/// The single lookup window: a word field, a check box for the Latin tool and a text area for the
-/// definition found. Others show it, shrink it to a strip, run its search and write its word field.
-class DictionaryAppWindow : public QMainWindow {
+/// The single lookup window: the user types a word (or another window writes one into TF) and reads
+/// its definition in TA, from the word-definition service, or from the Latin tool while LatinWordCB is
+/// ticked. When the service knows no entry for the whole text, ever shorter beginnings of it are asked.
+/// The window can shrink to a strip of its top row, and keeps its geometry in "DicAppWinPrefs" (and,
+/// when that file is present, geometry and check box in "DitionaryAppWindowPref").
+///
+/// Left and Top are the screen position of the window (its menu bar row included); Width and Height
+/// the size of the content below the menu bar, so the design's 378 by 600 and the 50-pixel strip hold
+/// whatever the height of the menu bar row.
+class DictionaryAppWindow : public QMainWindow, public MenuHandlerHost {
     Q_OBJECT
   public:
-    /// The one lookup window; made, opened and shown when none is open.
+    static constexpr int kDesignWidth = 378;
+    static constexpr int kDesignHeight = 600;
+    static constexpr int kMinimumSize = 64;
+    static constexpr int kMaximumSize = 32000;
+    /// The height of the collapsed strip: the top row of controls only.
+    static constexpr int kStripHeight = 50;
+
+    /// The open lookup window; made (and so opened) when none is open or the open one is closing.
     static DictionaryAppWindow* Instance();
     /// The open lookup window; nullptr when none is open.
     static DictionaryAppWindow* Existing();
@@ -19,22 +37,49 @@ class DictionaryAppWindow : public QMainWindow {
 
     /// Makes the window visible and brings it to the front.
     void Show();
-    /// Shrinks the window to a 50-point strip (keeping its height in MyHeight) and brings the active
-    /// main window to the front with the focus in its search field.
+    /// Collapses the window to the strip and hands the keyboard to the active main window's search
+    /// field; a window already collapsed is left as it is.
     void Minimize();
-    /// Looks up the text of the word field.
+    /// Looks the word field's text up: whole, then ever shorter beginnings, the first answer shown.
     void Search();
+    /// 0 reads "DicAppWinPrefs" into the window's geometry; any other value writes it.
+    void Pref(int mode);
+    /// Runs the Latin tool on the word and shows its output under a banner; true when the tool ended
+    /// with exit code 0. A failed run says so in the text area.
+    bool mLatinWORDS(const QString& word);
 
-    QLineEdit* TF = nullptr;
-    QCheckBox* LatinWordCB = nullptr;
+    // Controls.
     QTextEdit* TA = nullptr;
-    /// The height before the last Minimize.
-    int MyHeight = 0;
+    QLineEdit* TF = nullptr;
+    QPushButton* MinimizeBV = nullptr;
+    QPushButton* OKBV = nullptr;
+    QCheckBox* LatinWordCB = nullptr;
 
+    /// "DitionaryAppWindowPref" in the preference folder, named by the opening step.
+    FolderItem PreFi;
+
+    // Handlers.
+    /// Tab hands the keyboard to the active main window (and is not taken); Return searches (taken).
+    bool TF_KeyDown(int key);
+    void MinimizeBV_Action();
+    void OKBV_Action();
+    /// Ticking the box when the Latin tool is not installed tells how to install it and clears the box.
+    void LatinWordCB_Action();
+
+    // Window events.
     void Event_Open();
     void Event_Close();
-    /// Tab and Return in the word field; true when the key was taken.
-    bool TF_KeyDown(int key);
+    void Event_EnableMenuItems() override;
+    MenuHandlerTable& MenuHandlers() override { return handlers_; }
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,8 +87,16 @@ class DictionaryAppWindow : public QMainWindow {
 
   private:
     DictionaryAppWindow();
-    int Height() const;
-    void SetHeight(int height);
+    void Layout();
+    void CreateControls();
     int MenuBarHeight() const;
+    /// Reads left, top, width and height from the first four lines of the file and applies them, unless
+    /// they are damaged; the lines read, for what follows them.
+    QStringList ReadGeometry(const FolderItem& file);
+    QStringList GeometryLines() const;
+    /// Moves the window onto the main screen when no screen shows its top row.
+    void KeepOnScreen();
+
+    MenuHandlerTable handlers_;
     bool closed_ = false;
 };

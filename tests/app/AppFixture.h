@@ -98,6 +98,17 @@ class AppFixture : public ::testing::Test {
             FolderItem(folder.MakeFolder(QStringLiteral("config/Tamlin_SoftWare/Folivant2/DictionaryGroup")));
     }
 
+    /// Makes a main window; the one in the highest filled slot afterwards.
+    static MainWindow* NewWindow() {
+        ThisAppModule::MakeMainWindow();
+        for (int i = 9; i >= 1; --i) {
+            if (ThisAppModule::MainWindows[i]) {
+                return ThisAppModule::MainWindows[i];
+            }
+        }
+        return nullptr;
+    }
+
     int OpenSlotCount() const {
         int count = 0;
         for (const auto& slot : ThisAppModule::MainWindows) {

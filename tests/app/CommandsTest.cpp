@@ -161,10 +161,8 @@ TEST_F(CommandsTest, LookupAndIndexWindowsAreSingle) {
     DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
     ASSERT_TRUE(lookup);
     EXPECT_EQ(lookup->height() - lookup->menuBar()->sizeHint().height(), 50);
-    EXPECT_GT(lookup->MyHeight, 50);
-    const int kept = lookup->MyHeight;
     EXPECT_TRUE(app->_DicAppWinMinimize_Action());
-    EXPECT_EQ(lookup->MyHeight, kept);
+    EXPECT_EQ(lookup->Height(), 50);
     EXPECT_EQ(ThisAppModule::ActiveMainWindow, main);
 
     lookup->TF->setText("amor");

@@ -14,15 +14,6 @@ class GeometryFileTest : public AppFixture {
         folder.WriteFile("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs", bytes);
     }
     QByteArray ReadPrefs() const { return folder.ReadFile("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs"); }
-    MainWindow* NewWindow() {
-        ThisAppModule::MakeMainWindow();
-        for (int i = 9; i >= 1; --i) {
-            if (ThisAppModule::MainWindows[i]) {
-                return ThisAppModule::MainWindows[i];
-            }
-        }
-        return nullptr;
-    }
 };
 
 TEST_F(GeometryFileTest, ReadingAppliesTheLinesAndTheScreenChecks) {
@@ -51,7 +42,7 @@ TEST_F(GeometryFileTest, ReadingAppliesTheLinesAndTheScreenChecks) {
         ASSERT_TRUE(window);
         EXPECT_EQ(QRect(window->Left(), window->Top(), window->Width(), window->Height()), c.expected);
         EXPECT_EQ(ThisAppModule::FiveK, c.fiveK);
-        EXPECT_EQ(window->FiveKSel->isChecked(), c.fiveK);
+        EXPECT_EQ(window->FiveKSel->SegmentSelected(0), c.fiveK);
         CloseAllMainWindows();
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -83,14 +74,15 @@ TEST_F(GeometryFileTest, WrittenAtCloseAndReadByTheNextWindow) {
     window->SetTop(160);
     window->SetWidth(820);
     window->SetHeight(640);
-    window->FiveKSel->click();
+    window->FiveKSel->Click(0);
     EXPECT_TRUE(ThisAppModule::FiveK);
     window->close();
     EXPECT_EQ(ReadPrefs(), QByteArray("130\n160\n820\n640\n1"));
 
     MainWindow* next = NewWindow();
     EXPECT_EQ(QRect(next->Left(), next->Top(), next->Width(), next->Height()), QRect(130, 160, 820, 640));
-    next->FiveKSel->click();
+    next->FiveKSel->SetSegmentSelected(0, false);
+    next->FiveKSel_Action(0);
     EXPECT_FALSE(ThisAppModule::FiveK);
     next->close();
     EXPECT_EQ(ReadPrefs(), QByteArray("130\n160\n820\n640\n0"));

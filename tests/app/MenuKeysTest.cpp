@@ -104,7 +104,7 @@ TEST_F(MenuKeysTest, ApplicationCommandsAnswerWhicheverWindowIsInFront) {
         // Ctrl+Shift+M: the lookup window shrinks to its strip; the active main window comes forward.
         Front(window);
         Press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_GT(DictionaryAppWindow::Existing()->MyHeight, 50);
+        EXPECT_EQ(DictionaryAppWindow::Existing()->Height(), DictionaryAppWindow::kStripHeight);
         DictionaryAppWindow::Existing()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -2,6 +2,8 @@
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 #include <QFile>
 
 namespace {
@@ -39,6 +41,41 @@ TEST(Shell, FindProgramSearchesPathThenTheFallback) {
     EXPECT_TRUE(platform::FindProgram(QStringLiteral("folivant-no-such-tool"), fallback).isEmpty());  // not executable
     QFile::setPermissions(fallback, QFile::ReadOwner | QFile::ExeOwner);
     EXPECT_EQ(platform::FindProgram(QStringLiteral("folivant-no-such-tool"), fallback), fallback);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Shell, ATimeOutStopsTheProgramAndWhatItStarted) {
+    testing_support::TestFolder folder;
+    const QString pidFile = folder.PathOf(QStringLiteral("pid"));
+    // sh starts a child that would outlive sh, as a hung tool run from a script would.
+    platform::ShellResult result = platform::RunProgram(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $! > \"$0\"; wait"), pidFile},
+        300);
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.exitCode, -1);
+    const pid_t child = folder.ReadFile(QStringLiteral("pid")).trimmed().toInt();
+    ASSERT_GT(child, 0);
+    // A killed child may stay a zombie of its new parent for a moment: that counts as stopped.
+    auto stopped = [child] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
+        return ::kill(child, 0) != 0 || !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    };
+    bool gone = stopped();
+    for (int i = 0; i < 100 && !gone; ++i) {
+        usleep(20000);
+        gone = stopped();
+    }
+    EXPECT_TRUE(gone) << "the child " << child << " outlived the time-out";
+}
+
+TEST(Shell, AProgramThatEndsInTimeIsNotTimedOut) {
+    platform::ShellResult result = platform::RunProgram(QStringLiteral("true"), {}, 5000);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0);
 }
 
 }  // namespace

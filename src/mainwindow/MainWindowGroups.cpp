@@ -1,0 +1,166 @@
+// Dictionary groups: the group pop-up, the rebuilding of a group's dictionary list and the group's
+// preference file (one line per dictionary: folder name, TAB, opened flag, TAB, fit-width flag).
+#include "app/MenuItem.h"
+#include "app/ThisAppModule.h"
+#include "dictionary/DicItem.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Dialogs.h"
+#include "platform/PlatformErrors.h"
+#include "text/Fi_Module.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+
+/// A preference line names a dictionary only by one plain folder name: anything else (an empty name, a
+/// path, "." or "..") could reach outside the group folder, so such a line is dropped.
+bool IsPlainName(const QString& name) {
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".") &&
+           name != QLatin1String("..");
+}
+
+/// The line with at least three fields: missing flags read as "0", so the next save writes them whole.
+QString WithThreeFields(const QString& line) {
+    QStringList fields = line.split(QLatin1Char('\t'));
+    while (fields.size() < 3) {
+        fields << QStringLiteral("0");
+    }
+    return fields.join(QLatin1Char('\t'));
+}
+
+/// The lines of a text file; CR, LF and CR LF each end a line, and a line end after the last line opens no
+/// further line.
+QStringList ReadLines(const FolderItem& file) {
+    QFile in(file.NativePath());
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw platform::IOException(
+            QStringLiteral("The dictionary-group file \"%1\" could not be read.").arg(file.NativePath()));
+    }
+    const QString text = QString::fromUtf8(in.readAll());
+    if (text.isEmpty()) {
+        return {};
+    }
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineEnd);
+    if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+}  // namespace
+
+bool MainWindow::DicGrPU_MouseDown(int, int) {
+    DicGrPU->DeleteAllRows();
+    if (ThisAppModule::DicGroupeFolder.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("DicGroupeFolder is not set."));
+    }
+    std::vector<FolderItem> groups;
+    Fi_Module::mFiMod_MakeDirFiArray_Directory(ThisAppModule::DicGroupeFolder, groups, true);
+    for (const FolderItem& group : groups) {
+        if (group.Visible() && group.Directory()) {
+            DicGrPU->AddRow(group.Name(), group);
+        }
+    }
+    return false;
+}
+
+void MainWindow::DicGrPU_Change() {
+    const int row = DicGrPU->ListIndex();
+    if (row == -1) {
+        return;
+    }
+    const FolderItem group = DicGrPU->RowTag(row);
+    SearchTF->setText(QString());
+    WriteDictionaryGroupPref();
+    MakeDicPU(group);
+    ThanksST->hide();
+    // Index 0 is the Window menu's hidden template, never a window's own entry.
+    if (MenuItem* entry = MyMainWinIDNum > 0 ? WindowDicGroupWindow(MyMainWinIDNum) : nullptr) {
+        entry->SetText(DicGrPU->List(row));
+    }
+}
+
+void MainWindow::ClearGroupState() {
+    DicPU->DeleteAllRows();
+    CurrentDicItemNum = -1;
+    DicItems.clear();
+    DictionaryGroupPref.clear();
+    DictionaryGroupPrefFi = FolderItem();
+    EditPrevWord.clear();
+    ErrataFi = FolderItem();
+    PDFdoc.reset();
+}
+
+void MainWindow::MakeDicPU(const FolderItem& group) {
+    ClearGroupState();
+    if (group.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("MakeDicPU: no group folder."));
+    }
+    if (ThisAppModule::MyDicGroupPrefFolder.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("MyDicGroupPrefFolder is not set."));
+    }
+    const FolderItem prefFile = ThisAppModule::MyDicGroupPrefFolder.Child(group.Name() + QStringLiteral(".text"));
+
+    auto addNew = [this](const FolderItem& entry) {
+        DicPU->AddRow(entry.Name(), entry);
+        DictionaryGroupPref << entry.Name() + QStringLiteral("\t0\t0");
+    };
+    if (!prefFile.Exists()) {
+        DictionaryGroupPrefFi = prefFile;
+        for (int i = 1; i <= group.Count(); ++i) {
+            const FolderItem entry = group.Item(i);
+            if (ThisAppModule::isDicPossibleOrNot(entry)) {
+                addNew(entry);
+            }
+        }
+    } else {
+        // A file that cannot be read stays unbound, so no later save can replace it with an empty one.
+        const QStringList lines = ReadLines(prefFile);
+        DictionaryGroupPrefFi = prefFile;
+        QSet<QString> listed;
+        for (const QString& line : lines) {
+            const QString name = line.section(QLatin1Char('\t'), 0, 0);
+            if (!IsPlainName(name)) {
+                continue;
+            }
+            const FolderItem entry = group.Child(name);
+            if (!entry.Exists()) {
+                continue;
+            }
+            DicPU->AddRow(entry.Name(), entry);
+            DictionaryGroupPref << WithThreeFields(line);
+            listed.insert(entry.Name().toCaseFolded());
+        }
+        for (int i = 1; i <= group.Count(); ++i) {
+            const FolderItem entry = group.Item(i);
+            if (!listed.contains(entry.Name().toCaseFolded()) && ThisAppModule::isDicPossibleOrNot(entry)) {
+                addNew(entry);
+            }
+        }
+    }
+
+    if (DicPU->ListCount() == 0) {
+        platform::MsgBox(QStringLiteral("No dictionary is available in this dictionary group !"));
+        return;
+    }
+    DicItems.resize(DicPU->ListCount());
+    DicPU->SetListIndex(0);
+}
+
+void MainWindow::WriteDictionaryGroupPref() {
+    if (DictionaryGroupPrefFi.IsNull()) {
+        return;
+    }
+    // Written whole into a new file that then takes the old one's place: a failed write leaves the old
+    // file as it was.
+    const QByteArray bytes = DictionaryGroupPref.join(QLatin1Char('\n')).toUtf8();
+    QSaveFile out(DictionaryGroupPrefFi.NativePath());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        throw platform::IOException(QStringLiteral("The dictionary-group file \"%1\" could not be written.")
+                                        .arg(DictionaryGroupPrefFi.NativePath()));
+    }
+}

@@ -1,0 +1,18 @@
+// The window's menu commands, bound by item name while the window is built, and its enabling rule.
+#include "app/ThisAppModule.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Desktop.h"
+#include "platform/PlatformErrors.h"
+
+void MainWindow::AddMenuHandlers() {
+    handlers_.Bind(QStringLiteral("ChangeDic"), [this](int index) { return _ChangeDic_Action(index); });
+    handlers_.Bind(QStringLiteral("DictionaryOpenDictionaryGroupFolder"), [](int) {
+        if (ThisAppModule::DicGroupeFolder.IsNull()) {
+            throw platform::NilObjectException(QStringLiteral("DicGroupeFolder is not set."));
+        }
+        platform::desktop().Launch(ThisAppModule::DicGroupeFolder);
+        return true;
+    });
+}
+
+void MainWindow::Event_EnableMenuItems() {}

@@ -1,0 +1,133 @@
+// The lookup window's geometry files and its opening and closing steps.
+#include "app/ThisAppModule.h"
+#include "platform/PlatformErrors.h"
+#include "platform/Screens.h"
+#include "reference/DictionaryAppWindow.h"
+#include "text/NumberText.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringList>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace {
+
+const QString kGeometryFileName = QStringLiteral("DicAppWinPrefs");
+const QString kStateFileName = QStringLiteral("DitionaryAppWindowPref");
+
+FolderItem PreferencesFolder() {
+    if (ThisAppModule::MyPreferencesFolder.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("MyPreferencesFolder is not set."));
+    }
+    return ThisAppModule::MyPreferencesFolder;
+}
+
+/// The lines of a text file; CR, LF and CR LF all end a line.
+QStringList ReadLines(const FolderItem& file) {
+    QFile in(file.NativePath());
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw platform::IOException(QStringLiteral("The file \"%1\" could not be read.").arg(file.NativePath()));
+    }
+    QString text = QString::fromUtf8(in.readAll());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'));
+}
+
+void WriteWhole(const FolderItem& file, const QByteArray& bytes) {
+    QSaveFile out(file.NativePath());
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        throw platform::IOException(QStringLiteral("The file \"%1\" could not be written.").arg(file.NativePath()));
+    }
+}
+
+/// Line n (from 1) read as a number, its fraction cut off; 0 for a missing line or one without a number;
+/// none for a number beyond what a window coordinate can hold.
+std::optional<int> GeometryValue(const QStringList& lines, int n) {
+    if (n > lines.size()) {
+        return 0;
+    }
+    const double value = std::trunc(NumberText::Val(lines[n - 1]));
+    if (std::abs(value) > DictionaryAppWindow::kMaximumSize * 100.0) {
+        return std::nullopt;
+    }
+    return static_cast<int>(value);
+}
+
+bool SizeAllowed(int size) {
+    return size >= DictionaryAppWindow::kMinimumSize && size <= DictionaryAppWindow::kMaximumSize;
+}
+
+}  // namespace
+
+QStringList DictionaryAppWindow::ReadGeometry(const FolderItem& file) {
+    const QStringList lines = ReadLines(file);
+    const std::optional<int> left = GeometryValue(lines, 1);
+    const std::optional<int> top = GeometryValue(lines, 2);
+    const std::optional<int> width = GeometryValue(lines, 3);
+    const std::optional<int> height = GeometryValue(lines, 4);
+    // A damaged file (a size below the minimum other than the strip, a number past any screen) is
+    // ignored rather than leaving a window that cannot be seen or grabbed.
+    if (left && top && width && height && SizeAllowed(*width) && (SizeAllowed(*height) || *height == kStripHeight)) {
+        SetLeft(*left);
+        SetTop(*top);
+        SetWidth(*width);
+        SetHeight(*height);
+        KeepOnScreen();
+    }
+    return lines;
+}
+
+void DictionaryAppWindow::KeepOnScreen() {
+    // The top row must show on some screen, or the window could not be moved back by hand.
+    const QRect topRow(Left(), Top(), Width(), MenuBarHeight() + kStripHeight);
+    for (int n = 0; n < platform::ScreenCount(); ++n) {
+        const QRect shown = topRow.intersected(platform::ScreenAvailableArea(n));
+        if (shown.width() >= kMinimumSize && shown.height() >= MenuBarHeight() + 20) {
+            return;
+        }
+    }
+    const QRect screen = platform::ScreenAvailableArea(0);
+    SetLeft(screen.left() + qMax(0, qMin(Left() - screen.left(), screen.width() - Width())));
+    SetTop(screen.top() + qMax(0, qMin(Top() - screen.top(), screen.height() - MenuBarHeight() - kStripHeight)));
+}
+
+QStringList DictionaryAppWindow::GeometryLines() const {
+    return {QString::number(Left()), QString::number(Top()), QString::number(Width()), QString::number(Height())};
+}
+
+void DictionaryAppWindow::Pref(int mode) {
+    const FolderItem file = PreferencesFolder().Child(kGeometryFileName);
+    if (mode != 0) {
+        WriteWhole(file, GeometryLines().join(QLatin1Char('\n')).toUtf8());
+        return;
+    }
+    if (file.Exists()) {
+        ReadGeometry(file);
+    }
+}
+
+void DictionaryAppWindow::Event_Open() {
+    Pref(0);
+    ThisAppModule::DicAppWinShown = true;
+    PreFi = PreferencesFolder().Child(kStateFileName);
+    if (PreFi.Exists()) {
+        const QStringList lines = ReadGeometry(PreFi);
+        LatinWordCB->setChecked(lines.size() >= 5 && lines[4] == QLatin1String("1"));
+    }
+}
+
+void DictionaryAppWindow::Event_Close() {
+    Pref(1);
+    ThisAppModule::DicAppWinShown = false;
+    if (!PreFi.IsNull() && PreFi.Exists()) {
+        QString text;
+        for (const QString& line :
+             GeometryLines() + QStringList{LatinWordCB->isChecked() ? QStringLiteral("1") : QStringLiteral("0")}) {
+            text += line + QLatin1Char('\n');
+        }
+        WriteWhole(PreFi, text.toUtf8());
+    }
+}

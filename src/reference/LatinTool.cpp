@@ -1,0 +1,75 @@
+#include "reference/LatinTool.h"
+
+#include "platform/KnownFolders.h"
+#include "platform/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace LatinTool {
+
+QString ProgramName = kProgramName;
+QString FallbackPath = kDefaultFallbackPath;
+int TimeoutMs = 10000;
+
+QString ToolPath() {
+    return platform::FindProgram(ProgramName, FallbackPath);
+}
+
+QString SingleQuoted(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString ScriptText(const QString& scratchFolder, const QString& tool, const QString& word) {
+    return QStringLiteral("cd ") + SingleQuoted(scratchFolder) + QLatin1Char('\n') + SingleQuoted(tool) +
+           QLatin1Char(' ') + SingleQuoted(word);
+}
+
+Result Lookup(const QString& word) {
+    Result result;
+    const FolderItem temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary);
+    if (temporary.IsNull()) {
+        result.failure = QStringLiteral("The Latin tool was not run: there is no private temporary folder.");
+        return result;
+    }
+    const FolderItem scratch = temporary.ExactChild(kScratchFolderName);
+    if (!scratch.CreateAsFolder()) {
+        result.failure = QStringLiteral("The Latin tool was not run: the folder \"%1\" could not be made.")
+                             .arg(scratch.NativePath());
+        return result;
+    }
+    QString tool = ToolPath();
+    if (tool.isEmpty()) {
+        tool = FallbackPath;
+    }
+    const FolderItem script = temporary.ExactChild(kScriptName);
+    const QByteArray text = ScriptText(scratch.NativePath(), tool, word).toUtf8();
+    QSaveFile file(script.NativePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+        result.failure = QStringLiteral("The Latin tool was not run: the script \"%1\" could not be written.")
+                             .arg(script.NativePath());
+        return result;
+    }
+    const platform::ShellResult run = platform::RunProgram(QStringLiteral("sh"), {script.NativePath()}, TimeoutMs);
+    if (!run.started) {
+        result.failure = QStringLiteral("The Latin tool was not run: sh could not be started (%1).").arg(run.output);
+    } else if (run.timedOut) {
+        result.failure = QStringLiteral("The Latin tool %1 gave no answer within %2 seconds and was stopped.")
+                             .arg(tool)
+                             .arg(TimeoutMs / 1000.0);
+    } else if (run.exitCode != 0) {
+        result.failure = QStringLiteral("The Latin tool %1 failed (exit code %2).").arg(tool).arg(run.exitCode);
+        if (!run.output.trimmed().isEmpty()) {
+            result.failure += QLatin1Char('\n') + run.output.trimmed().left(2000);
+        }
+    } else {
+        result.ok = true;
+        result.output = run.output;
+    }
+    return result;
+}
+
+}  // namespace LatinTool

@@ -1,0 +1,117 @@
+// The Latin tool: the script, the word as one untouched argument, failures, the check box's
+// installation test and the real whitakers-words when it is installed.
+#include "ReferenceFixture.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+class LatinLookup : public ReferenceFixture {
+  protected:
+    QString Script() const {
+        QFile file(temporaryFolder + "/Folivant_temps.sh");
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QString ScratchFolder() const { return temporaryFolder + "/Folivant2-words"; }
+};
+
+TEST(LatinScript, QuotesEveryPathAndTheWordSoThatShReadsThemWhole) {
+    EXPECT_EQ(LatinTool::ScriptText("/tmp/f", "/usr/bin/whitakers-words", "amo"),
+              "cd '/tmp/f'\n'/usr/bin/whitakers-words' 'amo'");
+    EXPECT_EQ(LatinTool::ScriptText("/tmp/a b", "/x/words", "it's"), "cd '/tmp/a b'\n'/x/words' 'it'\\''s'");
+    EXPECT_EQ(LatinTool::SingleQuoted("''"), "''\\'''\\'''");
+}
+
+TEST_F(LatinLookup, TheWordReachesTheToolAsOneUnchangedArgumentInTheScratchFolder) {
+    // The tool prints its arguments, its folder and what it reads (standard input is empty).
+    InstallStubTool("printf 'n=%s [%s] cwd=%s\\n' \"$#\" \"$1\" \"$(pwd)\"\nprintf 'stdin=[%s]\\n' \"$(cat)\"\n");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    const QString words[] = {"amo",           "two words",  "it's",   "'; touch pwned; '", "$(touch pwned)",
+                             "`touch pwned`", "a\\b \"q\"", "ünïcödé"};
+    for (const QString& word : words) {
+        SCOPED_TRACE(word.toStdString());
+        EXPECT_TRUE(lookup->mLatinWORDS(word));
+        const QString expected = QStringLiteral("n=1 [%1] cwd=%2\nstdin=[]\n").arg(word, ScratchFolder());
+        EXPECT_EQ(lookup->TA->toPlainText(),
+                  "✣✣✣✣✣ WORDS Latin-English ✣✣✣✣✣\n✣✣✣✣✣ WORDS by William Whitaker ✣✣✣✣✣\n\n" + expected + "\n\n");
+    }
+    EXPECT_FALSE(QFileInfo::exists(ScratchFolder() + "/pwned"));
+    EXPECT_FALSE(QFileInfo::exists(temporaryFolder + "/pwned"));
+    // The script is left in the private temporary folder.
+    EXPECT_EQ(Script(), "cd '" + ScratchFolder() + "'\n'" + LatinTool::FallbackPath + "' 'ünïcödé'");
+}
+
+TEST_F(LatinLookup, TheSearchRunsTheToolOnTheWholeWordField) {
+    InstallStubTool("echo \"[$1]\"\n");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->LatinWordCB->setChecked(true);
+    lookup->TF->setText("arma virumque");
+    lookup->Search();
+    EXPECT_TRUE(lookup->TA->toPlainText().contains("\n[arma virumque]\n")) << lookup->TA->toPlainText().toStdString();
+    EXPECT_EQ(lookup->TF->selectedText(), "arma virumque");
+}
+
+TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
+    struct Case {
+        const char* name;
+        QByteArray body;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"exit code", "echo 'no such word' >&2\nexit 3\n", "failed (exit code 3)"},
+        {"hangs", "sleep 60\n", "gave no answer within 0.3 seconds and was stopped"},
+        {"reads standard input", "read line\necho \"got [$line]\"\nexit 4\n", "exit code 4"},
+    };
+    LatinTool::TimeoutMs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallStubTool(c.body);
+        DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+        lookup->TA->setPlainText("amo: I love (the previous answer)");
+        EXPECT_FALSE(lookup->mLatinWORDS("amas"));
+        const QString shown = lookup->TA->toPlainText();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.says))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains("previous answer"));
+    }
+}
+
+TEST_F(LatinLookup, AMissingToolFailsTheLookupWithItsPath) {
+    MakeToolMissing();
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    EXPECT_FALSE(lookup->mLatinWORDS("amo"));
+    EXPECT_TRUE(lookup->TA->toPlainText().contains(LatinTool::FallbackPath)) << lookup->TA->toPlainText().toStdString();
+}
+
+TEST_F(LatinLookup, TickingTheBoxWithoutTheToolNamesThePackageAndClearsTheBox) {
+    MakeToolMissing();
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->LatinWordCB->setChecked(true);
+    EXPECT_FALSE(lookup->LatinWordCB->isChecked());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("Debian package \"whitakers-words\"")) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(desktop.urls.isEmpty());
+
+    // Clearing never asks; with the tool there, ticking asks nothing.
+    lookup->LatinWordCB->setChecked(false);
+    InstallStubTool("echo ok\n");
+    lookup->LatinWordCB->setChecked(true);
+    EXPECT_TRUE(lookup->LatinWordCB->isChecked());
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+TEST_F(LatinLookup, TheRealToolTranslatesAmo) {
+    if (QStandardPaths::findExecutable(LatinTool::kProgramName).isEmpty()) {
+        GTEST_SKIP() << "whitakers-words is not installed";
+    }
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->LatinWordCB->setChecked(true);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    lookup->TF->setText("amo");
+    lookup->Search();
+    const QString shown = lookup->TA->toPlainText();
+    EXPECT_TRUE(shown.startsWith("✣✣✣✣✣ WORDS Latin-English ✣✣✣✣✣\n")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("love")) << shown.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// The lookup window's search: ever shorter beginnings, the first answer shown, and the real dictd.
+#include "ReferenceFixture.h"
+#include "platform/DictClient.h"
+#include "support/DictdServer.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class LookupSearch : public ReferenceFixture {};
+
+TEST_F(LookupSearch, AsksEverShorterBeginningsAndShowsTheFirstAnswer) {
+    struct Case {
+        const char* typed;
+        QMap<QString, QString> known;
+        std::vector<int> lengths;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"amor", {{"amor", "love (amor)"}}, {4}, "love (amor)"},
+        // The longest beginning the service knows wins over a shorter one.
+        {"mappamundi", {{"map", "a map"}, {"mappa", "a cloth"}}, {10, 9, 8, 7, 6, 5}, "a cloth"},
+        {"xyz", {}, {3, 2, 1, 0}, "Sorry. No result !"},
+        {"two words", {{"two", "2"}}, {9, 8, 7, 6, 5, 4, 3}, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+        service.known = c.known;
+        service.lengths.clear();
+        lookup->TF->setText(QString::fromUtf8(c.typed));
+        lookup->Search();
+        EXPECT_EQ(service.lengths, c.lengths);
+        EXPECT_EQ(lookup->TA->toPlainText(), QString::fromUtf8(c.shown));
+        // The whole word stays selected, ready to be typed over.
+        EXPECT_EQ(lookup->TF->selectedText(), QString::fromUtf8(c.typed));
+    }
+}
+
+TEST_F(LookupSearch, OneSessionForEachSearch) {
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->TF->setText("abc");
+    lookup->Search();
+    lookup->Search();
+    EXPECT_EQ(service.sessions, 2);
+    EXPECT_EQ(service.asked, QStringList({"abc", "ab", "a", "", "abc", "ab", "a", ""}));
+}
+
+TEST_F(LookupSearch, AnEmptyWordFieldChangesNothing) {
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    const QString help = lookup->TA->toPlainText();
+    EXPECT_TRUE(help.startsWith("Via this window you can search only one dictionary selected on Dictionary.app.\n"));
+    lookup->Search();
+    QTest::mouseClick(lookup->OKBV, Qt::LeftButton);
+    QTest::keyClick(lookup->TF, Qt::Key_Return);
+    EXPECT_TRUE(app->_DicAppWinfromTF_Action());
+    EXPECT_EQ(lookup->TA->toPlainText(), help);
+    EXPECT_EQ(service.sessions, 0);
+}
+
+TEST_F(LookupSearch, ReturnOkAndTheMenuCommandSearch) {
+    service.known = {{"amo", "I love"}};
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->TF->setText("amo");
+    QTest::keyClick(lookup->TF, Qt::Key_Return);
+    EXPECT_EQ(lookup->TA->toPlainText(), "I love");
+    lookup->TA->clear();
+    QTest::mouseClick(lookup->OKBV, Qt::LeftButton);
+    EXPECT_EQ(lookup->TA->toPlainText(), "I love");
+    lookup->TA->clear();
+    EXPECT_TRUE(app->_DicAppWinfromTF_Action());
+    EXPECT_EQ(lookup->TA->toPlainText(), "I love");
+}
+
+TEST_F(LookupSearch, AFailureShowsItsLineInsteadOfNoResultAndStopsTheSearch) {
+    service.failOn = "amor";
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->TF->setText("amor");
+    lookup->Search();
+    EXPECT_EQ(lookup->TA->toPlainText(), service.failure);
+    EXPECT_EQ(service.lengths, std::vector<int>{4});
+}
+
+TEST_F(LookupSearch, WithLatinWordTickedTheServiceIsNotAsked) {
+    InstallStubTool("echo \"latin: $1\"\n");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->LatinWordCB->setChecked(true);
+    lookup->TF->setText("amo");
+    lookup->Search();
+    EXPECT_EQ(service.sessions, 0);
+    EXPECT_TRUE(lookup->TA->toPlainText().contains("latin: amo"));
+    EXPECT_FALSE(lookup->TA->toPlainText().contains("Sorry. No result !"));
+}
+
+/// The real client, recording the lengths it is asked.
+class RecordingClient final : public platform::DefinitionService {
+  public:
+    explicit RecordingClient(const QString& address) : client_(platform::DictClient::ForAddress(address)) {
+        platform::InstallDefinitions(this);
+    }
+    ~RecordingClient() override { platform::InstallDefinitions(nullptr); }
+    std::unique_ptr<platform::DefinitionSession> OpenSession() override {
+        return std::make_unique<Session>(client_->OpenSession(), lengths);
+    }
+    std::vector<int> lengths;
+
+  private:
+    class Session final : public platform::DefinitionSession {
+      public:
+        Session(std::unique_ptr<platform::DefinitionSession> inner, std::vector<int>& lengths)
+            : inner_(std::move(inner)), lengths_(lengths) {}
+        platform::Definition TextDefinition(const QString& text, int start, int length) override {
+            lengths_.push_back(length);
+            return inner_->TextDefinition(text, start, length);
+        }
+
+      private:
+        std::unique_ptr<platform::DefinitionSession> inner_;
+        std::vector<int>& lengths_;
+    };
+    std::unique_ptr<platform::DictClient> client_;
+};
+
+TEST_F(LookupSearch, ARealDictdAnswersTheLongestBeginningItKnows) {
+    testing_support::DictdServer server({{"map", "A drawing of land."}, {"mappa", "A cloth; a napkin."}});
+    if (!server.Running()) {
+        GTEST_SKIP() << server.Error().toStdString();
+    }
+    RecordingClient client(server.Address());
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+
+    lookup->TF->setText("mappamundi");
+    lookup->Search();
+    EXPECT_EQ(client.lengths, (std::vector<int>{10, 9, 8, 7, 6, 5}));
+    EXPECT_TRUE(lookup->TA->toPlainText().contains("A cloth; a napkin.")) << lookup->TA->toPlainText().toStdString();
+
+    client.lengths.clear();
+    lookup->TF->setText("zzz");
+    lookup->Search();
+    EXPECT_EQ(client.lengths, (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(lookup->TA->toPlainText(), "Sorry. No result !");
+}
+
+TEST_F(LookupSearch, NoServerGivesOneClearLineAtOnce) {
+    RecordingClient client(QStringLiteral("127.0.0.1:%1").arg(testing_support::FreeLoopbackPort()));
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->TA->setPlainText("an earlier definition");
+    lookup->TF->setText("amabo");
+    lookup->Search();
+    const QString shown = lookup->TA->toPlainText();
+    EXPECT_TRUE(shown.startsWith("No dictionary server answers at 127.0.0.1:")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\n'));
+    EXPECT_EQ(client.lengths, std::vector<int>{5});
+}
+
+}  // namespace
