@@ -13,4 +13,6 @@ groups="$bin/DictionaryGroupFolder"
 if [ ! -d "$groups" ] || [ -z "$(ls -A "$groups" 2>/dev/null)" ]; then
   "build/release/tests/support/make_sample_dictionaries" "$bin"
 fi
+# Word definitions come from a DICT server on 127.0.0.1:2628; start dictd when nothing answers there.
+bash scripts/start-dictd.sh
 exec "$bin/Folivant2" "$@"

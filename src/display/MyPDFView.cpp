@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,9 @@ constexpr double kMinScale = 0.01;
 constexpr double kMaxScale = 100.0;
 const QColor kBackground(128, 128, 128);
 const QColor kDefaultHighlight(0xB4, 0xD7, 0xFF);
+// A page not rendered after this long is one poppler may never finish: the view says so on the page.
+constexpr int kCannotShowAfterMs = 3000;
+const QString kCannotShow = QStringLiteral("This page cannot be shown.");
 
 }  // namespace
 
@@ -50,6 +54,13 @@ void MyPDFView::Init() {
     }
     renderer_ = new PageRenderer(this);
     connect(renderer_, &PageRenderer::pageRendered, viewport(), qOverload<>(&QWidget::update));
+    slowPage_ = new QTimer(this);
+    slowPage_->setSingleShot(true);
+    slowPage_->setInterval(kCannotShowAfterMs);
+    connect(slowPage_, &QTimer::timeout, this, [this] {
+        cannotShow_ = !isCurrentPageRendered();
+        viewport()->update();
+    });
 }
 
 void MyPDFView::setDocument(std::shared_ptr<platform::PdfDocument> document) {
@@ -270,6 +281,10 @@ bool MyPDFView::isCurrentPageRendered() const {
     return document_ && current_ >= 0 && renderer_->cache().Contains(KeyFor(current_));
 }
 
+bool MyPDFView::pageCannotBeShown() const {
+    return cannotShow_ && !isCurrentPageRendered();
+}
+
 void MyPDFView::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), kBackground);
@@ -284,6 +299,10 @@ void MyPDFView::paintEvent(QPaintEvent*) {
     }
     if (image.isNull()) {
         painter.fillRect(rect, Qt::white);
+        if (cannotShow_) {
+            painter.setPen(Qt::black);
+            painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, kCannotShow);
+        }
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, antiAlias_);
         painter.drawImage(rect, image);
@@ -375,7 +394,7 @@ RenderKey MyPDFView::KeyFor(int pageIndex) const {
 
 RenderJob MyPDFView::JobFor(int pageIndex) const {
     RenderJob job;
-    job.document = document_;
+    job.source = document_->renderSource();
     job.key = KeyFor(pageIndex);
     QSizeF page = PageSize(pageIndex);
     job.xres = job.key.pixelSize.width() * 72.0 / page.width();
@@ -459,6 +478,12 @@ void MyPDFView::RequestRender() {
         }
     }
     renderer_->setWanted(std::move(jobs));
+    cannotShow_ = false;
+    if (document_ && current_ >= 0 && !isCurrentPageRendered()) {
+        slowPage_->start();
+    } else {
+        slowPage_->stop();
+    }
 }
 
 QPointF MyPDFView::TopLeftPagePoint(const QPointF& viewportPoint) const {

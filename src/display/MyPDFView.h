@@ -13,11 +13,13 @@
 #include <vector>
 
 class QScrollBar;
+class QTimer;
 
 /// The PDF view a main window hosts: one page of a document at a time, scaled to fit the view or by a
 /// scale factor, scrolled with the keyboard, the wheel or the scroll bars, with text selected by dragging
-/// the mouse, and a history of the pages shown. Pages render in a worker thread; the page just left and
-/// its neighbours stay ready in a small cache.
+/// the mouse, and a history of the pages shown. Pages render in threads of their own (PageRenderer): no
+/// call of the view ever waits for a render; the page just left and its neighbours stay ready in a
+/// small cache.
 ///
 /// Points on a page are in page space (1/72 inch, origin at the page's bottom-left corner, y up). No
 /// operation fails on a missing document or a nil page: it does nothing, or answers nothing.
@@ -87,6 +89,9 @@ class MyPDFView : public QAbstractScrollArea {
     QPointF pagePointForViewportPoint(const QPointF& viewportPoint) const;
     /// True when the pixels of the current page, at the size shown, are ready to be painted.
     bool isCurrentPageRendered() const;
+    /// True when the current page has not come for a few seconds (poppler may never finish it): the page
+    /// then says it cannot be shown, until its pixels come after all.
+    bool pageCannotBeShown() const;
     PageRenderer& renderer() { return *renderer_; }
 
   signals:
@@ -135,4 +140,6 @@ class MyPDFView : public QAbstractScrollArea {
     QScrollBar* overlayV_ = nullptr;
     QScrollBar* overlayH_ = nullptr;
     PageRenderer* renderer_ = nullptr;
+    QTimer* slowPage_ = nullptr;
+    bool cannotShow_ = false;
 };

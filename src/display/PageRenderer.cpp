@@ -1,16 +1,32 @@
 #include "display/PageRenderer.h"
 
-#include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfRenderSource.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Renders alive at once, counting those told to stop that have not stopped yet. Only pages that poppler
+// never finishes keep a render alive for long; past this many, new pages wait.
+constexpr int kMaxRunning = 8;
+// How long the renderer, when it goes away, waits for a render told to stop before it leaves it be.
+constexpr auto kStopGrace = std::chrono::seconds(2);
 
 /// Page renders allocate and free buffers of tens of megabytes. By default glibc hands such memory back
 /// to the system at once from a worker thread's heap and maps it in again for the next page, page fault
@@ -27,107 +43,185 @@ void KeepRenderMemory() {
 #endif
 }
 
+/// Lets a thread run only when no other thread wants the processor. An unprivileged thread may always
+/// lower its priority so, but never raise it again: a render lowered stays low until it ends.
+void RunAtIdlePriority(pthread_t thread) {
+    sched_param param{};
+    pthread_setschedparam(thread, SCHED_IDLE, &param);
+}
+
 }  // namespace
 
-PageRenderer::PageRenderer(QObject* parent) : QObject(parent) {
+/// One render in its thread, from its start until the window thread has taken its result.
+struct PageRenderer::Render {
+    RenderKey key;
+    std::atomic<bool> cancel{false};
+    // The rest is read and written under Shared::mutex only.
+    bool shown = false;  ///< rendering at normal priority, as the page shown
+    bool ended = false;  ///< the thread is done with poppler and about to end
+    Clock::time_point cancelledAt{};
+    pthread_t thread{};  ///< valid while !ended
+};
+
+/// What the render threads share with the renderer; it outlives the renderer while a thread runs.
+struct PageRenderer::Shared {
+    std::mutex mutex;
+    std::condition_variable ended;
+    PageRenderer* owner = nullptr;  ///< null once the renderer is going away
+    std::vector<std::shared_ptr<Render>> renders;
+};
+
+PageRenderer::PageRenderer(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared>()) {
     KeepRenderMemory();
-    worker_ = std::thread([this] { Run(); });
+    shared_->owner = this;
 }
 
 PageRenderer::~PageRenderer() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
-        queue_.clear();
-        if (runningCancel_) {
-            runningCancel_->store(true);
+    std::unique_lock<std::mutex> lock(shared_->mutex);
+    shared_->owner = nullptr;
+    const Clock::time_point now = Clock::now();
+    for (const std::shared_ptr<Render>& render : shared_->renders) {
+        if (!render->ended && !render->cancel.exchange(true)) {
+            render->cancelledAt = now;
         }
     }
-    wake_.notify_all();
-    worker_.join();
+    // A render that has not stopped within the grace period after it was told is one poppler never
+    // ends: the program must not wait for it, now or at exit.
+    shared_->ended.wait_until(lock, now + kStopGrace, [this] {
+        const Clock::time_point time = Clock::now();
+        return std::all_of(shared_->renders.begin(), shared_->renders.end(), [time](const auto& render) {
+            return render->ended || render->cancelledAt + kStopGrace <= time;
+        });
+    });
 }
 
 void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    queue_.clear();
-    bool runningWanted = false;
+    wanted_.clear();
     for (RenderJob& job : jobs) {
-        if (!job.document || cache_.Contains(job.key) ||
-            std::find(delivering_.begin(), delivering_.end(), job.key) != delivering_.end()) {
-            continue;
+        if (job.source) {
+            wanted_.push_back(std::move(job));
         }
-        if (running_ && job.key == runningKey_) {
-            runningWanted = true;
-            continue;
+    }
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        for (const std::shared_ptr<Render>& render : shared_->renders) {
+            if (render->ended) {
+                continue;
+            }
+            const bool wanted = std::any_of(wanted_.begin(), wanted_.end(),
+                                            [&render](const RenderJob& job) { return job.key == render->key; });
+            if (!wanted && !render->cancel.exchange(true)) {
+                render->cancelledAt = Clock::now();
+            } else if (wanted && render->cancel.exchange(false)) {
+                render->cancelledAt = {};
+            }
+            if (render->shown && (wanted_.empty() || wanted_.front().key != render->key)) {
+                RunAtIdlePriority(render->thread);
+                render->shown = false;
+            }
         }
-        queue_.push_back(std::move(job));
     }
-    if (running_ && !runningWanted && runningCancel_) {
-        runningCancel_->store(true);
-    }
-    wake_.notify_all();
+    Schedule();
 }
 
 bool PageRenderer::busy() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return running_ || !queue_.empty();
+    return std::any_of(wanted_.begin(), wanted_.end(),
+                       [this](const RenderJob& job) { return !cache_.Contains(job.key); });
 }
 
 void PageRenderer::waitUntilIdle() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return !running_ && queue_.empty(); });
+    while (busy()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
-void PageRenderer::Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (true) {
-        wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
-        if (stop_) {
-            return;
-        }
-        RenderJob job = std::move(queue_.front());
-        queue_.pop_front();
-        running_ = true;
-        runningKey_ = job.key;
-        runningCancel_ = std::make_shared<std::atomic<bool>>(false);
-        std::shared_ptr<std::atomic<bool>> cancel = runningCancel_;
-        lock.unlock();
+bool PageRenderer::InFlight(const RenderKey& key) const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return std::any_of(shared_->renders.begin(), shared_->renders.end(),
+                       [&key](const auto& render) { return render->key == key; });
+}
 
-        bool aborted = false;
-        QImage image =
-            job.document->renderPage(job.key.page, job.xres, job.yres, job.key.antialias, cancel.get(), &aborted);
-        lock.lock();
-        running_ = false;
-        runningCancel_.reset();
-        if (aborted && !cancel->load() && !stop_) {
-            // The window thread needed the document for a moment: try again once it is done with it.
-            queue_.push_front(std::move(job));
-            lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            lock.lock();
-        } else if (!aborted) {
-            // A page that poppler cannot draw still arrives (as a blank page), so nobody waits for it for ever.
-            if (image.isNull()) {
-                QSize size = job.key.pixelSize.expandedTo(QSize(1, 1));
-                image = QImage(size, QImage::Format_RGB32);
-                image.fill(Qt::white);
-            }
-            RenderKey key = job.key;
-            delivering_.push_back(key);
-            QMetaObject::invokeMethod(
-                this,
-                [this, key, image] {
-                    {
-                        std::lock_guard<std::mutex> guard(mutex_);
-                        delivering_.erase(std::remove(delivering_.begin(), delivering_.end(), key), delivering_.end());
-                    }
-                    cache_.Insert(key, image);
-                    emit pageRendered();
-                },
-                Qt::QueuedConnection);
+int PageRenderer::Running() const {
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return static_cast<int>(std::count_if(shared_->renders.begin(), shared_->renders.end(),
+                                          [](const auto& render) { return !render->ended; }));
+}
+
+void PageRenderer::Schedule() {
+    if (wanted_.empty()) {
+        return;
+    }
+    const RenderJob& shown = wanted_.front();
+    if (!cache_.Contains(shown.key)) {
+        if (!InFlight(shown.key) && Running() < kMaxRunning) {
+            Start(shown, true);
         }
-        if (!running_ && queue_.empty()) {
-            idle_.notify_all();
+        return;  // pages ahead wait for the page shown
+    }
+    for (size_t i = 1; i < wanted_.size(); ++i) {
+        if (InFlight(wanted_[i].key)) {
+            return;  // one page ahead at a time
         }
     }
+    for (size_t i = 1; i < wanted_.size(); ++i) {
+        if (!cache_.Contains(wanted_[i].key)) {
+            if (Running() < kMaxRunning) {
+                Start(wanted_[i], false);
+            }
+            return;
+        }
+    }
+}
+
+void PageRenderer::Start(const RenderJob& job, bool shown) {
+    auto render = std::make_shared<Render>();
+    render->key = job.key;
+    render->shown = shown;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    try {
+        std::thread thread([shared = shared_, render, job = job, shown]() mutable {
+            if (!shown) {
+                RunAtIdlePriority(pthread_self());
+            }
+            bool aborted = false;
+            QImage image = job.source->Render(
+                job.key.page, job.xres, job.yres, job.key.antialias, [&render] { return render->cancel.load(); },
+                &aborted);
+            job.source.reset();
+            if (!aborted && image.isNull()) {
+                // A page that poppler cannot draw still arrives (as a blank page), so nobody waits for it for ever.
+                image = QImage(job.key.pixelSize.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+                image.fill(Qt::white);
+            }
+            std::lock_guard<std::mutex> guard(shared->mutex);
+            render->ended = true;
+            if (PageRenderer* owner = shared->owner) {
+                QMetaObject::invokeMethod(
+                    owner, [owner, render, image] { owner->Finished(render, image); }, Qt::QueuedConnection);
+            }
+            shared->ended.notify_all();
+        });
+        render->thread = thread.native_handle();
+        thread.detach();
+    } catch (const std::system_error&) {
+        return;  // no thread to be had: the page stays unrendered, and the view says so after a while
+    }
+    shared_->renders.push_back(render);
+    ++started_;
+}
+
+void PageRenderer::Finished(const std::shared_ptr<Render>& render, const QImage& image) {
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        auto& renders = shared_->renders;
+        renders.erase(std::remove(renders.begin(), renders.end(), render), renders.end());
+    }
+    if (!image.isNull()) {
+        const bool wanted = std::any_of(wanted_.begin(), wanted_.end(),
+                                        [&render](const RenderJob& job) { return job.key == render->key; });
+        // A page no longer wanted is kept too, as the first to make room.
+        cache_.Insert(render->key, image, wanted);
+        emit pageRendered();
+    }
+    Schedule();
 }

@@ -3,62 +3,67 @@
 #include "display/RenderedPageCache.h"
 
 #include <QObject>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace platform {
-class PdfDocument;
+class PdfRenderSource;
 }
 
 /// One page to render: which page of which document, at what resolution.
 struct RenderJob {
-    std::shared_ptr<platform::PdfDocument> document;
+    std::shared_ptr<platform::PdfRenderSource> source;
     RenderKey key;
     double xres = 72;
     double yres = 72;
 };
 
-/// Renders pages in a worker thread, so the window stays responsive while a heavy page renders, and
-/// keeps the last rendered pages in a small cache. The owner says which pages it wants, the most urgent
-/// first; a render that is no longer wanted is abandoned part-way.
+/// Renders pages in threads of their own and keeps the last rendered pages in a small cache; the window
+/// never waits for a render. The owner says which pages it wants, the page shown first:
+/// - the page shown starts rendering at once, whatever else renders;
+/// - the other pages (rendered ahead) render one at a time, once the page shown is there, at the
+///   system's idle priority: they only take time that nothing else wants;
+/// - a render that is no longer wanted is told to stop at poppler's next abort check; one that cannot
+///   stop at once (a scanned page is a single image, drawn between two checks) and every render that
+///   stops being the page shown go on at idle priority, out of the way of the page asked for last;
+/// - every render that ends whole reaches the cache, wanted or not, so no page is drawn twice;
+/// - a render that never ends (poppler can loop for ever on a broken page) holds only its own thread
+///   and its own poppler document: other pages and other documents render all the same.
 class PageRenderer : public QObject {
     Q_OBJECT
   public:
     explicit PageRenderer(QObject* parent = nullptr);
+    /// Tells running renders to stop and waits a moment for them, but not for one that keeps running
+    /// after it was told (it ends on its own, if ever, and delivers nothing).
     ~PageRenderer() override;
 
     RenderedPageCache& cache() { return cache_; }
 
-    /// Replaces the wanted pages: the first is rendered first, the others afterwards (pages rendered
-    /// ahead). Pages already in the cache are skipped; a running render of a page not wanted any more
-    /// is cancelled.
+    /// Replaces the wanted pages: the first is the page shown, the others are rendered ahead in their
+    /// order. Pages in the cache are not rendered again.
     void setWanted(std::vector<RenderJob> jobs);
-    /// True while a page is being rendered or waits to be.
+    /// True while a wanted page is not in the cache yet.
     bool busy() const;
-    /// Blocks until nothing is left to render (for measurements and tests).
+    /// Runs the event loop until no wanted page is missing from the cache (for measurements and tests).
     void waitUntilIdle();
+    /// How many renders have started so far (for measurements and tests).
+    int rendersStarted() const { return started_; }
 
   signals:
     /// A page has arrived in the cache.
     void pageRendered();
 
   private:
-    void Run();
+    struct Render;
+    struct Shared;
+    void Schedule();
+    bool InFlight(const RenderKey& key) const;
+    int Running() const;
+    void Start(const RenderJob& job, bool shown);
+    void Finished(const std::shared_ptr<Render>& render, const QImage& image);
 
     RenderedPageCache cache_;
-    mutable std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable idle_;
-    std::deque<RenderJob> queue_;
-    std::vector<RenderKey> delivering_;  ///< rendered, on their way to the cache
-    bool running_ = false;
-    RenderKey runningKey_;
-    std::shared_ptr<std::atomic<bool>> runningCancel_;
-    bool stop_ = false;
-    std::thread worker_;
+    std::vector<RenderJob> wanted_;
+    std::shared_ptr<Shared> shared_;
+    int started_ = 0;
 };

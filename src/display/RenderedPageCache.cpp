@@ -28,7 +28,7 @@ QImage RenderedPageCache::FindAnySize(quint64 document, int page) const {
     return {};
 }
 
-void RenderedPageCache::Insert(const RenderKey& key, const QImage& image) {
+void RenderedPageCache::Insert(const RenderKey& key, const QImage& image, bool recent) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         if (it->key == key) {
             bytes_ -= it->image.sizeInBytes();
@@ -36,7 +36,11 @@ void RenderedPageCache::Insert(const RenderKey& key, const QImage& image) {
             break;
         }
     }
-    entries_.push_front({key, image});
+    if (recent || entries_.empty()) {
+        entries_.push_front({key, image});
+    } else {
+        entries_.push_back({key, image});
+    }
     bytes_ += image.sizeInBytes();
     Trim();
 }

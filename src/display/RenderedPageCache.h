@@ -26,7 +26,8 @@ class RenderedPageCache {
     bool Contains(const RenderKey& key) const;
     /// Any picture of that page of that document, whatever its size (for drawing while the right size renders).
     QImage FindAnySize(quint64 document, int page) const;
-    void Insert(const RenderKey& key, const QImage& image);
+    /// Adds a picture as the most recently used, or (recent false) as the first to go when room is needed.
+    void Insert(const RenderKey& key, const QImage& image, bool recent = true);
     void Clear();
 
     int Count() const { return static_cast<int>(entries_.size()); }

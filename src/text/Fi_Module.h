@@ -47,9 +47,14 @@ void mFiMod_SortFiArray(QFileInfoList& items);
 
 /// Copies a file, or a folder with everything in it (hidden entries too), into the destination folder and
 /// returns the copy. A link is copied as what it points to, under the link's own name; a link back to a
-/// folder already being copied is left out. A copy that fails is told to the user and gives the null item
-/// (the empty path, an empty QFileInfo). A null item throws platform::NilObjectException.
+/// folder already being copied is left out. An entry that cannot be copied is passed over and the rest of
+/// the folder still copied; a copy that is not complete is told to the user and gives the null item (the
+/// empty path, an empty QFileInfo). A null item throws platform::NilObjectException.
 FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder);
+/// The same copy without a message: what could not be copied is described in failure (empty after a full
+/// copy), for a caller that reports its failures together.
+FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
+                                              QString& failure);
 QString mFiMod_CopyFileOrFolderTo_Complete(const QString& sourcePath, const QString& destinationFolderPath);
 QFileInfo mFiMod_CopyFileOrFolderTo_Complete(const QFileInfo& source, const QFileInfo& destinationFolder);
 

@@ -15,8 +15,12 @@ namespace {
 struct CopyRun {
     QSet<QString> foldersOnPath;  ///< canonical paths of the source folders being copied, outermost first
     QSet<QString> foldersMade;    ///< canonical paths of the folders this copy made
-    QString failure;              ///< what went wrong, for the message
+    QStringList failures;         ///< what went wrong, for the message
 };
+
+void Fail(CopyRun& run, const QString& what) {
+    run.failures << what;
+}
 
 QString Quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
@@ -63,17 +67,18 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
     const QFileInfo sourceInfo(source.NativePath());
     const QString sourceCanonical = sourceInfo.canonicalFilePath();
     if (!sourceCanonical.isEmpty() && sourceCanonical == QFileInfo(target.NativePath()).canonicalFilePath()) {
-        run.failure = QStringLiteral("%1 cannot be copied onto itself.").arg(Quoted(shownPath));
+        Fail(run, QStringLiteral("%1 cannot be copied onto itself.").arg(Quoted(shownPath)));
         return {};
     }
 
     if (sourceInfo.isDir()) {
         if (!target.CreateAsFolder()) {
-            run.failure = QStringLiteral("the folder %1 could not be made.").arg(Quoted(target.NativePath()));
+            Fail(run, QStringLiteral("the folder %1 could not be made.").arg(Quoted(target.NativePath())));
             return {};
         }
         run.foldersMade.insert(QFileInfo(target.NativePath()).canonicalFilePath());
         run.foldersOnPath.insert(sourceCanonical);
+        bool complete = true;
         for (const FolderItem& entry : source.Entries()) {
             const FolderItem resolved = detail::ResolvedEntry(entry);
             const QFileInfo resolvedInfo(resolved.NativePath());
@@ -85,47 +90,55 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
                     continue;
                 }
             }
-            if (CopyItem(resolved, entry.NativePath(), target, entry.Name(), run).IsNull()) {
-                return {};
-            }
+            // One entry that cannot be copied does not keep the others from being copied.
+            complete = !CopyItem(resolved, entry.NativePath(), target, entry.Name(), run).IsNull() && complete;
         }
         run.foldersOnPath.remove(sourceCanonical);
-        return target;
+        return complete ? target : FolderItem();
     }
 
     if (sourceInfo.isFile()) {
-        if (!CopyFileContent(source.NativePath(), target.NativePath(), run.failure)) {
+        QString failure;
+        if (!CopyFileContent(source.NativePath(), target.NativePath(), failure)) {
+            Fail(run, failure);
             return {};
         }
         return target;
     }
 
     if (!sourceInfo.exists()) {
-        run.failure =
-            QStringLiteral("%1 does not exist (or is a link to an item that does not).").arg(Quoted(shownPath));
+        Fail(run, QStringLiteral("%1 does not exist (or is a link to an item that does not).").arg(Quoted(shownPath)));
     } else {
-        run.failure = QStringLiteral("%1 is neither a file nor a folder.").arg(Quoted(shownPath));
+        Fail(run, QStringLiteral("%1 is neither a file nor a folder.").arg(Quoted(shownPath)));
     }
     return {};
 }
 
 }  // namespace
 
-FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder) {
+FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
+                                              QString& failure) {
     if (source.IsNull() || destinationFolder.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("mFiMod_CopyFileOrFolderTo_Complete: no item"));
     }
     CopyRun run;
     FolderItem copy;
     if (!destinationFolder.Directory()) {
-        run.failure =
-            QStringLiteral("the destination folder %1 does not exist.").arg(Quoted(destinationFolder.NativePath()));
+        Fail(run,
+             QStringLiteral("the destination folder %1 does not exist.").arg(Quoted(destinationFolder.NativePath())));
     } else {
         copy = CopyItem(detail::ResolvedEntry(source), source.NativePath(), destinationFolder, source.Name(), run);
     }
+    failure = copy.IsNull() ? run.failures.join(QStringLiteral("; ")) : QString();
+    return copy;
+}
+
+FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder) {
+    QString failure;
+    const FolderItem copy = mFiMod_CopyFileOrFolderTo_Complete(source, destinationFolder, failure);
     if (copy.IsNull()) {
         platform::MsgBox(QStringLiteral("The copy of %1 into %2 failed: %3")
-                             .arg(Quoted(source.NativePath()), Quoted(destinationFolder.NativePath()), run.failure));
+                             .arg(Quoted(source.NativePath()), Quoted(destinationFolder.NativePath()), failure));
     }
     return copy;
 }

@@ -1,7 +1,6 @@
 #include "tools/AdvancedWindow.h"
 
 #include "app/ErrorReport.h"
-#include "app/MainMenuBar.h"
 #include "dictionary/IndexFile.h"
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"
@@ -11,10 +10,9 @@
 #include "text/Fi_Module.h"
 #include "text/NumberText.h"
 #include "text/StringModule.h"
+#include "tools/ToolWindowFrame.h"
 
-#include <QKeySequence>
-#include <QMenuBar>
-#include <QShortcut>
+#include <QCloseEvent>
 #include <algorithm>
 
 using platform::Lock;
@@ -58,12 +56,7 @@ AdvancedWindow::AdvancedWindow() {
 
 void AdvancedWindow::Layout() {
     setWindowTitle(QStringLiteral("Advanced"));
-    MainMenuBar::Instance().InstallInto(menuBar());
-    auto* content = new QWidget(this);
-    setCentralWidget(content);
-    content->resize(kWidth, kHeight);
-    setMinimumSize(64, 64);
-    resize(kWidth, kHeight + menuBar()->sizeHint().height());
+    tools::MakeToolWindowContent(this, kWidth, kHeight);
 }
 
 void AdvancedWindow::CreateControls() {
@@ -91,9 +84,7 @@ void AdvancedWindow::CreateControls() {
     CloseBV = new QPushButton(QStringLiteral("Close"), content);
     CloseBV->setObjectName(QStringLiteral("CloseBV"));
     place->Place(CloseBV, 20, 360, 107, 20, Lock::Left | Lock::Top);
-    // The cancel button: Escape presses it.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, CloseBV, &QPushButton::click);
+    tools::MakeCancelButton(this, CloseBV);
 
     addBV(2, QStringLiteral("Make VelDicHeadWord and VelDicImage of mImg containing several PDF files."), 143);
 
@@ -124,6 +115,10 @@ void AdvancedWindow::Show() {
     show();
     raise();
     activateWindow();
+}
+
+void AdvancedWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
 }
 
 void AdvancedWindow::CloseBV_Action() {

@@ -1,12 +1,93 @@
 #include "DisplayFixtures.h"
 
+#include "platform/pdf/PdfDocument.h"
+#include "support/PdfFixture.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
 #include <zip.h>
 
 #include <QBuffer>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace display_testing {
+
+std::shared_ptr<platform::PdfDocument> OpenTextPdf(testing_support::TestFolder& folder, const QStringList& pages) {
+    static int count = 0;
+    QString path = folder.PathOf(QString("doc%1.pdf").arg(++count));
+    EXPECT_TRUE(testing_support::WriteTextPdf(path, pages));
+    return platform::PdfDocument::Open(FolderItem(path));
+}
+
+QByteArray PdfWithEndlessImage(const QStringList& pageTexts, int endlessPage) {
+    const int pages = static_cast<int>(pageTexts.size());
+    // Objects: 1 catalog, 2 page tree, 3 font, 4 image, then a page and its content for each text.
+    std::vector<QByteArray> objects;
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += QByteArray::number(5 + 2 * i) + " 0 R ";
+    }
+    objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+    objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>");
+    objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    objects.push_back(
+        "<< /Type /XObject /Subtype /Image /Width 1 /Height 2147483647 /ColorSpace /DeviceGray "
+        "/BitsPerComponent 8 /Length 4 >>\nstream\n\x80\x80\x80\x80\nendstream");
+    for (int i = 0; i < pages; ++i) {
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /Font << /F1 3 0 R >> "
+            "/XObject << /Im0 4 0 R >> >> /Contents " +
+            QByteArray::number(6 + 2 * i) + " 0 R >>");
+        QByteArray content = "BT /F1 20 Tf 30 350 Td (" + pageTexts[i].toLatin1() + ") Tj ET";
+        if (i == endlessPage) {
+            content += " q 100 0 0 100 50 50 cm /Im0 Do Q";
+        }
+        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                          "\nendstream");
+    }
+    QByteArray pdf = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(static_cast<int>(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(static_cast<int>(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets) {
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + QByteArray::number(static_cast<int>(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+struct HangGuard::State {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool returned = false;
+};
+
+HangGuard::HangGuard(const char* what, int seconds) : state_(std::make_shared<State>()) {
+    std::thread([state = state_, what, seconds] {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        if (!state->done.wait_for(lock, std::chrono::seconds(seconds), [&state] { return state->returned; })) {
+            std::fprintf(stderr, "%s: still blocked after %d s\n", what, seconds);
+            std::_Exit(1);
+        }
+    }).detach();
+}
+
+HangGuard::~HangGuard() {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->returned = true;
+    state_->done.notify_all();
+}
 
 bool WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries) {
     int error = 0;

@@ -4,16 +4,48 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <memory>
 #include <utility>
 #include <vector>
 
+namespace platform {
+class PdfDocument;
+}
+namespace testing_support {
+class TestFolder;
+}
+
 namespace display_testing {
+
+/// Writes a PDF of these pages (one text each) into the folder under a name of its own, and opens it.
+std::shared_ptr<platform::PdfDocument> OpenTextPdf(testing_support::TestFolder& folder, const QStringList& pages);
 
 /// Writes a zip archive holding the given entries (a name ending in "/" is a folder entry).
 bool WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries);
 
 /// A picture of one colour, encoded in the format its name's extension gives (png, jpg, bmp ...).
 QByteArray EncodedPicture(int width, int height, const QColor& color, const char* format = "PNG");
+
+/// A PDF written byte by byte (a few hundred bytes): one page per text, the text on one line, except
+/// page endlessPage (from 0), which draws an image that claims 2,147,483,647 rows. poppler reads that
+/// image row by row for as long as it claims, without ever asking its abort check: in practice the
+/// render of that page never ends. The text of that page is drawn too, so it can be found.
+QByteArray PdfWithEndlessImage(const QStringList& pageTexts, int endlessPage);
+
+/// Ends the test program when the guarded calls have not returned after some seconds: a call on the
+/// window thread that waits for a render that never ends would otherwise hang the whole test run.
+class HangGuard {
+  public:
+    explicit HangGuard(const char* what, int seconds = 30);
+    ~HangGuard();
+    HangGuard(const HangGuard&) = delete;
+    HangGuard& operator=(const HangGuard&) = delete;
+
+  private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
 
 /// Colour of the pixel of an image, as 0xRRGGBB.
 inline unsigned Rgb(const QImage& image, int x, int y) {

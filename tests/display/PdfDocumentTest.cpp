@@ -1,3 +1,4 @@
+#include "DisplayFixtures.h"
 #include "platform/pdf/PdfDocument.h"
 #include "support/PdfFixture.h"
 #include "support/TestFolder.h"
@@ -15,13 +16,8 @@ namespace {
 
 class PdfDocumentTest : public ::testing::Test {
   protected:
-    std::shared_ptr<PdfDocument> Open(const QStringList& pages) {
-        QString path = folder.PathOf(QString("doc%1.pdf").arg(++count));
-        EXPECT_TRUE(testing_support::WriteTextPdf(path, pages));
-        return PdfDocument::Open(FolderItem(path));
-    }
+    std::shared_ptr<PdfDocument> Open(const QStringList& pages) { return display_testing::OpenTextPdf(folder, pages); }
     TestFolder folder;
-    int count = 0;
 };
 
 TEST_F(PdfDocumentTest, PagesOutsideTheDocumentAreNil) {

@@ -1,3 +1,4 @@
+#include "DisplayFixtures.h"
 #include "display/MyPDFView.h"
 #include "support/PdfFixture.h"
 #include "support/TestFolder.h"
@@ -24,11 +25,7 @@ class PdfViewTest : public ::testing::Test {
         host.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
     }
-    std::shared_ptr<PdfDocument> Open(const QStringList& pages) {
-        QString path = folder.PathOf(QString("doc%1.pdf").arg(++count));
-        EXPECT_TRUE(testing_support::WriteTextPdf(path, pages));
-        return PdfDocument::Open(FolderItem(path));
-    }
+    std::shared_ptr<PdfDocument> Open(const QStringList& pages) { return display_testing::OpenTextPdf(folder, pages); }
     std::shared_ptr<PdfDocument> OpenNumbered(int pages) {
         QStringList texts;
         for (int i = 1; i <= pages; ++i) {
@@ -40,7 +37,6 @@ class PdfViewTest : public ::testing::Test {
     QImage Shown() const { return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     TestFolder folder;
-    int count = 0;
     QWidget host;
     MyPDFView* view = nullptr;
 };

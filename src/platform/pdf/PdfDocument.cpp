@@ -13,16 +13,6 @@ namespace {
 
 std::atomic<quint64> nextSerial{1};
 
-struct AbortState {
-    const std::atomic<bool>* cancel = nullptr;
-    const std::atomic<int>* uiWaiters = nullptr;
-};
-
-bool ShouldAbort(const QVariant& payload) {
-    const auto* state = reinterpret_cast<const AbortState*>(payload.value<quintptr>());
-    return (state->cancel != nullptr && state->cancel->load()) || state->uiWaiters->load() > 0;
-}
-
 /// A text in canonically decomposed form (NFD), with, for each of its characters, the position in the
 /// original text of the character it comes from (and one more entry: the original's length).
 struct Decomposed {
@@ -73,22 +63,6 @@ std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, i
 
 }  // namespace
 
-/// Takes the document's mutex for the window thread, telling a running render to give way first.
-class PdfDocument::UiLock {
-  public:
-    explicit UiLock(PdfDocument& document) : document_(document) {
-        ++document_.uiWaiters_;
-        document_.mutex_.lock();
-        --document_.uiWaiters_;
-    }
-    ~UiLock() { document_.mutex_.unlock(); }
-    UiLock(const UiLock&) = delete;
-    UiLock& operator=(const UiLock&) = delete;
-
-  private:
-    PdfDocument& document_;
-};
-
 std::shared_ptr<PdfDocument> PdfDocument::Open(const FolderItem& file) {
     return std::shared_ptr<PdfDocument>(new PdfDocument(file));
 }
@@ -102,9 +76,21 @@ PdfDocument::PdfDocument(const FolderItem& file) : file_(file), serial_(nextSeri
         return;
     }
     pageCount_ = std::max(document->numPages(), 0);
+    // Every page size now, once (a few milliseconds for hundreds of pages): laying out a page is then
+    // never held up by poppler, whatever renders meanwhile.
+    pageSizes_.reserve(pageCount_);
+    for (int index = 0; index < pageCount_; ++index) {
+        std::unique_ptr<Poppler::Page> page = document->page(index);
+        QSizeF size = page ? page->pageSizeF() : QSizeF();
+        if (size.isEmpty()) {
+            size = QSizeF(612, 792);  // a page that gives no size is drawn as a Letter page, never as nothing
+        }
+        pageSizes_.push_back(size);
+    }
     document_ = std::move(document);
-    pageSizes_.assign(pageCount_, QSizeF());
     layouts_.assign(pageCount_, nullptr);
+    renderSource_ = std::make_shared<PdfRenderSource>(file.NativePath());
+    renderSource_->Prepare();
 }
 
 PdfDocument::~PdfDocument() = default;
@@ -123,28 +109,11 @@ int PdfDocument::indexForPage(const PdfPage& page) const {
     return page.index();
 }
 
-QSizeF PdfDocument::pageSize(int index) {
+QSizeF PdfDocument::pageSize(int index) const {
     if (index < 0 || index >= pageCount_) {
         return {};
     }
-    {
-        std::lock_guard<std::mutex> cacheLock(cacheMutex_);
-        if (!pageSizes_[index].isEmpty()) {
-            return pageSizes_[index];
-        }
-    }
-    QSizeF size;
-    {
-        UiLock lock(*this);
-        std::unique_ptr<Poppler::Page> page = document_->page(index);
-        size = page ? page->pageSizeF() : QSizeF();
-    }
-    if (size.isEmpty()) {
-        size = QSizeF(612, 792);  // a page that gives no size is drawn as a Letter page, never as nothing
-    }
-    std::lock_guard<std::mutex> cacheLock(cacheMutex_);
-    pageSizes_[index] = size;
-    return size;
+    return pageSizes_[index];
 }
 
 std::shared_ptr<const PdfTextLayout> PdfDocument::textLayout(int index) {
@@ -158,7 +127,7 @@ std::shared_ptr<const PdfTextLayout> PdfDocument::textLayout(int index) {
         }
     }
     auto layout = std::make_shared<PdfTextLayout>();
-    UiLock lock(*this);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (std::unique_ptr<Poppler::Page> page = document_->page(index)) {
         std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page->textList();
         for (size_t i = 0; i < boxes.size(); ++i) {
@@ -217,32 +186,11 @@ QImage PdfDocument::renderPage(int index, double xres, double yres, bool antiali
     if (aborted != nullptr) {
         *aborted = false;
     }
-    if (index < 0 || index >= pageCount_) {
+    if (!renderSource_ || index < 0 || index >= pageCount_) {
         return {};
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    AbortState state{cancel, &uiWaiters_};
-    if (ShouldAbort(QVariant::fromValue(reinterpret_cast<quintptr>(&state)))) {
-        if (aborted != nullptr) {
-            *aborted = true;
-        }
-        return {};
-    }
-    std::unique_ptr<Poppler::Page> page = document_->page(index);
-    if (!page) {
-        return {};
-    }
-    document_->setRenderHint(Poppler::Document::Antialiasing, antialias);
-    document_->setRenderHint(Poppler::Document::TextAntialiasing, antialias);
-    QImage image = page->renderToImage(xres, yres, -1, -1, -1, -1, Poppler::Page::Rotate0, nullptr, nullptr,
-                                       &ShouldAbort, QVariant::fromValue(reinterpret_cast<quintptr>(&state)));
-    if (ShouldAbort(QVariant::fromValue(reinterpret_cast<quintptr>(&state)))) {
-        if (aborted != nullptr) {
-            *aborted = true;
-        }
-        return {};
-    }
-    return image;
+    return renderSource_->Render(
+        index, xres, yres, antialias, [cancel] { return cancel != nullptr && cancel->load(); }, aborted);
 }
 
 }  // namespace platform

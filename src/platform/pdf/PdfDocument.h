@@ -2,6 +2,7 @@
 
 #include "platform/FolderItem.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfRenderSource.h"
 #include "platform/pdf/PdfSelection.h"
 #include "platform/pdf/PdfTextLayout.h"
 
@@ -24,9 +25,10 @@ inline constexpr int kPdfFindCaseInsensitive = 1;
 inline constexpr int kPdfFindLiteral = 2;
 
 /// An open PDF document over poppler, shared (std::shared_ptr) by the window that opened it and the view
-/// that shows it. poppler documents are not safe across threads, so every use of the poppler document
-/// goes through one mutex per document; a page render in a worker thread gives way (is aborted, for the
-/// renderer to try again) whenever the window thread is waiting for that mutex.
+/// that shows it. poppler documents are not safe across threads: the text of the pages comes from this
+/// document's own poppler document, behind one mutex, while pages render on poppler documents of their
+/// own (renderSource), so a render, however long, never holds up the window. Page sizes are read once
+/// when the document opens.
 class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
   public:
     /// Opens the file; never null. A file that cannot be read as a PDF (or is locked) gives a document
@@ -54,29 +56,31 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// match (an accented letter written as one character or as a letter and a combining accent).
     PdfSelection findStringFromSelection(const QString& text, const PdfSelection& start, int options);
 
-    /// Size of a page in points; empty outside the document.
-    QSizeF pageSize(int index);
+    /// Size of a page in points; empty outside the document. Never waits for poppler.
+    QSizeF pageSize(int index) const;
     /// The text of a page with its character boxes (empty outside the document); built once per page.
     std::shared_ptr<const PdfTextLayout> textLayout(int index);
 
-    /// Renders a page at a resolution in dots per inch. Meant for a worker thread: the render stops early
-    /// (and the image is null) when *cancel becomes true or when the window thread waits for this
-    /// document; aborted then tells which. A page outside the document gives a null image.
+    /// What renders the pages, from any thread; null for a document that is not open. It stays usable
+    /// after the document is gone.
+    std::shared_ptr<PdfRenderSource> renderSource() const { return renderSource_; }
+    /// Renders a page at a resolution in dots per inch (through renderSource). The render stops early when
+    /// *cancel becomes true: the image is then null and *aborted true. A page outside the document gives
+    /// a null image.
     QImage renderPage(int index, double xres, double yres, bool antialias, const std::atomic<bool>* cancel,
                       bool* aborted = nullptr);
 
   private:
     explicit PdfDocument(const FolderItem& file);
-    class UiLock;
 
     FolderItem file_;
     quint64 serial_ = 0;
     int pageCount_ = 0;
     std::unique_ptr<Poppler::Document> document_;
-    std::mutex mutex_;
-    std::atomic<int> uiWaiters_{0};
-    std::mutex cacheMutex_;  ///< guards the two caches below, which never need poppler once filled
+    std::mutex mutex_;  ///< guards document_; no render ever takes it
     std::vector<QSizeF> pageSizes_;
+    std::shared_ptr<PdfRenderSource> renderSource_;
+    std::mutex cacheMutex_;  ///< guards the layouts, which never need poppler once made
     std::vector<std::shared_ptr<const PdfTextLayout>> layouts_;
 };
 

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Poppler {
+class Document;
+}
+
+namespace platform {
+
+/// Renders the pages of one PDF file, from any number of threads at once. Each render runs on a poppler
+/// document of its own, taken from a small pool or opened afresh when every one is busy, so a render never
+/// waits for another render nor for the window's own document. A render that never ends (poppler can
+/// loop for ever on a broken page, deaf to its abort check) keeps its poppler document to itself: the
+/// pool merely does without it, and every other page still renders.
+class PdfRenderSource {
+  public:
+    /// A source of that file; nothing is opened yet. The file is opened again for each poppler document,
+    /// which is cheap: poppler reads the pages' content only while it renders them.
+    explicit PdfRenderSource(QString path);
+    ~PdfRenderSource();
+    PdfRenderSource(const PdfRenderSource&) = delete;
+    PdfRenderSource& operator=(const PdfRenderSource&) = delete;
+
+    /// Opens one poppler document for the pool ahead of the first render (false when the file cannot be
+    /// read as a PDF).
+    bool Prepare();
+
+    /// Asked by poppler every few drawing operations while a page renders: true stops the render.
+    using StopCheck = std::function<bool()>;
+
+    /// Renders a page at a resolution in dots per inch. The render stops early, at poppler's next abort
+    /// check, once shouldStop answers true: the image is then null and *aborted true (a render that had
+    /// drawn everything before it was told to stop is whole and kept). A page outside the document, or a
+    /// file that cannot be read, gives a null image.
+    QImage Render(int index, double xres, double yres, bool antialias, const StopCheck& shouldStop = {},
+                  bool* aborted = nullptr);
+
+  private:
+    std::unique_ptr<Poppler::Document> Take();
+    void Give(std::unique_ptr<Poppler::Document> document);
+
+    const QString path_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Poppler::Document>> idle_;
+};
+
+}  // namespace platform

@@ -1,0 +1,282 @@
+#include "tools/ExpDicDlg.h"
+
+#include "app/ErrorReport.h"
+#include "app/ThisAppModule.h"
+#include "platform/ControlLayout.h"
+#include "platform/Desktop.h"
+#include "platform/Dialogs.h"
+#include "platform/SingleWindow.h"
+#include "text/Fi_Module.h"
+#include "text/ResolvedEntry.h"
+#include "tools/ToolWindowFrame.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSet>
+
+using platform::Lock;
+
+namespace {
+platform::SingleWindow<ExpDicDlg> single;
+
+constexpr int kWidth = 440;
+constexpr int kHeight = 657;
+
+QString Canonical(const FolderItem& item) {
+    return QFileInfo(item.NativePath()).canonicalFilePath();
+}
+
+/// The path is the folder or lies inside it; both canonical.
+bool IsOrLiesInside(const QString& path, const QString& folder) {
+    return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
+}
+}  // namespace
+
+const QString ExpDicDlg::kChooseDestinationPrompt =
+    QStringLiteral("Select a folder to put in the exported dictionaries.");
+
+QString ExpDicDlg::ReplaceQuestion(const QString& dictionaryName) {
+    return QStringLiteral("There are already a dictionary '") + dictionaryName +
+           QStringLiteral("'in the destination folder. Do you want to delete it to continue this proces  ?");
+}
+
+QString ExpDicDlg::RefusedDestinationMessage(const QString& destination, const QString& dictionaryName) {
+    return QStringLiteral(
+               "The folder \"%1\" cannot receive the export: it is, holds or lies inside the dictionary "
+               "'%2', which would be overwritten. Please choose another folder.")
+        .arg(destination, dictionaryName);
+}
+
+QString ExpDicDlg::FailureReport(const QStringList& failures) {
+    return QStringLiteral("These dictionaries were not exported completely:\n") + failures.join(QLatin1Char('\n'));
+}
+
+ExpDicDlg* ExpDicDlg::Instance() {
+    return single.Get([] { return new ExpDicDlg(); });
+}
+
+ExpDicDlg* ExpDicDlg::Existing() {
+    return single.Existing();
+}
+
+ExpDicDlg::ExpDicDlg() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    RemoveExisting = [](const FolderItem& item) { return item.DeleteTree() && !item.Exists(); };
+    Layout();
+    CreateControls();
+    ErrorReport::Guard([this] { CheckBV_Open(); });
+    ErrorReport::Guard([this] { Event_Open(); });
+    show();
+}
+
+void ExpDicDlg::Layout() {
+    setWindowFlag(Qt::Dialog);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(QString());
+    tools::MakeToolWindowContent(this, kWidth, kHeight);
+}
+
+void ExpDicDlg::CreateControls() {
+    QWidget* content = centralWidget();
+    auto* place = new platform::ControlLayout(content);
+
+    MainLB = new QTableWidget(0, 2, content);
+    MainLB->setObjectName(QStringLiteral("MainLB"));
+    MainLB->setHorizontalHeaderLabels({QStringLiteral(" "), QStringLiteral("Dictionaries")});
+    MainLB->verticalHeader()->hide();
+    MainLB->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    MainLB->setColumnWidth(0, kWidth * 15 / 100);
+    MainLB->setColumnWidth(1, kWidth * 90 / 100);
+    MainLB->setSelectionMode(QAbstractItemView::SingleSelection);
+    MainLB->setSelectionBehavior(QAbstractItemView::SelectRows);
+    MainLB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    MainLB->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MainLB->setGridStyle(Qt::DotLine);
+    place->Place(MainLB, 0, 50, 440, 567, Lock::Left | Lock::Top | Lock::Right | Lock::Bottom);
+
+    CheckBV = new QToolButton(content);
+    CheckBV->setObjectName(QStringLiteral("CheckBV"));
+    CheckBV->setText(QStringLiteral("Check"));
+    CheckBV->setPopupMode(QToolButton::MenuButtonPopup);
+    CheckBV->setMenu(new QMenu(CheckBV));
+    place->Place(CheckBV, 14, 12, 60, 22, Lock::Top | Lock::Left);
+
+    CancelBT = new QPushButton(QStringLiteral("Cancel"), content);
+    CancelBT->setObjectName(QStringLiteral("CancelBT"));
+    CancelBT->setAutoDefault(false);
+    place->Place(CancelBT, 3, 626, 60, 20, Lock::Bottom | Lock::Left);
+    tools::MakeCancelButton(this, CancelBT);
+
+    OKBT = new QPushButton(QStringLiteral("Export"), content);
+    OKBT->setObjectName(QStringLiteral("OKBT"));
+    OKBT->setAutoDefault(false);
+    place->Place(OKBT, 378, 626, 60, 20, Lock::Bottom | Lock::Left);
+
+    ST = new QLabel(QStringLiteral("Check the item(s) which you want to export."), content);
+    ST->setObjectName(QStringLiteral("ST"));
+    ST->setWordWrap(true);
+    place->Place(ST, 83, 14, 339, 15, Lock::Top | Lock::Left);
+
+    PB = new QProgressBar(content);
+    PB->setObjectName(QStringLiteral("PB"));
+    PB->setRange(0, 100);
+    PB->setValue(0);
+    place->Place(PB, 67, 626, 307, 20, Lock::Bottom | Lock::Left | Lock::Right);
+
+    connect(CheckBV->menu(), &QMenu::triggered, this, ErrorReport::Guarded([this](QAction* chosen) {
+                CheckBV_Action(CheckBV->menu()->actions().indexOf(chosen));
+            }));
+    connect(CancelBT, &QPushButton::clicked, this, ErrorReport::Guarded([this](bool) { CancelBT_Action(); }));
+    connect(OKBT, &QPushButton::clicked, this, ErrorReport::Guarded([this](bool) { OKBT_Action(); }));
+}
+
+void ExpDicDlg::Show() {
+    if (isMinimized()) {
+        showNormal();
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void ExpDicDlg::closeEvent(QCloseEvent* event) {
+    event->accept();
+}
+
+void ExpDicDlg::CheckBV_Open() {
+    CheckBV->menu()->addAction(QStringLiteral("Check all"));
+    CheckBV->menu()->addAction(QStringLiteral("Uncheck all"));
+}
+
+void ExpDicDlg::CheckBV_Action(int menuRow) {
+    for (int r = 0; r < MainLB->rowCount(); ++r) {
+        MainLB->item(r, 0)->setCheckState(menuRow == 0 ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void ExpDicDlg::CancelBT_Action() {
+    close();
+}
+
+void ExpDicDlg::Event_Open() {
+    const FolderItem groups = ThisAppModule::DicGroupeFolder;
+    if (groups.IsNull()) {
+        return;
+    }
+    QSet<QString> listed;  // case-folded names
+    for (const FolderItem& groupEntry : groups.Entries()) {
+        const FolderItem group = Fi_Module::detail::ResolvedEntry(groupEntry);
+        if (!group.Visible() || !group.Directory()) {
+            continue;
+        }
+        for (const FolderItem& entry : group.Entries()) {
+            const FolderItem dictionary = Fi_Module::detail::ResolvedEntry(entry);
+            const QString key = dictionary.Name().toCaseFolded();
+            if (listed.contains(key) || !ThisAppModule::isDicOrNot(dictionary)) {
+                continue;
+            }
+            const int row = MainLB->rowCount();
+            MainLB->insertRow(row);
+            auto* box = new QTableWidgetItem();
+            box->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+            box->setCheckState(Qt::Unchecked);
+            box->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            MainLB->setItem(row, 0, box);
+            auto* name = new QTableWidgetItem(dictionary.Name());
+            name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            name->setData(kFolderRole, dictionary.NativePath());
+            name->setData(kGroupRole, groupEntry.NativePath());
+            MainLB->setItem(row, 1, name);
+            listed.insert(key);
+            tools::YieldToEventLoop();
+        }
+    }
+    MainLB->sortItems(1, Qt::AscendingOrder);
+    for (int r = 0; r < MainLB->rowCount(); ++r) {
+        MainLB->item(r, 0)->setText(QString::number(r + 1));
+    }
+}
+
+bool ExpDicDlg::Ticked(int row) const {
+    return MainLB->item(row, 0)->checkState() == Qt::Checked;
+}
+
+FolderItem ExpDicDlg::RowFolder(int row) const {
+    return FolderItem(MainLB->item(row, 1)->data(kFolderRole).toString());
+}
+
+QString ExpDicDlg::HarmedDictionary(const FolderItem& destination) const {
+    const QString target = Canonical(destination);
+    for (int r = 0; r < MainLB->rowCount(); ++r) {
+        if (!Ticked(r)) {
+            continue;
+        }
+        const FolderItem dictionary = RowFolder(r);
+        const QString canonical = Canonical(dictionary);
+        const QString group = Canonical(FolderItem(MainLB->item(r, 1)->data(kGroupRole).toString()));
+        if (IsOrLiesInside(target, canonical) || target == QFileInfo(canonical).path() || target == group) {
+            return dictionary.Name();
+        }
+    }
+    return {};
+}
+
+void ExpDicDlg::OKBT_Action() {
+    bool anyTicked = false;
+    for (int r = 0; r < MainLB->rowCount() && !anyTicked; ++r) {
+        anyTicked = Ticked(r);
+    }
+    if (!anyTicked) {
+        return;
+    }
+    platform::MsgBox(kChooseDestinationPrompt);
+    const FolderItem destination = platform::dialogs().SelectFolder(QString());
+    if (destination.IsNull()) {
+        return;
+    }
+    if (const QString harmed = HarmedDictionary(destination); !harmed.isEmpty()) {
+        platform::MsgBox(RefusedDestinationMessage(destination.NativePath(), harmed));
+        return;
+    }
+
+    PB->setMaximum(std::max(0, MainLB->rowCount() - 1));
+    QStringList failures;
+    for (int r = 0; r < MainLB->rowCount(); ++r) {
+        PB->setValue(r);
+        PB->repaint();
+        if (Ticked(r)) {
+            QString failure;
+            const FolderItem source = RowFolder(r);
+            if (!mExportDic(source, destination, failure)) {
+                failures << source.Name() + QStringLiteral(": ") + failure;
+            }
+        }
+        tools::YieldToEventLoop();
+    }
+    PB->setValue(PB->maximum());
+    PB->repaint();
+    if (!failures.isEmpty()) {
+        platform::MsgBox(FailureReport(failures));
+    }
+    platform::desktop().Launch(destination);
+    close();
+}
+
+bool ExpDicDlg::mExportDic(const FolderItem& source, const FolderItem& destination, QString& failure) {
+    // Taken as it stands: a link of that name is a link to remove, not a folder to write into.
+    const FolderItem existing = destination.ExactChild(source.Name());
+    if (existing.Exists()) {
+        if (platform::dialogs().AskYesNo(ReplaceQuestion(source.Name())) != platform::Answer::Yes) {
+            return true;
+        }
+        // Copying into what is left of the old folder would mix two dictionaries.
+        if (!RemoveExisting(existing)) {
+            failure = QStringLiteral("\"%1\" could not be deleted; nothing was copied.").arg(existing.NativePath());
+            return false;
+        }
+    }
+    // The copy keeps every entry's own name: page entries name a link in mImg, not what it points to.
+    return !Fi_Module::mFiMod_CopyFileOrFolderTo_Complete(source, destination, failure).IsNull();
+}

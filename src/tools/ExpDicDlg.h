@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStringList>
+#include <QTableWidget>
+#include <QToolButton>
+#include <functional>
+
+/// The export dialog: lists every dictionary of every group once, sorted by name and numbered, each
+/// row with a check box, and copies the ticked ones into a folder the user chooses.
+///
+/// A row's column 0 is its check box and number, column 1 the dictionary folder's name; the folder
+/// itself (a link's target where the group holds a link) is the tag of column 1.
+///
+/// The destination is refused when it is or lies inside a ticked dictionary, or is the folder that holds
+/// one (its own or the group listing it): replacing "the dictionary of that name" there would delete the
+/// dictionary being exported, or the copy would run into itself. Failures do not stop the export; they
+/// are told together at its end, naming the dictionaries not copied completely.
+class ExpDicDlg : public QMainWindow {
+    Q_OBJECT
+  public:
+    /// The one export dialog; made, filled and shown when none is open. Closing it destroys it.
+    static ExpDicDlg* Instance();
+    /// The open dialog; nullptr when none is open.
+    static ExpDicDlg* Existing();
+
+    /// Makes the dialog visible and brings it to the front.
+    void Show();
+
+    // Controls.
+    QTableWidget* MainLB = nullptr;
+    QToolButton* CheckBV = nullptr;
+    QPushButton* CancelBT = nullptr;
+    QPushButton* OKBT = nullptr;
+    QLabel* ST = nullptr;
+    QProgressBar* PB = nullptr;
+
+    /// Fills the list; run once while the dialog is made.
+    void Event_Open();
+    /// Fills the "Check" button's menu: "Check all" (row 0), "Uncheck all" (row 1).
+    void CheckBV_Open();
+    /// Ticks every row for menu row 0, clears every row otherwise.
+    void CheckBV_Action(int menuRow);
+    void CancelBT_Action();
+    /// Exports the ticked rows into a folder the user chooses.
+    void OKBT_Action();
+    /// Copies one dictionary folder into the destination folder; false (with the reason) when it was not
+    /// copied completely. A dictionary the user chose not to replace is no failure.
+    bool mExportDic(const FolderItem& source, const FolderItem& destination, QString& failure);
+
+    /// Whether row r is ticked, and its dictionary folder.
+    bool Ticked(int row) const;
+    FolderItem RowFolder(int row) const;
+
+    /// Removes what stands in the destination under a ticked dictionary's name after the user said Yes;
+    /// true when nothing is left there. Links are removed, never followed. Tests put a failing one here.
+    std::function<bool(const FolderItem&)> RemoveExisting;
+
+    static const QString kChooseDestinationPrompt;
+    /// The question before an existing item of the dictionary's name is deleted.
+    static QString ReplaceQuestion(const QString& dictionaryName);
+    /// The refusal of a destination that is, holds or lies inside a ticked dictionary.
+    static QString RefusedDestinationMessage(const QString& destination, const QString& dictionaryName);
+    /// The report of the dictionaries not copied completely, one "name: reason" line each.
+    static QString FailureReport(const QStringList& failures);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    ExpDicDlg();
+    void Layout();
+    void CreateControls();
+    /// The ticked dictionary whose folder the destination would harm; empty when none.
+    QString HarmedDictionary(const FolderItem& destination) const;
+
+    /// Column 1's tag is the dictionary folder; the group it was listed in is kept beside it.
+    static constexpr int kFolderRole = Qt::UserRole;
+    static constexpr int kGroupRole = Qt::UserRole + 1;
+};

@@ -1,0 +1,284 @@
+#include "app/ThisAppModule.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestFolder.h"
+#include "tools/ExpDicDlg.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QMenu>
+#include <QPointer>
+#include <QTest>
+
+using platform::Answer;
+using testing_support::EntryNames;
+using testing_support::TestFolder;
+
+namespace {
+
+/// Groups under "groups" (the dictionary group folder), the export dialog over them, scripted dialogs
+/// and a recording desktop.
+class ExportDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ThisAppModule::DicGroupeFolder = FolderItem(folder.MakeFolder(QStringLiteral("groups"))); }
+    void TearDown() override {
+        if (dialog) {
+            dialog->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ThisAppModule::DicGroupeFolder = FolderItem();
+    }
+
+    /// A complete dictionary folder at the relative path; its files carry the tag so copies can be told apart.
+    QString MakeDic(const QString& relative, const QByteArray& tag = "x") const {
+        folder.WriteFile(relative + QStringLiteral("/VelDicHeadWord"), "01\n" + tag + "\n");
+        folder.WriteFile(relative + QStringLiteral("/VelDicImage"), "01.pdf#1\n01.pdf#1\n");
+        folder.WriteFile(relative + QStringLiteral("/mImg/01.pdf"), "pdf " + tag);
+        return folder.PathOf(relative);
+    }
+    void Open() { dialog = ExpDicDlg::Instance(); }
+    QStringList Names() const {
+        QStringList names;
+        for (int r = 0; r < dialog->MainLB->rowCount(); ++r) {
+            names << dialog->MainLB->item(r, 1)->text();
+        }
+        return names;
+    }
+    void Tick(const QString& name) const {
+        for (int r = 0; r < dialog->MainLB->rowCount(); ++r) {
+            if (dialog->MainLB->item(r, 1)->text() == name) {
+                dialog->MainLB->item(r, 0)->setCheckState(Qt::Checked);
+            }
+        }
+    }
+    /// Presses "Export" with the destination chosen in the folder dialog.
+    void ExportTo(const QString& destination) {
+        dialogs.chosen.push_back(FolderItem(destination));
+        dialog->OKBT_Action();
+    }
+
+    TestFolder folder;
+    testing_support::ScriptedDialogs dialogs;
+    testing_support::RecordingDesktop desktop;
+    QPointer<ExpDicDlg> dialog;
+};
+
+TEST_F(ExportDialogTest, EveryDictionaryOfEveryGroupIsListedOnceSortedAndNumbered) {
+    MakeDic(QStringLiteral("groups/1 Latin/Lewis"), "latin");
+    MakeDic(QStringLiteral("groups/1 Latin/gaffiot"));
+    folder.WriteFile(QStringLiteral("groups/1 Latin/Partial/VelDicHeadWord"), "");  // incomplete: not listed
+    MakeDic(QStringLiteral("groups/2 Greek/Lewis"), "greek");
+    MakeDic(QStringLiteral("groups/2 Greek/LEWIS"));
+    MakeDic(QStringLiteral("groups/2 Greek/Partial"));
+    MakeDic(QStringLiteral("groups/2 Greek/.Hidden"));
+    MakeDic(QStringLiteral("groups/.old/Bailly"));
+    folder.WriteFile(QStringLiteral("groups/readme"), "not a group");
+    const QString real = MakeDic(QStringLiteral("elsewhere/Real"));
+    folder.MakeFolder(QStringLiteral("groups/3 Links"));
+    ASSERT_TRUE(QFile::link(real, folder.PathOf(QStringLiteral("groups/3 Links/Link"))));
+
+    Open();
+    EXPECT_EQ(Names(), (QStringList{"Lewis", "Partial", "Real", "gaffiot"}));
+    for (int r = 0; r < dialog->MainLB->rowCount(); ++r) {
+        EXPECT_EQ(dialog->MainLB->item(r, 0)->text(), QString::number(r + 1));
+        EXPECT_FALSE(dialog->Ticked(r));
+        EXPECT_TRUE(dialog->MainLB->item(r, 0)->textAlignment() & Qt::AlignRight);
+    }
+    EXPECT_EQ(dialog->RowFolder(0).NativePath(), folder.PathOf(QStringLiteral("groups/1 Latin/Lewis")));
+    EXPECT_EQ(dialog->RowFolder(1).NativePath(), folder.PathOf(QStringLiteral("groups/2 Greek/Partial")));
+    EXPECT_EQ(dialog->RowFolder(2).NativePath(), real);
+}
+
+TEST_F(ExportDialogTest, CheckMenuTicksAndClearsEveryRow) {
+    MakeDic(QStringLiteral("groups/g/A"));
+    MakeDic(QStringLiteral("groups/g/B"));
+    Open();
+    ASSERT_EQ(dialog->CheckBV->menu()->actions().size(), 2);
+    dialog->CheckBV->menu()->actions()[0]->trigger();
+    EXPECT_TRUE(dialog->Ticked(0) && dialog->Ticked(1));
+    dialog->CheckBV->menu()->actions()[1]->trigger();
+    EXPECT_FALSE(dialog->Ticked(0) || dialog->Ticked(1));
+}
+
+TEST_F(ExportDialogTest, NothingTickedOrNoFolderChosenLeavesTheDialogAsItWas) {
+    MakeDic(QStringLiteral("groups/g/A"));
+    Open();
+    dialog->OKBT_Action();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    Tick(QStringLiteral("A"));
+    dialog->OKBT_Action();  // folder choice cancelled
+    EXPECT_EQ(dialogs.shown, QStringList{ExpDicDlg::kChooseDestinationPrompt});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(dialog->Ticked(0));
+    EXPECT_TRUE(desktop.launched.isEmpty());
+}
+
+TEST_F(ExportDialogTest, TickedDictionariesAreCopiedWholeUnderTheirOwnNames) {
+    const QString a = MakeDic(QStringLiteral("groups/g/A"), "a");
+    folder.WriteFile(QStringLiteral("groups/g/A/.notes"), "hidden");
+    folder.WriteFile(QStringLiteral("groups/g/A/mPimg/.DS/x"), "deep hidden");
+    folder.WriteFile(QStringLiteral("scans/scan-one.pdf"), "linked page");
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("scans/scan-one.pdf")), a + QStringLiteral("/mImg/02.pdf")));
+    // B's mImg is a link to a folder elsewhere: the export holds a real folder of that name.
+    folder.WriteFile(QStringLiteral("groups/g/B/VelDicHeadWord"), "01\n\n");
+    folder.WriteFile(QStringLiteral("groups/g/B/VelDicImage"), "01.pdf#1\n01.pdf#1\n");
+    folder.WriteFile(QStringLiteral("shared/B-pages/01.pdf"), "pdf b");
+    ASSERT_TRUE(
+        QFile::link(folder.PathOf(QStringLiteral("shared/B-pages")), folder.PathOf(QStringLiteral("groups/g/B/mImg"))));
+    MakeDic(QStringLiteral("groups/g/C"));
+    const QString out = folder.MakeFolder(QStringLiteral("out"));
+
+    Open();
+    Tick(QStringLiteral("A"));
+    Tick(QStringLiteral("B"));
+    ExportTo(out);
+
+    EXPECT_EQ(EntryNames(out), (QStringList{"A", "B"}));
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/A")),
+              (QStringList{".notes", "VelDicHeadWord", "VelDicImage", "mImg", "mPimg"}));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("out/A/mPimg/.DS/x")), QByteArray("deep hidden"));
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/A/mImg")), (QStringList{"01.pdf", "02.pdf"}));
+    EXPECT_FALSE(QFileInfo(out + QStringLiteral("/A/mImg/02.pdf")).isSymLink());
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("out/A/mImg/02.pdf")), QByteArray("linked page"));
+    EXPECT_FALSE(QFileInfo(out + QStringLiteral("/B/mImg")).isSymLink());
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("out/B/mImg/01.pdf")), QByteArray("pdf b"));
+
+    EXPECT_EQ(dialogs.shown, QStringList{ExpDicDlg::kChooseDestinationPrompt});
+    EXPECT_EQ(dialog->PB->maximum(), 2);
+    EXPECT_EQ(dialog->PB->value(), 2);
+    EXPECT_EQ(desktop.launched, QStringList{out});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+}
+
+TEST_F(ExportDialogTest, ACollisionIsAskedAboutAndOnlyYesReplacesIt) {
+    MakeDic(QStringLiteral("groups/g/A"), "new a");
+    MakeDic(QStringLiteral("groups/g/B"), "new b");
+    const QString out = folder.MakeFolder(QStringLiteral("out"));
+    folder.WriteFile(QStringLiteral("out/A/old-file"), "old a");
+    folder.WriteFile(QStringLiteral("out/B/old-file"), "old b");
+    // A same-named link at the destination is removed as a link; the folder it points to stays.
+    folder.WriteFile(QStringLiteral("victim/keep"), "keep");
+    MakeDic(QStringLiteral("groups/g/C"), "new c");
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("victim")), out + QStringLiteral("/C")));
+
+    Open();
+    dialog->CheckBV_Action(0);
+    dialogs.answers = {Answer::No, Answer::Yes, Answer::Yes};
+    ExportTo(out);
+
+    EXPECT_EQ(dialogs.shown, (QStringList{ExpDicDlg::kChooseDestinationPrompt, ExpDicDlg::ReplaceQuestion("A"),
+                                          ExpDicDlg::ReplaceQuestion("B"), ExpDicDlg::ReplaceQuestion("C")}));
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/A")), QStringList{"old-file"});
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/B")), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("out/B/VelDicHeadWord")), QByteArray("01\nnew b\n"));
+    EXPECT_FALSE(QFileInfo(out + QStringLiteral("/C")).isSymLink());
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("out/C/VelDicHeadWord")), QByteArray("01\nnew c\n"));
+    EXPECT_EQ(EntryNames(folder.PathOf(QStringLiteral("victim"))), QStringList{"keep"});
+    EXPECT_EQ(desktop.launched, QStringList{out});
+    EXPECT_EQ(ExpDicDlg::ReplaceQuestion("A"),
+              "There are already a dictionary 'A'in the destination folder. Do you want to delete it to continue "
+              "this proces  ?");
+}
+
+TEST_F(ExportDialogTest, DestinationsThatWouldHarmATickedDictionaryAreRefused) {
+    const QString lewis = MakeDic(QStringLiteral("groups/g/Lewis"));
+    const QString real = MakeDic(QStringLiteral("elsewhere/Real"));
+    ASSERT_TRUE(QFile::link(real, folder.PathOf(QStringLiteral("groups/g/Linked"))));
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("groups/g")), folder.PathOf(QStringLiteral("to-group"))));
+    struct Case {
+        QString destination;
+        const char* harmed;
+    };
+    const Case cases[] = {
+        {lewis, "Lewis"},
+        {lewis + QStringLiteral("/mImg"), "Lewis"},
+        {folder.PathOf(QStringLiteral("groups/g")), "Lewis"},
+        {folder.PathOf(QStringLiteral("to-group")), "Lewis"},
+        {folder.PathOf(QStringLiteral("elsewhere")), "Real"},
+        {real + QStringLiteral("/mImg"), "Real"},
+    };
+    Open();
+    dialog->CheckBV_Action(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.destination.toStdString());
+        dialogs.shown.clear();
+        ExportTo(c.destination);
+        EXPECT_EQ(dialogs.shown, (QStringList{ExpDicDlg::kChooseDestinationPrompt,
+                                              ExpDicDlg::RefusedDestinationMessage(c.destination, c.harmed)}));
+        EXPECT_TRUE(dialog && dialog->isVisible());
+    }
+    EXPECT_EQ(EntryNames(lewis), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
+    EXPECT_EQ(EntryNames(lewis + QStringLiteral("/mImg")), QStringList{"01.pdf"});
+    EXPECT_EQ(EntryNames(real + QStringLiteral("/mImg")), QStringList{"01.pdf"});
+    EXPECT_EQ(EntryNames(folder.PathOf(QStringLiteral("groups/g"))), (QStringList{"Lewis", "Linked"}));
+    EXPECT_TRUE(desktop.launched.isEmpty());
+}
+
+TEST_F(ExportDialogTest, FailuresAreToldTogetherAtTheEndAndTheRestIsExported) {
+    // A: the old folder cannot be removed, so A is skipped rather than mixed into it.
+    MakeDic(QStringLiteral("groups/g/A"), "new a");
+    // B: an entry in the middle cannot be copied; the entries around it are.
+    const QString b = MakeDic(QStringLiteral("groups/g/B"));
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("gone")), b + QStringLiteral("/VelDicPimg")));
+    QLocalServer socket;
+    ASSERT_TRUE(socket.listen(b + QStringLiteral("/mImg/02.sock")));
+    folder.WriteFile(QStringLiteral("groups/g/B/mImg/03.pdf"), "three");
+    MakeDic(QStringLiteral("groups/g/C"), "c");
+    const QString out = folder.MakeFolder(QStringLiteral("out"));
+    folder.WriteFile(QStringLiteral("out/A/old-file"), "old a");
+
+    Open();
+    dialog->RemoveExisting = [](const FolderItem&) { return false; };
+    dialog->CheckBV_Action(0);
+    dialogs.answers = {Answer::Yes};
+    ExportTo(out);
+
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/A")), QStringList{"old-file"});
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/B")), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/B/mImg")), (QStringList{"01.pdf", "03.pdf"}));
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/C")), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
+    ASSERT_EQ(dialogs.shown.size(), 3);
+    const QString report = dialogs.shown.last();
+    EXPECT_TRUE(report.startsWith(ExpDicDlg::FailureReport({})));
+    const QStringList lines = report.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("A: ")));
+    EXPECT_TRUE(lines[2].startsWith(QLatin1String("B: ")));
+    EXPECT_TRUE(lines[2].contains(QLatin1String("VelDicPimg")));
+    EXPECT_TRUE(lines[2].contains(QLatin1String("02.sock")));
+    EXPECT_EQ(desktop.launched, QStringList{out});
+}
+
+TEST_F(ExportDialogTest, LinksBackIntoTheDictionaryOrTheDestinationDoNotLoop) {
+    const QString a = MakeDic(QStringLiteral("groups/g/A"));
+    const QString out = folder.MakeFolder(QStringLiteral("out"));
+    ASSERT_TRUE(QFile::link(a, a + QStringLiteral("/mImg/self")));
+    ASSERT_TRUE(QFile::link(out, a + QStringLiteral("/outward")));
+    Open();
+    dialog->CheckBV_Action(0);
+    ExportTo(out);
+    EXPECT_EQ(desktop.launched, QStringList{out});
+    // A link back up the tree is left out; a link to the destination copies it without the copy itself.
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/A/mImg")), QStringList{"01.pdf"});
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/A/outward")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/A/outward/A")));
+}
+
+TEST_F(ExportDialogTest, CancelClosesWithoutCopying) {
+    MakeDic(QStringLiteral("groups/g/A"));
+    Open();
+    dialog->CheckBV_Action(0);
+    QTest::mouseClick(dialog->CancelBT, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(ExpDicDlg::Existing(), nullptr);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+}  // namespace
