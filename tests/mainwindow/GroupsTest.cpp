@@ -1,0 +1,194 @@
+// Dictionary groups: the group pop-up, the rebuilding of a group's dictionary list from its preference file
+// and folder, and the bytes of that file after the user's choices.
+#include "MainWindowFixture.h"
+
+#include "app/MenuItem.h"
+
+#include <QDir>
+
+class GroupsTest : public MainWindowFixture {};
+
+TEST_F(GroupsTest, GroupPopUpListsTheGroupsAfreshByTheirLeadingNumber) {
+    for (const char* group : {"10 Ten", "2 Two", "Alpha", "1 One", ".hidden"}) {
+        folder.MakeFolder(QStringLiteral("program/DictionaryGroupFolder/") + QLatin1String(group));
+    }
+    folder.WriteFile("program/DictionaryGroupFolder/3 a file, not a group", "x");
+    MainWindow* window = NewWindow();
+    window->DicGrPU->showPopup();
+    window->DicGrPU->hidePopup();
+    EXPECT_EQ(Rows(window->DicGrPU), QStringList({"1 One", "2 Two", "10 Ten", "Alpha"}));
+    EXPECT_EQ(window->DicGrPU->ListIndex(), -1);
+
+    // A group added meanwhile shows at the next press; closing the menu without a choice changes nothing.
+    folder.MakeFolder("program/DictionaryGroupFolder/5 Five");
+    window->DicGrPU->showPopup();
+    window->DicGrPU->hidePopup();
+    EXPECT_EQ(Rows(window->DicGrPU), QStringList({"1 One", "2 Two", "5 Five", "10 Ten", "Alpha"}));
+    EXPECT_EQ(window->DicGrPU->ListIndex(), -1);
+    EXPECT_FALSE(window->ThanksST->isHidden());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(GroupsTest, ChoosingAGroupOpensItsFirstDictionaryHidesTheCreditsAndNamesTheWindowEntry) {
+    WriteDictionary("Latin", "Lexicon");
+    WriteDictionary("Latin", "Atlas");
+    MainWindow* window = NewWindow();
+    ASSERT_EQ(window->MyMainWinIDNum, 1);
+    EXPECT_EQ(window->WindowDicGroupWindow(1)->Text(), "Main window 1");
+    window->SearchTF->setText("typed before");
+
+    ChooseGroup(window, "Latin");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Atlas", "Lexicon"}));
+    EXPECT_EQ(window->DicPU->ListIndex(), 0);
+    EXPECT_EQ(window->CurrentDicItemNum, 0);
+    ASSERT_EQ(window->DicItems.size(), 2u);
+    EXPECT_TRUE(window->DicItems[0]);
+    EXPECT_FALSE(window->DicItems[1]);
+    EXPECT_TRUE(window->SearchTF->text().isEmpty());
+    EXPECT_TRUE(window->ThanksST->isHidden());
+    EXPECT_EQ(window->WindowDicGroupWindow(1)->Text(), "Latin");
+    EXPECT_EQ(window->WindowDicGroupWindow(0)->Text(), "MainWindow");  // the hidden template keeps its text
+    // No file until the window leaves the group or closes.
+    EXPECT_FALSE(PrefExists("Latin"));
+    window->close();
+    EXPECT_EQ(ReadPref("Latin"), "Atlas\t1\t0\nLexicon\t0\t0");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(GroupsTest, PreferenceFileAfterChoosingAndLeavingTheGroup) {
+    struct Case {
+        const char* what;
+        QStringList folders;  // dictionaries of group "A"
+        const char* file;     // nullptr: no file yet
+        QStringList rows;
+        bool clickPageWidth;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"no file: the possible dictionaries in folder order",
+         {"X", "Y"},
+         nullptr,
+         {"X", "Y"},
+         false,
+         "X\t1\t0\nY\t0\t0"},
+        {"the file's order and flags stay", {"X", "Y"}, "Y\t1\t1\nX\t0\t0", {"Y", "X"}, false, "Y\t1\t1\nX\t0\t0"},
+        {"a vanished folder's line goes, a new folder comes last",
+         {"New", "X"},
+         "Gone\t1\t0\nX\t1\t0",
+         {"X", "New"},
+         false,
+         "X\t1\t0\nNew\t0\t0"},
+        {"a fourth field survives the opened flag", {"X"}, "X\t0\t0\textra", {"X"}, false, "X\t1\t0\textra"},
+        {"missing fields read as 0 and are written whole",
+         {"X", "Y"},
+         "X\nY\t1",
+         {"X", "Y"},
+         false,
+         "X\t1\t0\nY\t1\t0"},
+        {"only a plain name names a dictionary",
+         {"X"},
+         "\t1\t0\n../A\t1\t0\n.\t0\t0\nX/..\t0\t0\nX\t0\t0",
+         {"X"},
+         false,
+         "X\t1\t0"},
+        {"two identical lines give two rows", {"X"}, "X\t0\t0\nX\t0\t0", {"X", "X"}, false, "X\t1\t0\nX\t0\t0"},
+        {"CR LF lines with a final line end",
+         {"X", "Y"},
+         "X\t1\t0\r\nY\t0\t0\r\n",
+         {"X", "Y"},
+         false,
+         "X\t1\t0\nY\t0\t0"},
+        {"a name in other letter case is one dictionary", {"X"}, "x\t1\t0", {"X"}, false, "x\t1\t0"},
+        {"the page-size selector sets the fit-width flag",
+         {"X", "Y"},
+         "X\t0\t0\textra\nY\t0\t0",
+         {"X", "Y"},
+         true,
+         "X\t1\t1\nY\t0\t0"},
+    };
+    WriteDictionary("B", "Other");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(GroupPath("A")).removeRecursively();
+        QFile::remove(folder.PathOf(PrefPath("A")));
+        for (const QString& name : c.folders) {
+            WriteDictionary("A", name);
+        }
+        if (c.file) {
+            WritePref("A", c.file);
+        }
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "A");
+        EXPECT_EQ(Rows(window->DicPU), c.rows);
+        EXPECT_EQ(window->DictionaryGroupPref.size(), c.rows.size());
+        EXPECT_EQ(window->DicItems.size(), static_cast<size_t>(c.rows.size()));
+        if (c.clickPageWidth) {
+            window->PDFPageSizeSelection->Click(1);
+            EXPECT_EQ(window->DicItems[0]->PDFdisplaysize, 1);
+        }
+        ChooseGroup(window, "B");
+        EXPECT_EQ(ReadPref("A"), c.written);
+        CloseAllMainWindows();
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
+    }
+}
+
+TEST_F(GroupsTest, GroupWithoutDictionariesSaysSoAndWritesAnEmptyFile) {
+    folder.MakeFolder("program/DictionaryGroupFolder/Empty/not a dictionary/mImg");
+    WriteDictionary("B", "Other");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "Empty");
+    EXPECT_EQ(dialogs.shown, QStringList({"No dictionary is available in this dictionary group !"}));
+    EXPECT_EQ(window->DicPU->ListCount(), 0);
+    EXPECT_EQ(window->CurrentDicItemNum, -1);
+    EXPECT_TRUE(window->DicItems.empty());
+    ChooseGroup(window, "B");
+    EXPECT_TRUE(PrefExists("Empty"));
+    EXPECT_EQ(ReadPref("Empty"), "");
+}
+
+TEST_F(GroupsTest, AFileThatCannotBeReadIsNeverOverwritten) {
+    WriteDictionary("A", "X");
+    WriteDictionary("B", "Other");
+    // A folder where the file should be: it cannot be read as lines.
+    folder.MakeFolder(PrefPath("A"));
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("A.text")) << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(window->DictionaryGroupPrefFi.IsNull());
+    EXPECT_EQ(window->DicPU->ListCount(), 0);
+    // Leaving the group and closing the window write nothing over it.
+    ChooseGroup(window, "B");
+    window->close();
+    EXPECT_TRUE(QFileInfo(folder.PathOf(PrefPath("A"))).isDir());
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+TEST_F(GroupsTest, ChoosingTheShownGroupAgainSavesReadsBackAndReopensTheFirstDictionary) {
+    WriteDictionary("A", "X");
+    WriteDictionary("A", "Y");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    ChooseDictionary(window, "Y");
+    const DicItem* first = window->DicItems[0].get();
+    ChooseGroup(window, "A");
+    EXPECT_EQ(ReadPref("A"), "X\t1\t0\nY\t1\t0");
+    EXPECT_EQ(window->DicPU->ListIndex(), 0);
+    EXPECT_EQ(window->CurrentDicItemNum, 0);
+    ASSERT_TRUE(window->DicItems[0]);
+    EXPECT_NE(window->DicItems[0].get(), first);  // made again
+    EXPECT_FALSE(window->DicItems[1]);
+}
+
+TEST_F(GroupsTest, MenuItemAccessorsReachNestedItemsAndClosedEntriesAreGone) {
+    MainWindow* window = NewWindow();
+    MainWindow* second = NewWindow();
+    ASSERT_TRUE(window->DicAppWinfromPDF());
+    EXPECT_EQ(window->DicAppWinfromPDF()->Name(), "DicAppWinfromPDF");
+    EXPECT_EQ(window->ChangeDic(3)->Text(), "Prev. Dic. + delete search word");
+    EXPECT_EQ(window->PageManipulation(7)->Text(), "Last page");
+    ASSERT_TRUE(window->WindowDicGroupWindow(2));
+    second->close();
+    EXPECT_FALSE(window->WindowDicGroupWindow(2));
+}

@@ -1,0 +1,223 @@
+// Opening and switching dictionaries: the dictionary pop-up, the change codes with their wrap, the page-size
+// selector, and what the window does with a dictionary that cannot be opened or has gone.
+#include "MainWindowFixture.h"
+
+#include <QDir>
+
+class OpeningTest : public MainWindowFixture {
+  protected:
+    /// Group "A" with the dictionaries X, Y and Z (headwords A to C, one a page), chosen in a new window.
+    MainWindow* WindowOnThreeDictionaries() {
+        for (const char* name : {"X", "Y", "Z"}) {
+            WriteDictionary("A", QLatin1String(name), {"A", "B", "C"});
+        }
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "A");
+        return window;
+    }
+};
+
+TEST_F(OpeningTest, ChangeCodesMoveTheChoiceWithWrap) {
+    struct Case {
+        int selected;  // -1: no row selected (as the order dialog leaves the pop-up)
+        int code;
+        int expected;
+        bool emptied;
+    };
+    const Case cases[] = {
+        {2, 0, 0, false}, {0, 1, 2, false},  {1, 0, 2, false},  {1, 1, 0, false}, {2, 2, 0, true},
+        {0, 3, 2, true},  {-1, 0, 0, false}, {-1, 1, 2, false}, {-1, 2, 0, true}, {-1, 3, 2, true},
+    };
+    MainWindow* window = WindowOnThreeDictionaries();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.selected << ", code " << c.code);
+        window->DicPU->SetListIndex(c.selected);
+        window->SearchTF->setText("B");
+        window->CurrentSearchInfo.clear();
+        EXPECT_TRUE(window->_ChangeDic_Action(c.code));
+        EXPECT_EQ(window->DicPU->ListIndex(), c.expected);
+        EXPECT_EQ(window->CurrentDicItemNum, c.expected);
+        EXPECT_EQ(window->SearchTF->text().isEmpty(), c.emptied);
+        // The word that stays is looked up in the dictionary chosen.
+        if (!c.emptied) {
+            EXPECT_EQ(window->DicItems[c.expected]->SearchWord, "B");
+            EXPECT_FALSE(window->CurrentSearchInfo.isEmpty());
+        }
+    }
+    EXPECT_TRUE(window->_ChangeDic_Action(7));
+    EXPECT_EQ(window->DicPU->ListIndex(), 2);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OpeningTest, ChangeCodesWithOneRowNoRowsAndInEditionMode) {
+    WriteDictionary("One", "X");
+    folder.MakeFolder("program/DictionaryGroupFolder/None");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "One");
+    for (int code = 0; code < 4; ++code) {
+        window->SearchTF->setText("A");
+        EXPECT_TRUE(window->_ChangeDic_Action(code));
+        EXPECT_EQ(window->DicPU->ListIndex(), 0);
+        EXPECT_EQ(window->SearchTF->text().isEmpty(), code >= 2);
+    }
+
+    // In edition mode no change code acts: the next save would otherwise write one dictionary's headwords
+    // into another's folder.
+    window->CurrentMode = 1;
+    for (int code = 0; code < 4; ++code) {
+        window->SearchTF->setText("A");
+        EXPECT_TRUE(window->_ChangeDic_Action(code));
+        EXPECT_EQ(window->SearchTF->text(), "A");
+    }
+    window->CurrentMode = 0;
+
+    ChooseGroup(window, "None");
+    dialogs.shown.clear();
+    for (int code = 0; code < 4; ++code) {
+        window->SearchTF->setText("A");
+        EXPECT_TRUE(window->_ChangeDic_Action(code));
+        EXPECT_EQ(window->DicPU->ListIndex(), -1);
+        EXPECT_EQ(window->SearchTF->text().isEmpty(), code >= 2);
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OpeningTest, OpeningReadsTheLineAndSetsTheOpenedFlag) {
+    struct Case {
+        QByteArray line;
+        int segment;
+        int fitWidth;
+        QString after;
+    };
+    const Case cases[] = {
+        {"X\t0\t0", 0, 0, "X\t1\t0"},  {"X\t1\t1", 1, 1, "X\t1\t1"},
+        {"X\t01\t2", 1, 2, "X\t1\t2"}, {"X\t1\t0\tkept", 0, 0, "X\t1\t0\tkept"},
+        {"X", 0, 0, "X\t1\t0"},
+    };
+    WriteDictionary("A", "X");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        WritePref("A", c.line);
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "A");
+        ASSERT_TRUE(window->DicItems[0]);
+        EXPECT_EQ(window->DicItems[0]->PDFdisplaysize, c.fitWidth);
+        EXPECT_EQ(window->PDFPageSizeSelection->SelectedSegment(), c.segment);
+        EXPECT_EQ(window->DictionaryGroupPref[0], c.after);
+        EXPECT_TRUE(window->SearchTF->hasFocus() || !window->isActiveWindow());
+        CloseAllMainWindows();
+    }
+}
+
+TEST_F(OpeningTest, EveryOpeningShowsTheSettingsOfTheDictionaryOpened) {
+    sample_data::SampleDictionary withContents;
+    withContents.folderName = "Lexicon";
+    withContents.headwords = {"ALPHA", "ARCUS", "BETA", "CAPUT"};
+    withContents.headwordsPerPage = 1;
+    withContents.sourceBaseName = "Lexicon";
+    withContents.withContentsAndErrata = true;
+    ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), withContents));
+    sample_data::SampleDictionary plain = withContents;
+    plain.folderName = "Vocabulary";
+    plain.withContentsAndErrata = false;
+    plain.language = "UV";
+    ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), plain));
+
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    auto expectLexicon = [window] {
+        EXPECT_EQ(window->PageTF->text(), "Page form: 0");
+        EXPECT_TRUE(window->ContentsBV->isEnabled());
+        ASSERT_EQ(window->ContentsBV->MenuRowCount(), 3);
+        EXPECT_EQ(window->ContentsBV->MenuRowText(0), "Littera A");
+        EXPECT_EQ(window->ContentsBV->MenuRowText(2), "Littera C");
+        EXPECT_EQ(window->informationST->text(), "");
+        EXPECT_EQ(window->PDFPageSizeSelection->SelectedSegment(), 0);
+    };
+    expectLexicon();
+
+    ChooseDictionary(window, "Vocabulary");
+    window->PDFPageSizeSelection->Click(1);
+    EXPECT_FALSE(window->ContentsBV->isEnabled());
+    EXPECT_EQ(window->ContentsBV->MenuRowCount(), 0);
+    EXPECT_EQ(window->informationST->text(), "UV");
+
+    // Back to the first: its own contents titles, language and page size, not the last opened one's.
+    ChooseDictionary(window, "Lexicon");
+    expectLexicon();
+    ChooseDictionary(window, "Vocabulary");
+    EXPECT_EQ(window->PDFPageSizeSelection->SelectedSegment(), 1);
+    EXPECT_EQ(window->DictionaryGroupPref, QStringList({"Lexicon\t1\t0", "Vocabulary\t1\t1"}));
+}
+
+TEST_F(OpeningTest, PageSizeSelectorWithoutADictionaryDoesNothing) {
+    MainWindow* window = NewWindow();
+    window->PDFPageSizeSelection->Click(1);
+    EXPECT_TRUE(window->DictionaryGroupPref.isEmpty());
+
+    // A slot emptied (as the order dialog leaves it) while a row is current.
+    WriteDictionary("A", "X");
+    ChooseGroup(window, "A");
+    window->DicItems[0].reset();
+    window->PDFPageSizeSelection->Click(1);
+    EXPECT_EQ(window->DictionaryGroupPref[0], "X\t1\t0");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OpeningTest, ADictionaryThatFailsToOpenLeavesTheWindowOnTheOneOpenBefore) {
+    WriteDictionary("A", "Good");
+    WriteDictionary("A", "Broken");
+    // A page-entry file that cannot be read.
+    QFile::remove(GroupPath("A") + "/Broken/VelDicImage");
+    QDir().mkpath(GroupPath("A") + "/Broken/VelDicImage");
+    WritePref("A", "Good\t1\t0\nBroken\t0\t0");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    ASSERT_EQ(window->CurrentDicItemNum, 0);
+
+    ChooseDictionary(window, "Broken");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains(GroupPath("A") + "/Broken")) << dialogs.shown[0].toStdString();
+    EXPECT_FALSE(window->DicItems[1]);
+    EXPECT_EQ(window->DictionaryGroupPref[1], "Broken\t0\t0");
+    EXPECT_EQ(window->CurrentDicItemNum, 0);
+    EXPECT_EQ(window->DicPU->ListIndex(), 0);
+
+    // The other dictionary still works.
+    TypeAndReturn(window, "b");
+    EXPECT_EQ(window->DicItems[0]->PdfPageNum, 2);
+}
+
+TEST_F(OpeningTest, ARowWhoseFolderHasGoneSaysSoAndStaysOnTheOpenDictionary) {
+    WriteDictionary("A", "X");
+    WriteDictionary("A", "Y");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    QDir(GroupPath("A") + "/Y").removeRecursively();
+    ChooseDictionary(window, "Y");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("\"Y\"")) << dialogs.shown[0].toStdString();
+    EXPECT_EQ(window->DicPU->ListIndex(), 0);
+    EXPECT_EQ(window->CurrentDicItemNum, 0);
+}
+
+TEST_F(OpeningTest, AnIncompleteDictionaryGetsItsIndexFilesAndStaysInBrowseMode) {
+    WriteDictionary("A", "Complete");
+    sample_data::SampleDictionary incomplete;
+    incomplete.folderName = "New";
+    incomplete.headwords = {"A", "B", "C"};
+    incomplete.sourceBaseName = "New";
+    incomplete.writeIndexFiles = false;
+    ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), incomplete));
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    window->SearchTF->setText("A");
+    ChooseDictionary(window, "New");
+    EXPECT_TRUE(QFileInfo::exists(GroupPath("A") + "/New/VelDicHeadWord"));
+    EXPECT_TRUE(QFileInfo::exists(GroupPath("A") + "/New/VelDicImage"));
+    ASSERT_TRUE(window->DicItems[1]);
+    EXPECT_EQ(window->CurrentDicItemNum, 1);
+    EXPECT_EQ(window->CurrentMode, 0);
+    EXPECT_TRUE(window->DicItems[1]->SearchWord.isEmpty());  // nothing looked up
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
