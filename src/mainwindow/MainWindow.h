@@ -292,8 +292,6 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void ShowDEAFabb();
     bool _DicAppWinfromPDF_Action();
     bool _DicAppWinLatin_Action();
-    bool _DictionaryExportdictionaries_Action();
-    bool _DictionarySetdictionarygroup_Action();
     bool _DictionaryOpenDictionaryGroupFolder_Action();
 
     // ===== Mode switch (MainWindowModeSwitch.cpp) ==========================================================
@@ -316,6 +314,15 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void RecountBV_Action();
     /// Fills the three edition lists from the open dictionary's index files.
     void Edit_MakeLists();
+
+    // ===== Dictionary tools (MainWindowToolCommands.cpp) ===================================================
+
+    /// Opens the order dialog on this window's group; nothing without a group or in edition mode.
+    bool _DictionarySetdictionarygroup_Action();
+    /// Opens the export dialog.
+    bool _DictionaryExportdictionaries_Action();
+    /// "Set dictionary group ..." is enabled while a group is chosen, in browse mode only.
+    void EnableToolCommands();
 
     // ===== Window operations the application's commands use (MainWindow.cpp) ==============================
 
@@ -364,9 +371,6 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     /// Rows of DicPU, lines of DictionaryGroupPref and slots of DicItems emptied together.
     void ClearGroupState();
-    void ShowAboutWindow();
-    void OpenOrderDialog();
-    void ShowErrataWindow(int left);
     /// Shows the dictionary's current page in the PDF view; false (the user told) when it cannot.
     bool ShowPdfPage(DicItem& item);
     /// Nothing on screen in either viewer.

@@ -2,6 +2,9 @@
 #include "app/MenuItem.h"
 #include "mainwindow/MainWindow.h"
 
+#include <QApplication>
+#include <QLineEdit>
+
 void MainWindow::AddMenuHandlers() {
     auto bind = [this](const char* name, std::function<bool(int)> handler) {
         handlers_.Bind(QLatin1String(name), std::move(handler));
@@ -21,6 +24,10 @@ void MainWindow::AddMenuHandlers() {
 }
 
 bool MainWindow::_EditSelectAll_Action() {
+    // A focused text field carries out Select All itself; the window has nothing of its own to select.
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget()); field && field->window() == this) {
+        field->selectAll();
+    }
     return true;
 }
 
@@ -41,12 +48,11 @@ void MainWindow::Event_EnableMenuItems() {
     for (int code = 0; code <= 7; ++code) {
         SetEnabled(PageManipulation(code), pageCommands);
     }
-    // In edition mode a new order of the group, or another dictionary, would make the next save write
-    // into another dictionary's folder, or into none.
-    SetEnabled(DictionarySetdictionarygroup(), DicGrPU->ListIndex() != -1 && browsing);
+    EnableToolCommands();
     SetEnabled(FileEditDictionaryMode(), CurrentDicItemNum != -1 && browsing);
     SetEnabled(FileBrowsemode(), CurrentDicItemNum != -1 && !browsing);
     const bool haveDictionaries = DicPU->ListCount() != 0;
+    // In edition mode another dictionary would make the next save write into its folder.
     for (int index = 0; index <= 3; ++index) {
         SetEnabled(ChangeDic(index), browsing && (index < 2 ? haveDictionaries : true));
     }

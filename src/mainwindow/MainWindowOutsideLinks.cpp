@@ -9,8 +9,8 @@
 #include "mainwindow/OutsideSites.h"
 #include "platform/Desktop.h"
 #include "platform/PlatformErrors.h"
+#include "reference/AboutWindow.h"
 #include "reference/DictionaryAppWindow.h"
-#include "tools/ExpDicDlg.h"
 
 #include <QCheckBox>
 #include <QPainter>
@@ -77,7 +77,7 @@ bool MainWindow::Canvas1_MouseDown(int, int) {
 }
 
 void MainWindow::Canvas1_MouseUp(int, int) {
-    ShowAboutWindow();
+    AboutWindow::Instance()->Show();
 }
 
 void MainWindow::VersionST_Open() {
@@ -108,20 +108,6 @@ bool MainWindow::_DicAppWinLatin_Action() {
     return true;
 }
 
-bool MainWindow::_DictionaryExportdictionaries_Action() {
-    ExpDicDlg::Instance()->Show();
-    return true;
-}
-
-bool MainWindow::_DictionarySetdictionarygroup_Action() {
-    // A new order while a dictionary is edited would send the next save to another dictionary's folder.
-    if (DicGrPU->ListIndex() == -1 || CurrentMode != 0) {
-        return true;
-    }
-    OpenOrderDialog();
-    return true;
-}
-
 bool MainWindow::_DictionaryOpenDictionaryGroupFolder_Action() {
     if (ThisAppModule::DicGroupeFolder.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("DicGroupeFolder is not set."));
@@ -129,8 +115,3 @@ bool MainWindow::_DictionaryOpenDictionaryGroupFolder_Action() {
     platform::desktop().Launch(ThisAppModule::DicGroupeFolder);
     return true;
 }
-
-// The about box and the order dialog are reached through these two, so their windows plug in here.
-void MainWindow::ShowAboutWindow() {}
-
-void MainWindow::OpenOrderDialog() {}

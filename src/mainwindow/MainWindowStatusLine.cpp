@@ -5,6 +5,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Screens.h"
 #include "platform/pdf/PdfDocument.h"
+#include "reference/ErrataWindow.h"
 
 void MainWindow::Timer1_Action() {
     if (CurrentMode == 1 || DicItems.empty() || !PDFdoc || CurrentDicItemNum == -1) {
@@ -57,7 +58,11 @@ int MainWindow::ErrataWindowLeft() const {
 }
 
 void MainWindow::ErrataBV_Action() {
-    ShowErrataWindow(ErrataWindowLeft());
+    ErrataWindow* errata = ErrataWindow::Instance();
+    errata->SetLeft(ErrataWindowLeft());
+    errata->Show();
+    errata->MyParentWindow = this;
+    errata->load();
 }
 
 void MainWindow::ContentsBV_Action() {
@@ -71,6 +76,3 @@ void MainWindow::ContentsBV_Action() {
     setWindowTitle(item->TreatTOC(row));
     ShowPagePicture(*item);
 }
-
-// The erratum window plugs in here.
-void MainWindow::ShowErrataWindow(int) {}
