@@ -9,6 +9,7 @@
 #include "platform/Definitions.h"
 #include "platform/SingleWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -53,6 +54,9 @@ DictionaryAppWindow::DictionaryAppWindow() {
     Layout();
     CreateControls();
     ErrorReport::Guard([this] { Event_Open(); });
+    // A floating window does not keep the program running: when the last main window closes, the
+    // program ends without closing it, so it closes itself to keep its geometry.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
     show();
 }
 
