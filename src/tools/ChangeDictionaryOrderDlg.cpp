@@ -120,6 +120,8 @@ MainWindow& ChangeDictionaryOrderDlg::Owner() const {
 
 void ChangeDictionaryOrderDlg::MakeList() {
     MainWindow& owner = Owner();
+    // Filled again on an open dialog, the list must not hold a dictionary twice: OK would write it twice.
+    LB->clear();
     for (int i = 0; i < owner.DictionaryGroupPref.size(); ++i) {
         const QStringList fields = owner.DictionaryGroupPref[i].split(QLatin1Char('\t'));
         auto* row = new QTreeWidgetItem(LB);
