@@ -1,41 +1,12 @@
 #include "dictionary/IndexFile.h"
 
+#include "dictionary/IndexFileReplace.h"
 #include "platform/PlatformErrors.h"
 #include "text/Fi_Module.h"
 
-#include <unistd.h>
 #include <QFile>
-#include <QSaveFile>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace dictionary {
-namespace {
-
-// QSaveFile writes through a link to the file it points to, which may lie anywhere. The new file is written
-// beside the link instead and renamed over it, which replaces the link itself in one step.
-void ReplaceLink(const FolderItem& file, const QByteArray& bytes) {
-    QTemporaryFile out(file.Parent().ExactChild(QStringLiteral(".%1.XXXXXX").arg(file.Name())).NativePath());
-    const auto fail = [&](const QString& reason) {
-        throw platform::IOException(
-            QStringLiteral("The file \"%1\" cannot be written: %2").arg(file.NativePath(), reason));
-    };
-    if (!out.open() || out.write(bytes) != bytes.size() || !out.flush()) {
-        fail(out.errorString());
-    }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                       QFileDevice::ReadOther);
-    ::fsync(out.handle());
-    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file.NativePath()).constData()) !=
-        0) {
-        fail(QString::fromLocal8Bit(strerror(errno)));
-    }
-    out.setAutoRemove(false);
-}
-
-}  // namespace
 
 QStringList SplitIndexLines(const QByteArray& utf8) {
     QByteArrayView bytes(utf8);
@@ -93,23 +64,7 @@ void WriteIndexFile(const FolderItem& file, const QStringList& lines, LastLineEn
     if (file.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("no file to write"));
     }
-    QByteArray bytes;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        bytes += lines[i].toUtf8();
-        if (lastLineEnd == LastLineEnd::Written || i + 1 < lines.size()) {
-            bytes += '\n';
-        }
-    }
-    if (file.Alias()) {
-        ReplaceLink(file, bytes);
-        return;
-    }
-    QSaveFile out(file.NativePath());
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        throw platform::IOException(
-            QStringLiteral("The file \"%1\" cannot be written: %2").arg(file.NativePath(), out.errorString()));
-    }
+    ReplaceIndexFiles({{file, IndexFileBytes(lines, lastLineEnd == LastLineEnd::Written), false}});
 }
 
 FolderItem BackUpIndexFile(const FolderItem& file) {
@@ -121,19 +76,13 @@ FolderItem BackUpIndexFile(const FolderItem& file) {
     }
     const FolderItem folder = file.Parent();
     const FolderItem backup = folder.ExactChild(Fi_Module::mFiMod_GetUniqueFileName(file.Name(), folder));
-    const QByteArray from = QFile::encodeName(file.NativePath());
-    const QByteArray to = QFile::encodeName(backup.NativePath());
-    // link() neither follows a link at the name nor replaces anything already at the backup's name.
-    if (::link(from.constData(), to.constData()) == 0) {
-        return backup;
+    try {
+        fileOperations().Link(file.NativePath(), backup.NativePath());
+    } catch (const platform::PlatformException& e) {
+        throw platform::IOException(QStringLiteral("The backup \"%1\" of \"%2\" cannot be made: %3")
+                                        .arg(backup.NativePath(), file.NativePath(), e.Message()));
     }
-    const int linkError = errno;
-    if (!file.Alias() && QFile::copy(file.NativePath(), backup.NativePath())) {
-        return backup;
-    }
-    throw platform::IOException(
-        QStringLiteral("The backup \"%1\" of \"%2\" cannot be made: %3")
-            .arg(backup.NativePath(), file.NativePath(), QString::fromLocal8Bit(strerror(linkError))));
+    return backup;
 }
 
 }  // namespace dictionary
