@@ -11,6 +11,8 @@
 #include "text/Fi_Module.h"
 #include "tools/AdvancedWindow.h"
 
+#include <algorithm>
+
 namespace {
 
 const FolderItem& RequireFolder(const FolderItem& folder, const char* what) {
@@ -18,6 +20,21 @@ const FolderItem& RequireFolder(const FolderItem& folder, const char* what) {
         throw platform::NilObjectException(QStringLiteral("%1 is not set.").arg(QLatin1String(what)));
     }
     return folder;
+}
+
+// Puts a main window 10 points from the area's left edge and 30 below its top (room for the title bar),
+// and shortens it when it would reach beyond the area's bottom. The window's Height is that of its
+// content; what the window adds below its top (its menu-bar row, a bottom frame) counts as well, so the
+// whole window ends inside the area. The width never changes.
+void PlaceInArea(MainWindow& window, const QRect& area) {
+    window.SetLeft(area.left() + 10);
+    window.SetTop(area.top() + 30);
+    const int added = window.geometry().height() - window.Height() +
+                      std::max(0, window.frameGeometry().bottom() - window.geometry().bottom());
+    const int highest = area.height() - 30 - added;
+    if (window.Height() > highest) {
+        window.SetHeight(highest);
+    }
 }
 
 }  // namespace
@@ -126,16 +143,11 @@ bool App::_SpecialMinimizeMainWindow_Action() {
 }
 
 bool App::_FitToScreen_Action() {
-    const QRect screen = platform::ScreenAvailableArea(0);
+    const QRect area = platform::ScreenAvailableArea(0);
     for (MainWindow* window : ThisAppModule::MainWindows) {
-        if (!window) {
-            continue;
+        if (window) {
+            PlaceInArea(*window, area);
         }
-        window->SetTop(screen.top() + 30);
-        if (window->Height() > screen.height() - 30) {
-            window->SetHeight(screen.height() - 30);
-        }
-        window->SetLeft(screen.left() + 10);
     }
     return true;
 }
@@ -144,15 +156,10 @@ bool App::_MoveTo2dWin_Action() {
     if (platform::ScreenCount() == 1) {
         return true;
     }
-    const QRect screen = platform::ScreenAvailableArea(1);
+    const QRect area = platform::ScreenAvailableArea(1);
     for (MainWindow* window : ThisAppModule::MainWindows) {
-        if (!window) {
-            continue;
-        }
-        window->SetLeft(screen.left() + 10);
-        window->SetTop(screen.top() + 30);
-        if (window->Height() > screen.height() - 30) {
-            window->SetHeight(screen.height() - 30);
+        if (window) {
+            PlaceInArea(*window, area);
         }
     }
     return true;

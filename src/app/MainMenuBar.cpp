@@ -73,13 +73,21 @@ void MainMenuBar::Constructor() {
 }
 
 void MainMenuBar::Adopt(MenuItem* item) {
+    for (const QPointer<QWidget>& window : sharedWindows_) {
+        if (window) {
+            GiveShortcutsTo(window, item);
+        }
+    }
     connect(item, &MenuItem::Chosen, this, [this](MenuItem* chosen) { Dispatch(chosen); });
     connect(item, &MenuItem::AboutToShow, this, [this] { ErrorReport::Guard([this] { RefreshEnabledState(); }); });
 }
 
-void MainMenuBar::AddMenuToBar(const QString& name, const QString& text) {
+void MainMenuBar::AddMenuToBar(const QString& name, const QString& text, int index) {
     auto* menu = new MenuItem(name, this);
     menu->SetAutoEnabled(true);
+    if (index != MenuItem::kNoIndex) {
+        menu->SetIndex(index);
+    }
     menu->SetValue(text);
     menu->SetVisible(true);
     menu->SetShortcut(QString());
@@ -142,7 +150,7 @@ void MainMenuBar::Untitled1() {
 
 void MainMenuBar::Untitled2() {
     const QString menu = QStringLiteral("PDFMenu");
-    AddMenuToBar(menu, QStringLiteral("PDF"));
+    AddMenuToBar(menu, QStringLiteral("PDF"), 1);
     AddItem(menu, {"PageManipulation", 0, QStringLiteral("Previous page"), QStringLiteral("Cmd+LEFTARROW")})
         ->SetIcon(GoBacksmall());
     AddItem(menu, {"PageManipulation", 1, QStringLiteral("Next page"), QStringLiteral("Cmd+RIGHTARROW")})
@@ -183,7 +191,7 @@ void MainMenuBar::Untitled4() {
 
 void MainMenuBar::Untitled5() {
     const QString menu = QStringLiteral("SpecialMenu");
-    AddMenuToBar(menu, QStringLiteral("Special"));
+    AddMenuToBar(menu, QStringLiteral("Special"), 4);
     AddItem(menu, {"SpecialOpenpreferencesfolder", kNone, QStringLiteral("Open preferences folder"), {}});
     AddItem(menu, {"UntitledSeparator4", kNone, kSeparator, {}});
     AddItem(menu, {"SpecialAdvanced", kNone, QStringLiteral("Advanced ..."), {}});
@@ -258,6 +266,38 @@ void MainMenuBar::InstallInto(QMenuBar* bar) {
         bar->addAction(menu->Action());
     }
     bars_.append(QPointer<QMenuBar>(bar));
+}
+
+void MainMenuBar::GiveShortcutsTo(QWidget* window, MenuItem* item) const {
+    // The action placed on the window itself: its window shortcut then answers there too. Items added
+    // later (the Window-menu entries) are given to the window as they come.
+    if (!item->IsMenu() && !item->IsSeparator()) {
+        window->addAction(item->Action());
+    }
+}
+
+void MainMenuBar::ShareWith(QWidget* window) {
+    window = window->window();
+    if (ServesWindow(window)) {
+        return;
+    }
+    sharedWindows_.removeAll(QPointer<QWidget>());
+    sharedWindows_.append(QPointer<QWidget>(window));
+    ForEachItem(menus_, [&](MenuItem* item) { GiveShortcutsTo(window, item); });
+}
+
+bool MainMenuBar::ServesWindow(const QWidget* window) const {
+    for (const QPointer<QMenuBar>& bar : bars_) {
+        if (bar && bar->window() == window) {
+            return true;
+        }
+    }
+    for (const QPointer<QWidget>& shared : sharedWindows_) {
+        if (shared == window) {
+            return true;
+        }
+    }
+    return false;
 }
 
 MenuHandlerHost* MainMenuBar::ActiveHost() const {
@@ -371,14 +411,11 @@ bool MainMenuBar::eventFilter(QObject* watched, QEvent* event) {
     // would otherwise keep Ctrl+arrows and the like for itself and the menu command would never run.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
         auto* key = static_cast<QKeyEvent*>(event);
-        QWidget* window = static_cast<QWidget*>(watched)->window();
-        bool hasOurBar = false;
-        for (const QPointer<QMenuBar>& bar : bars_) {
-            if (bar && bar->window() == window) {
-                hasOurBar = true;
-            }
-        }
-        if (hasOurBar && IsMenuShortcut(QKeySequence(key->keyCombination()))) {
+        if (ServesWindow(static_cast<QWidget*>(watched)->window()) &&
+            IsMenuShortcut(QKeySequence(key->keyCombination()))) {
+            // A disabled action never sees its key: the state the window is in now decides, not the
+            // state of the last refresh (a dictionary opened since then enables the page commands).
+            ErrorReport::Guard([this] { RefreshEnabledState(); });
             event->ignore();
             return true;
         }

@@ -32,8 +32,16 @@ class MainMenuBar : public QObject {
     /// Places a new member of an item set beside the set's existing members.
     void InstallClone(MenuItem* item);
 
+    /// Every window of the program runs the bar's commands: a window with a bar row of its own (the
+    /// main windows, the lookup window) shows the bar's menus there, with InstallInto(menuBar()); any
+    /// other window (the tool and reference windows, the headword strip) calls ShareWith(this) once
+    /// while it is built, so the bar's shortcuts work while it is in front. In both, menu keys win over
+    /// the text fields, and an item's enabled state is brought up to date before its key is taken.
+
     /// Shows the bar's menus in a window's own QMenuBar and lets the window's shortcuts reach them.
     void InstallInto(QMenuBar* bar);
+    /// Lets the bar's shortcuts reach a window that shows no bar row.
+    void ShareWith(QWidget* window);
 
     /// The application's commands; asked after the active window's.
     void SetApplicationHost(MenuHandlerHost* host) { applicationHost_ = host; }
@@ -65,15 +73,18 @@ class MainMenuBar : public QObject {
         QString text;
         QString shortcut;
     };
-    void AddMenuToBar(const QString& name, const QString& text);
+    void AddMenuToBar(const QString& name, const QString& text, int index = MenuItem::kNoIndex);
     MenuItem* AddItem(const QString& menuName, const ItemDesign& design);
     void Adopt(MenuItem* item);
     MenuHandlerHost* ActiveHost() const;
     bool HasBoundCommand(const MenuItem* item, MenuHandlerHost* activeHost) const;
     bool IsMenuShortcut(const QKeySequence& keys) const;
+    bool ServesWindow(const QWidget* window) const;
+    void GiveShortcutsTo(QWidget* window, MenuItem* item) const;
     void RunPlatformAction(MenuItem* item);
 
     QList<MenuItem*> menus_;
     MenuHandlerHost* applicationHost_ = nullptr;
     QList<QPointer<QMenuBar>> bars_;
+    QList<QPointer<QWidget>> sharedWindows_;
 };

@@ -20,9 +20,10 @@ MenuItem::~MenuItem() {
 
 void MenuItem::SetValue(const QString& value) {
     value_ = value;
-    action_->setSeparator(value == QStringLiteral("-"));
-    // A literal "&" in a text is shown, not taken as a mnemonic.
-    QString shown = value;
+    action_->setSeparator(IsSeparator());
+    // A separator with a text draws that text beside its line (a section heading); "-" only says that
+    // the item is a plain line. A literal "&" in a text is shown, not taken as a mnemonic.
+    QString shown = IsSeparator() ? QString() : value;
     action_->setText(shown.replace(QLatin1Char('&'), QStringLiteral("&&")));
     if (menu_) {
         menu_->setTitle(action_->text());

@@ -7,6 +7,7 @@
 #include "app/Resources.h"
 #include "app/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/StateHook.h"
 #include "platform/PopplerPageCount.h"
 #include "platform/QtDialogs.h"
 
@@ -30,6 +31,7 @@ int RunFolivant(int argc, char** argv) {
 
     App app;
     app._ApplicationAddMenuHandlers();
+    StartStateHookIfAsked();
 
     const bool quitAfterStart = qEnvironmentVariableIsSet(kQuitAfterStartVariable);
     QTimer::singleShot(0, &app, [&app, quitAfterStart] {

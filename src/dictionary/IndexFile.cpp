@@ -2,9 +2,8 @@
 
 #include "dictionary/IndexFileReplace.h"
 #include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
 #include "text/Fi_Module.h"
-
-#include <QFile>
 
 namespace dictionary {
 
@@ -61,10 +60,7 @@ QStringList ReadIndexFile(const FolderItem& file) {
 }
 
 void WriteIndexFile(const FolderItem& file, const QStringList& lines, LastLineEnd lastLineEnd) {
-    if (file.IsNull()) {
-        throw platform::NilObjectException(QStringLiteral("no file to write"));
-    }
-    ReplaceIndexFiles({{file, IndexFileBytes(lines, lastLineEnd == LastLineEnd::Written), false}});
+    platform::WriteWholeFile(file, IndexFileBytes(lines, lastLineEnd == LastLineEnd::Written));
 }
 
 FolderItem BackUpIndexFile(const FolderItem& file) {

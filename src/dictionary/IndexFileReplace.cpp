@@ -1,13 +1,13 @@
 #include "dictionary/IndexFileReplace.h"
 
 #include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
 #include "text/Fi_Module.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,22 +30,12 @@ void SyncFolder(const QString& folder) {
 class RealFileOperations final : public FileOperations {
   public:
     QString WriteTemporary(const QString& target, const QByteArray& bytes) override {
-        const QFileInfo info(target);
-        QTemporaryFile out(info.path() + QStringLiteral("/.%1.XXXXXX").arg(info.fileName()));
-        if (!out.open() || out.write(bytes) != bytes.size() || !out.flush()) {
-            throw platform::IOException(out.errorString());
+        platform::WholeFileWriter out(target);
+        QString finished;
+        if (!out.Open() || !out.Write(bytes) || (finished = out.Detach()).isEmpty()) {
+            throw platform::IOException(out.ErrorString());
         }
-        if (::fsync(out.handle()) != 0) {
-            throw platform::IOException(SystemError(errno));
-        }
-        QFileDevice::Permissions permissions =
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-        if (info.exists() && !info.isSymLink()) {
-            permissions = info.permissions();
-        }
-        out.setPermissions(permissions);
-        out.setAutoRemove(false);
-        return out.fileName();
+        return finished;
     }
 
     void Link(const QString& from, const QString& to) override {

@@ -1,31 +1,34 @@
 #include "display/HeadWordWin.h"
 
+#include "app/MainMenuBar.h"
 #include "app/ThisAppModule.h"
+#include "platform/SingleWindow.h"
 
 #include <QCloseEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QResizeEvent>
 
 namespace {
-QPointer<HeadWordWin> theWindow;
+platform::SingleWindow<HeadWordWin> single;
 }
 
 HeadWordWin* HeadWordWin::Instance() {
-    if (theWindow.isNull()) {
-        theWindow = new HeadWordWin();
-        theWindow->show();
-    }
-    return theWindow.data();
+    return single.Get([] {
+        auto* window = new HeadWordWin();
+        window->show();
+        return window;
+    });
 }
 
 HeadWordWin* HeadWordWin::Existing() {
-    return theWindow.data();
+    return single.Existing();
 }
 
 HeadWordWin::HeadWordWin() : QWidget(nullptr) {
     Layout();
     CreateControls();
+    // The strip has no bar row; the bar's commands still answer their keys while it is in front.
+    MainMenuBar::Instance().ShareWith(this);
     Event_Open();
 }
 
@@ -35,9 +38,10 @@ HeadWordWin::~HeadWordWin() {
 }
 
 void HeadWordWin::Layout() {
-    // A floating strip: a tool window kept above the main windows, with the usual title-bar buttons.
-    setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+    // A floating strip: a tool window of the program, which keeps it above the program's own windows
+    // and no others (a stays-on-top window would cover every other application too).
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString());
     resize(420, 44);
@@ -97,9 +101,5 @@ void HeadWordWin::Event_Close() {
     if (!closed_) {
         closed_ = true;
         ThisAppModule::HeadWordWinShown = false;
-        // Closed means gone, even before the deferred deletion: the next request makes a new window.
-        if (theWindow == this) {
-            theWindow.clear();
-        }
     }
 }

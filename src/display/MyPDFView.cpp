@@ -257,7 +257,9 @@ QRectF MyPDFView::pageRectInViewport() const {
     double x = size.width() < visible.width() ? (visible.width() - size.width()) / 2 : -horizontalScrollBar()->value();
     double y =
         size.height() < visible.height() ? (visible.height() - size.height()) / 2 : -verticalScrollBar()->value();
-    return QRectF(QPointF(x, y), size);
+    // The page starts on a whole device pixel, so that its rendered pixels land on the screen's one to one.
+    const double ratio = devicePixelRatioF();
+    return QRectF(QPointF(std::floor(x * ratio) / ratio, std::floor(y * ratio) / ratio), size);
 }
 
 QPointF MyPDFView::viewportPointForPagePoint(const QPointF& pagePoint) const {
@@ -303,6 +305,10 @@ void MyPDFView::paintEvent(QPaintEvent*) {
             painter.setPen(Qt::black);
             painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, kCannotShow);
         }
+    } else if (image.size() == KeyFor(current_).pixelSize) {
+        // One rendered pixel to one device pixel: drawn scaled into the page's exact (fractional) size the
+        // picture would be blurred, and take three times as long to paint.
+        painter.drawImage(QRectF(rect.topLeft(), QSizeF(image.size()) / devicePixelRatioF()), image);
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, antiAlias_);
         painter.drawImage(rect, image);

@@ -82,7 +82,8 @@ class MyPDFView : public QAbstractScrollArea {
     void scrollPageDown();
     void scrollPageUp();
 
-    /// Where the current page is drawn, in viewport pixels (empty without a page).
+    /// Where the current page is drawn, in viewport pixels (empty without a page). It starts on a whole
+    /// device pixel; its rendered pixels are painted one to one from there.
     QRectF pageRectInViewport() const;
     /// A point of the current page in page space, in viewport pixels, and back.
     QPointF viewportPointForPagePoint(const QPointF& pagePoint) const;

@@ -309,6 +309,15 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// Writes VelDicTOC (the former file kept as a backup); true when written, else the user is told.
     bool Edit_SaveContents();
 
+    // ===== Dictionary tools (MainWindowToolCommands.cpp) ===================================================
+
+    /// Opens the order dialog on this window's group; nothing without a group or in edition mode.
+    bool _DictionarySetdictionarygroup_Action();
+    /// Opens the export dialog.
+    bool _DictionaryExportdictionaries_Action();
+    /// "Set dictionary group ..." is enabled while a group is chosen, in browse mode only.
+    void EnableToolCommands();
+
     // ===== Window operations the application's commands use (MainWindow.cpp) ==============================
 
     int Left() const;

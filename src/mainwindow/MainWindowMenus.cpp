@@ -13,6 +13,12 @@ void MainWindow::AddMenuHandlers() {
         platform::desktop().Launch(ThisAppModule::DicGroupeFolder);
         return true;
     });
+    handlers_.Bind(QStringLiteral("DictionarySetdictionarygroup"),
+                   [this](int) { return _DictionarySetdictionarygroup_Action(); });
+    handlers_.Bind(QStringLiteral("DictionaryExportdictionaries"),
+                   [this](int) { return _DictionaryExportdictionaries_Action(); });
 }
 
-void MainWindow::Event_EnableMenuItems() {}
+void MainWindow::Event_EnableMenuItems() {
+    EnableToolCommands();
+}

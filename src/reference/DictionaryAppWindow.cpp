@@ -7,15 +7,16 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
 #include "platform/Definitions.h"
+#include "platform/SingleWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
-#include <QPointer>
 
 namespace {
 
-QPointer<DictionaryAppWindow> single;
+platform::SingleWindow<DictionaryAppWindow> single;
 
 const QString kNoResult = QStringLiteral("Sorry. No result !");
 
@@ -41,14 +42,11 @@ void HandToMainWindow(MainWindow* window) {
 }  // namespace
 
 DictionaryAppWindow* DictionaryAppWindow::Instance() {
-    if (!single || single->closed_) {
-        single = new DictionaryAppWindow();
-    }
-    return single;
+    return single.Get([] { return new DictionaryAppWindow(); });
 }
 
 DictionaryAppWindow* DictionaryAppWindow::Existing() {
-    return single && !single->closed_ ? single.data() : nullptr;
+    return single.Existing();
 }
 
 DictionaryAppWindow::DictionaryAppWindow() {
@@ -56,6 +54,9 @@ DictionaryAppWindow::DictionaryAppWindow() {
     Layout();
     CreateControls();
     ErrorReport::Guard([this] { Event_Open(); });
+    // A floating window does not keep the program running: when the last main window closes, the
+    // program ends without closing it, so it closes itself to keep its geometry.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
     show();
 }
 

@@ -6,19 +6,19 @@
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/PdfPageCount.h"
+#include "platform/SingleWindow.h"
 #include "text/Fi_Module.h"
 #include "text/NumberText.h"
 #include "text/StringModule.h"
 #include "tools/ToolWindowFrame.h"
 
 #include <QCloseEvent>
-#include <QPointer>
 #include <algorithm>
 
 using platform::Lock;
 
 namespace {
-QPointer<AdvancedWindow> single;
+platform::SingleWindow<AdvancedWindow> single;
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
@@ -40,14 +40,11 @@ AdvancedWindowBV::AdvancedWindowBV(int index, const QString& text, QWidget* pare
 }
 
 AdvancedWindow* AdvancedWindow::Instance() {
-    if (!single) {
-        single = new AdvancedWindow();
-    }
-    return single;
+    return single.Get([] { return new AdvancedWindow(); });
 }
 
 AdvancedWindow* AdvancedWindow::Existing() {
-    return single;
+    return single.Existing();
 }
 
 AdvancedWindow::AdvancedWindow() {
@@ -121,10 +118,6 @@ void AdvancedWindow::Show() {
 }
 
 void AdvancedWindow::closeEvent(QCloseEvent* event) {
-    // A window on its way out is never handed out again.
-    if (single == this) {
-        single = nullptr;
-    }
     event->accept();
 }
 

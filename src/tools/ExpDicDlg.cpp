@@ -5,6 +5,7 @@
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/SingleWindow.h"
 #include "text/Fi_Module.h"
 #include "text/ResolvedEntry.h"
 #include "tools/ToolWindowFrame.h"
@@ -13,13 +14,12 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
-#include <QPointer>
 #include <QSet>
 
 using platform::Lock;
 
 namespace {
-QPointer<ExpDicDlg> single;
+platform::SingleWindow<ExpDicDlg> single;
 
 constexpr int kWidth = 440;
 constexpr int kHeight = 657;
@@ -54,14 +54,11 @@ QString ExpDicDlg::FailureReport(const QStringList& failures) {
 }
 
 ExpDicDlg* ExpDicDlg::Instance() {
-    if (!single) {
-        single = new ExpDicDlg();
-    }
-    return single;
+    return single.Get([] { return new ExpDicDlg(); });
 }
 
 ExpDicDlg* ExpDicDlg::Existing() {
-    return single;
+    return single.Existing();
 }
 
 ExpDicDlg::ExpDicDlg() {
@@ -145,10 +142,6 @@ void ExpDicDlg::Show() {
 }
 
 void ExpDicDlg::closeEvent(QCloseEvent* event) {
-    // A dialog on its way out is never handed out again.
-    if (single == this) {
-        single = nullptr;
-    }
     event->accept();
 }
 

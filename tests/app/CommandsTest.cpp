@@ -2,10 +2,18 @@
 #include "AppFixture.h"
 
 #include "app/MainMenuBar.h"
+#include "display/HeadWordWin.h"
+#include "platform/PdfPageCount.h"
+#include "platform/PopplerPageCount.h"
 #include "reference/DictionaryAppWindow.h"
+#include "support/PdfFixture.h"
+#include "support/StubPdftk.h"
 #include "tools/AdvancedWindow.h"
 
+#include <QDir>
+#include <QPointer>
 #include <QTest>
+#include <functional>
 
 class CommandsTest : public AppFixture {
   protected:
@@ -17,38 +25,20 @@ class CommandsTest : public AppFixture {
 };
 
 TEST_F(CommandsTest, LookupWindowItemsFollowTheWindow) {
-    for (auto* item : {&app->DicAppWinMinimize(), &app->DicAppWinfromTF(), &app->DicAppWinLatin()}) {
-        item->SetEnabled(true);
+    // Its opening and closing set the flag that the enabling rule reads (the rule itself: the table below).
+    for (const bool open : {true, false}) {
+        if (open) {
+            EXPECT_TRUE(app->_specialDictionaryAppWindow_Action());
+        } else {
+            DictionaryAppWindow::Existing()->close();
+        }
+        EXPECT_EQ(ThisAppModule::DicAppWinShown, open);
+        MainMenuBar::Instance().RefreshEnabledState();
+        for (const char* name : {"DicAppWinMinimize", "DicAppWinfromTF", "DicAppWinLatin"}) {
+            EXPECT_EQ(EnabledItem(name), open) << name;
+        }
     }
-    MainMenuBar::Instance().RefreshEnabledState();
-    EXPECT_FALSE(EnabledItem("DicAppWinMinimize"));
-    EXPECT_FALSE(EnabledItem("DicAppWinfromTF"));
-    EXPECT_FALSE(EnabledItem("DicAppWinLatin"));
-    for (const char* name : {"FileNewmainwindow", "SpecialOpenpreferencesfolder", "SpecialSearchonDicAppWin",
-                             "SpecialBurstapdffile", "SpecialAdvanced", "DictionaryOpenDictionaryGroupFolder",
-                             "SpecialDictionaryAppWindow", "SpecialMinimizeMainWindow", "FitToScreen", "MoveTo2dWin"}) {
-        EXPECT_TRUE(EnabledItem(name)) << name;
-    }
-
-    EXPECT_TRUE(app->_specialDictionaryAppWindow_Action());
-    DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
-    ASSERT_TRUE(lookup);
-    EXPECT_TRUE(ThisAppModule::DicAppWinShown);
-    MainMenuBar::Instance().RefreshEnabledState();
-    EXPECT_TRUE(EnabledItem("DicAppWinMinimize"));
-    EXPECT_TRUE(EnabledItem("DicAppWinfromTF"));
-    EXPECT_TRUE(EnabledItem("DicAppWinLatin"));
-
-    // Shown again while open: the same window comes to the front.
-    EXPECT_TRUE(app->_specialDictionaryAppWindow_Action());
-    EXPECT_EQ(DictionaryAppWindow::Existing(), lookup);
-
-    lookup->close();
-    EXPECT_FALSE(ThisAppModule::DicAppWinShown);
-    MainMenuBar::Instance().RefreshEnabledState();
-    EXPECT_FALSE(EnabledItem("DicAppWinMinimize"));
-    EXPECT_FALSE(EnabledItem("DicAppWinfromTF"));
-    EXPECT_FALSE(EnabledItem("DicAppWinLatin"));
+    EXPECT_FALSE(DictionaryAppWindow::Existing());
 }
 
 TEST_F(CommandsTest, WindowEntriesOfFilledSlotsAreEnabled) {
@@ -83,11 +73,12 @@ TEST_F(CommandsTest, WindowPlacementCommands) {
     tall->SetLeft(300);
     small->SetLeft(500);
     small->SetTop(400);
-
+    // The whole window, menu-bar row included, ends at the bottom of the available area.
     EXPECT_TRUE(app->_FitToScreen_Action());
     EXPECT_EQ(tall->Top(), 55);
     EXPECT_EQ(tall->Left(), 10);
-    EXPECT_EQ(tall->Height(), 845);
+    EXPECT_EQ(tall->frameGeometry().bottom(), 25 + 875 - 1);
+    EXPECT_LT(tall->Height(), 845);
     EXPECT_EQ(small->Top(), 55);
     EXPECT_EQ(small->Left(), 10);
     EXPECT_EQ(small->Height(), 550);
@@ -100,12 +91,13 @@ TEST_F(CommandsTest, WindowPlacementCommands) {
     EXPECT_TRUE(app->_MoveTo2dWin_Action());
     EXPECT_EQ(tall->Left(), 1410);
     EXPECT_EQ(tall->Top(), 30);
-    EXPECT_EQ(tall->Height(), 670);
+    EXPECT_EQ(tall->frameGeometry().bottom(), 699);
+    const int fitted = tall->Height();
     EXPECT_EQ(small->Height(), 550);
 
     // Shrinking works on the active window only, and keeps its place.
     EXPECT_TRUE(app->_SpecialMinimizeMainWindow_Action());
-    EXPECT_EQ(tall->Height(), 670);
+    EXPECT_EQ(tall->Height(), fitted);
     tall->SetWidth(1000);
     ThisAppModule::ActiveMainWindow = tall;
     EXPECT_TRUE(app->_SpecialMinimizeMainWindow_Action());
@@ -115,17 +107,43 @@ TEST_F(CommandsTest, WindowPlacementCommands) {
     EXPECT_EQ(tall->Top(), 30);
 }
 
-TEST_F(CommandsTest, SplitStopsQuietlyWhenADialogIsCancelled) {
-    EXPECT_TRUE(app->_SpecialBurstapdffile_Action());
-    EXPECT_EQ(dialogs.shown, QStringList{"Please select a pdf file which you want to split."});
-    EXPECT_EQ(dialogs.openFilters, QStringList{"application/pdf (*.pdf)"});
+TEST_F(CommandsTest, SplitAsksForAFileAndAFolderAndHandsBothToTheSplit) {
+    platform::InstallPopplerPageCounter();
+    const QString pdf = folder.PathOf("in/book.pdf");
+    QDir().mkpath(folder.PathOf("in"));
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one", "two"}));
+    const QString out = folder.MakeFolder("pages");
+    const QString fileQuestion = "Please select a pdf file which you want to split.";
+    const QString folderQuestion = "Where do you want to save the separated files ? Please select a folder. ";
 
-    dialogs.shown.clear();
-    const QString pdf = folder.WriteFile("book.pdf", "%PDF-1.4");
-    dialogs.chosen.push_back(FolderItem(pdf));
-    EXPECT_TRUE(app->_SpecialBurstapdffile_Action());
-    EXPECT_EQ(dialogs.shown, (QStringList{"Please select a pdf file which you want to split.",
-                                          "Where do you want to save the separated files ? Please select a folder. "}));
+    const struct {
+        const char* name;
+        std::vector<QString> chosen;  // the file, then the folder; a missing one is a cancelled dialog
+        QStringList shown;
+        bool splits;
+    } cases[] = {
+        {"file dialog cancelled", {}, {fileQuestion}, false},
+        {"folder dialog cancelled", {pdf}, {fileQuestion, folderQuestion}, false},
+        {"both chosen", {pdf, out}, {fileQuestion, folderQuestion, "The process is finished: \nstub ran\n"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TestFolder run;
+        testing_support::StubPdftk pdftk(run, 0);
+        dialogs.shown.clear();
+        dialogs.openFilters.clear();
+        for (const QString& path : c.chosen) {
+            dialogs.chosen.push_back(FolderItem(path));
+        }
+        EXPECT_TRUE(app->_SpecialBurstapdffile_Action());
+        EXPECT_EQ(dialogs.shown, c.shown);
+        EXPECT_EQ(dialogs.openFilters, QStringList{"application/pdf (*.pdf)"});
+        EXPECT_EQ(pdftk.Ran(), c.splits);
+        if (c.splits) {
+            EXPECT_EQ(pdftk.Arguments(), QStringList({pdf, "burst", "output", out + "/%01d.pdf"}).join('\n') + '\n');
+        }
+    }
+    platform::InstallPdfPageCounter({});
 }
 
 TEST_F(CommandsTest, LookupAndIndexWindowsAreSingle) {
@@ -150,6 +168,56 @@ TEST_F(CommandsTest, LookupAndIndexWindowsAreSingle) {
     lookup->TF->setText("amor");
     EXPECT_TRUE(app->_DicAppWinfromTF_Action());
     EXPECT_EQ(lookup->TF->selectedText(), "amor");
+}
+
+TEST_F(CommandsTest, AClosingSingleWindowIsNotHandedOutAgain) {
+    // Closed, a window is gone at once, though Qt deletes it only at the next turn of the event loop:
+    // asking again in the same turn makes a new window.
+    const struct {
+        const char* name;
+        std::function<QWidget*()> get;
+        bool* flag;
+    } windows[] = {
+        {"lookup window", [] { return static_cast<QWidget*>(DictionaryAppWindow::Instance()); },
+         &ThisAppModule::DicAppWinShown},
+        {"index builder", [] { return static_cast<QWidget*>(AdvancedWindow::Instance()); }, nullptr},
+        {"headword window", [] { return static_cast<QWidget*>(HeadWordWin::Instance()); },
+         &ThisAppModule::HeadWordWinShown},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        QPointer<QWidget> first = w.get();
+        first->close();
+        QWidget* second = w.get();
+        ASSERT_TRUE(first) << "not deleted yet";
+        EXPECT_NE(second, first.data());
+        EXPECT_TRUE(second->isVisible());
+        EXPECT_EQ(w.get(), second);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(first);
+        EXPECT_EQ(w.get(), second);
+        if (w.flag) {
+            EXPECT_TRUE(*w.flag) << "the old window's end leaves the new one's flag";
+        }
+        second->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(CommandsTest, MinimizingTheLookupWindowBringsTheActiveMainWindowForward) {
+    ThisAppModule::MakeMainWindow();
+    MainWindow* main = ThisAppModule::MainWindows[1];
+    main->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_EQ(ThisAppModule::ActiveMainWindow, main);
+    EXPECT_TRUE(app->_specialDictionaryAppWindow_Action());
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lookup));
+
+    EXPECT_TRUE(app->_DicAppWinMinimize_Action());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_TRUE(WaitUntil([main] { return main->SearchTF->hasFocus(); }));
+    EXPECT_EQ(ThisAppModule::ActiveMainWindow, main);
 }
 
 TEST_F(CommandsTest, EnablingRuleSetsItsItemsAndLeavesTheOthers) {

@@ -3,7 +3,9 @@
 
 #include "app/MainMenuBar.h"
 
+#include <QMenu>
 #include <QMenuBar>
+#include <functional>
 
 namespace {
 
@@ -42,11 +44,15 @@ class MenuBarTest : public AppFixture {};
 TEST_F(MenuBarTest, MenusAndItemsInOrder) {
     const QList<MenuItem*>& menus = MainMenuBar::Instance().Menus();
     QStringList names;
+    QList<int> indexes;
     for (const MenuItem* menu : menus) {
         names << menu->Name();
+        indexes << menu->Index();
     }
     EXPECT_EQ(names, (QStringList{"FileMenu", "EditMenu", "PDFMenu", "DictionaryManipulation", "WindosManipulation",
                                   "SpecialMenu"}));
+    // The PDF and Special menus carry their places in the bar; the other menus carry no index.
+    EXPECT_EQ(indexes, (QList<int>{kNone, kNone, 1, kNone, kNone, 4}));
 
     ExpectMenu("FileMenu", "ファイル",
                {{"FileNewmainwindow", kNone, "New main window", "Cmd+N"},
@@ -185,6 +191,11 @@ TEST_F(MenuBarTest, LookupsAndTheHiddenTemplate) {
     EXPECT_FALSE(bar.Lookup("NoSuchItem"));
     EXPECT_FALSE(bar.Lookup("specialdictionaryappwindow"));
     EXPECT_FALSE(bar.Lookup("ChangeDic", 4));
+    EXPECT_EQ(bar.Lookup("PDFMenu", 1), bar.Child("PDFMenu"));
+    EXPECT_EQ(bar.Lookup("SpecialMenu", 4), bar.Child("SpecialMenu"));
+    EXPECT_EQ(bar.Lookup("SpecialMenu"), bar.Child("SpecialMenu"));
+    EXPECT_FALSE(bar.Lookup("PDFMenu", 4));
+    EXPECT_FALSE(bar.Lookup("FileMenu", 0));
     EXPECT_EQ(bar.Lookup("ChangeDic", 1), bar.Child("DictionaryManipulation")->Children()[0]);
     const MenuItem* templateItem = bar.Lookup("WindowDicGroupWindow", 0);
     ASSERT_TRUE(templateItem);
@@ -240,4 +251,34 @@ TEST_F(MenuBarTest, ChoosingAnItemRunsTheActiveWindowsCommandThenTheApplications
     // Nothing is bound to "Open with Skim": it cannot be chosen.
     MainMenuBar::Instance().RefreshEnabledState();
     EXPECT_FALSE(MainMenuBar::Instance().Lookup("PDFOpenwithSkim")->Enabled());
+}
+
+TEST_F(MenuBarTest, SeparatorsDrawAsPlainLines) {
+    // Each separator of the bar, between two items, against a separator as the platform makes it.
+    auto drawn = [](QAction* separator) {
+        QMenu menu;
+        menu.addAction(QStringLiteral("above"));
+        if (separator) {
+            menu.addAction(separator);
+        } else {
+            menu.addSeparator();
+        }
+        menu.addAction(QStringLiteral("below"));
+        menu.resize(menu.sizeHint());
+        return menu.grab().toImage();
+    };
+    const QImage plain = drawn(nullptr);
+    int separators = 0;
+    std::function<void(const QList<MenuItem*>&)> visit = [&](const QList<MenuItem*>& items) {
+        for (MenuItem* item : items) {
+            if (item->IsSeparator()) {
+                ++separators;
+                EXPECT_EQ(item->Value(), "-");
+                EXPECT_TRUE(drawn(item->Action()) == plain) << item->Name().toStdString();
+            }
+            visit(item->Children());
+        }
+    };
+    visit(MainMenuBar::Instance().Menus());
+    EXPECT_GT(separators, 0);
 }

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -27,7 +28,10 @@ TEST_F(HeadWordWinTest, OneFloatingWindowWhoseOpeningAndClosingKeepTheFlag) {
     EXPECT_EQ(HeadWordWin::Instance(), window);
     EXPECT_EQ(window->size(), QSize(420, 44));
     EXPECT_TRUE(window->windowTitle().isEmpty());
-    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A tool window of the program: above the program's own windows, not above every application.
+    ASSERT_TRUE(window->windowHandle());
+    EXPECT_EQ(window->windowHandle()->type(), Qt::Tool);
+    EXPECT_FALSE(window->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 
     QLabel* label = window->ST();
     EXPECT_EQ(label->objectName(), "ST");

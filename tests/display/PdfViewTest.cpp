@@ -203,6 +203,26 @@ TEST_F(PdfViewTest, RendersInTheBackgroundAndKeepsNeighboursReady) {
     EXPECT_LE(view->renderer().cache().Count(), 6) << "the cache stays small";
 }
 
+TEST_F(PdfViewTest, RenderedPixelsArePaintedOneToOneOnWholePixels) {
+    auto doc = Open({"Sharp Edges WWW", "Second"});
+    // Fitted to the view, the page is 378.6 pixels wide and starts 160.7 pixels from the left: the picture
+    // (379 pixels) must not be squeezed into that, nor start between two pixels.
+    view->setAutoScales(true);
+    view->setDocument(doc);
+    for (bool antiAlias : {true, false}) {
+        SCOPED_TRACE(antiAlias);
+        view->setShouldAntiAlias(antiAlias);
+        QTRY_VERIFY(view->isCurrentPageRendered());
+        const QRectF page = view->pageRectInViewport();
+        ASSERT_NE(page.width(), std::round(page.width())) << "the fixture no longer gives a fractional size";
+        EXPECT_EQ(page.topLeft(), page.topLeft().toPoint());
+        const QImage rendered =
+            view->renderer().cache().FindAnySize(doc->serial(), 0).convertToFormat(QImage::Format_RGB32);
+        const QImage shown = Shown().copy(QRect(page.topLeft().toPoint(), rendered.size()));
+        EXPECT_EQ(shown, rendered) << "the page's pixels were resampled";
+    }
+}
+
 TEST_F(PdfViewTest, WithoutAntiAliasingPagesAreDrawnInPureBlackAndWhite) {
     auto doc = Open({"Antialias Test WWW"});
     view->setDocument(doc);

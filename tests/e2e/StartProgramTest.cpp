@@ -2,6 +2,7 @@
 // once its start-up has finished, and looks at what it left behind.
 #include "app/App.h"
 #include "app/Startup.h"
+#include "e2e/ProgramUnderXvfb.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,25 +23,11 @@ struct ProgramRun {
 /// Runs a copy of the program inside the folder, so that its own folder (where it puts the dictionary
 /// groups and the documents) is private to the test.
 ProgramRun StartProgram(const testing_support::TestFolder& folder, bool underXvfb) {
-    const QString programFolder = folder.MakeFolder(QStringLiteral("program"));
-    const QString program = programFolder + QStringLiteral("/Folivant2");
-    QFile::remove(program);
-    if (!QFile::copy(QStringLiteral(FOLIVANT_PROGRAM), program)) {
+    const QString program = e2e::CopyProgram(folder);
+    if (program.isEmpty()) {
         return {};
     }
-    const QString home = folder.MakeFolder(QStringLiteral("home"));
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& name : env.keys()) {
-        if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("QT_QPA_PLATFORM") ||
-            name == QLatin1String("DISPLAY") || name == QLatin1String("WAYLAND_DISPLAY")) {
-            env.remove(name);
-        }
-    }
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.MakeFolder(QStringLiteral("runtime")));
-    QFile::setPermissions(folder.PathOf(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = e2e::FreshUserEnvironment(folder);
     env.insert(QString::fromLatin1(kQuitAfterStartVariable), QStringLiteral("1"));
 
     QProcess process;

@@ -6,6 +6,7 @@
 #include "support/PdfFixture.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedDialogs.h"
+#include "support/StubPdftk.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 using namespace Fi_Module;
 using testing_support::RecordingDesktop;
 using testing_support::ScriptedDialogs;
+using testing_support::StubPdftk;
 using testing_support::TestFolder;
 
 namespace {
@@ -251,21 +253,6 @@ class PdfSplitTest : public ::testing::Test {
         EXPECT_TRUE(testing_support::WriteTextPdf(path, texts));
         return path;
     }
-    /// A stand-in for pdftk that answers the probe and records its arguments and working folder.
-    QString MakeStub(int exitCode) {
-        const QString script = QStringLiteral(
-                                   "#!/bin/sh\n"
-                                   "if [ $# -eq 0 ]; then echo 'SYNOPSIS'; exit 0; fi\n"
-                                   "printf '%s\\n' \"$@\" > '%1'\n"
-                                   "pwd > '%2'\n"
-                                   "echo 'stub ran'\n"
-                                   "exit %3\n")
-                                   .arg(folder.PathOf(QStringLiteral("args")), folder.PathOf(QStringLiteral("cwd")))
-                                   .arg(exitCode);
-        const QString path = folder.WriteFile(QStringLiteral("bin/fake-pdftk"), script.toUtf8());
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
-        return path;
-    }
     static QStringList SortedEntries(const QString& path) {
         QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden);
         names.sort();
@@ -325,24 +312,36 @@ TEST_F(PdfSplitTest, PathsReachPdftkUnchanged) {
 }
 
 TEST_F(PdfSplitTest, PdftkIsGivenTheArgumentListInTheOutputFolder) {
-    qputenv("PATH", "");
-    PdftkFallbackPath = MakeStub(0);
     const QString pdf = MakePdf(QStringLiteral("book.pdf"), 10);
-    const QString out = folder.MakeFolder(QStringLiteral("pages"));
-    folder.WriteFile(QStringLiteral("pages/doc_data.txt"), "report");
+    // pdftk reads its whole output argument as a printf pattern: a folder whose path holds a "%" is
+    // reached as the working folder, with the bare pattern as the output.
+    const struct {
+        const char* folderName;
+        bool patternOnly;
+    } cases[] = {
+        {"pages", false},
+        {"100% pages %d", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderName);
+        TestFolder run;
+        StubPdftk pdftk(run, 0);
+        dialogs.shown.clear();
+        const QString out = folder.MakeFolder(QString::fromUtf8(c.folderName));
+        folder.WriteFile(QString::fromUtf8(c.folderName) + QStringLiteral("/doc_data.txt"), "report");
 
-    EXPECT_TRUE(mFiMod_SplitPDF(pdf, out));
-    EXPECT_EQ(QString::fromUtf8(folder.ReadFile(QStringLiteral("args"))),
-              QStringList({pdf, "burst", "output", out + QStringLiteral("/%02d.pdf")}).join(QLatin1Char('\n')) +
-                  QLatin1Char('\n'));
-    EXPECT_EQ(folder.ReadFile(QStringLiteral("cwd")).trimmed(), QFile::encodeName(out));
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/doc_data.txt")));
-    EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
+        EXPECT_TRUE(mFiMod_SplitPDF(pdf, out));
+        const QString output = c.patternOnly ? QStringLiteral("%02d.pdf") : out + QStringLiteral("/%02d.pdf");
+        EXPECT_EQ(pdftk.Arguments(),
+                  QStringList({pdf, "burst", "output", output}).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        EXPECT_EQ(pdftk.WorkingFolder(), QFileInfo(out).canonicalFilePath());
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/doc_data.txt")));
+        EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
+    }
 }
 
 TEST_F(PdfSplitTest, AFailedSplitIsReportedAsAFailure) {
-    qputenv("PATH", "");
-    PdftkFallbackPath = MakeStub(3);
+    StubPdftk pdftk(folder, 3);
     const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
     const QString out = folder.MakeFolder(QStringLiteral("pages"));
     folder.WriteFile(QStringLiteral("pages/doc_data.txt"), "the user's own file");
@@ -392,8 +391,7 @@ TEST_F(PdfSplitTest, AMissingPdftkOffersItsWebSite) {
 }
 
 TEST_F(PdfSplitTest, AnUnreadablePdfOrAMissingArgument) {
-    qputenv("PATH", "");
-    PdftkFallbackPath = MakeStub(0);
+    StubPdftk pdftk(folder, 0);
     const QString out = folder.MakeFolder(QStringLiteral("pages"));
     const QString garbage = folder.WriteFile(QStringLiteral("broken.pdf"), "not a PDF at all");
 
@@ -401,7 +399,7 @@ TEST_F(PdfSplitTest, AnUnreadablePdfOrAMissingArgument) {
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is canceled: ")));
     EXPECT_TRUE(dialogs.shown.first().contains(garbage));
-    EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("args"))));  // pdftk was never asked to split
+    EXPECT_FALSE(pdftk.Ran());
 
     dialogs.shown.clear();
     EXPECT_FALSE(mFiMod_SplitPDF(FolderItem(), FolderItem(out)));

@@ -1,0 +1,91 @@
+#include "mainwindow/StateHook.h"
+
+#include "app/ThisAppModule.h"
+#include "dictionary/DicItem.h"
+#include "display/MyPDFView.h"
+#include "display/NewSmartCanvas.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/pdf/PdfDocument.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTimer>
+
+namespace {
+
+QJsonArray GlobalRect(const QWidget* widget) {
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    return {at.x(), at.y(), widget->width(), widget->height()};
+}
+
+QJsonObject StateOf(MainWindow* window) {
+    QJsonObject state;
+    state["windowId"] = QString::number(window->winId());
+    state["slot"] = window->MyMainWinIDNum;
+    state["title"] = window->windowTitle();
+    state["active"] = window->isActiveWindow();
+    state["devicePixelRatio"] = window->devicePixelRatioF();
+    state["windowGeometry"] = GlobalRect(window);
+    state["group"] = window->DicGrPU->currentText();
+    state["dictionary"] = window->DicPU->currentText();
+    state["currentDicItemNum"] = window->CurrentDicItemNum;
+    state["mode"] = window->CurrentMode;
+    state["viewerIndex"] = window->ViewerIndex;
+    state["searchText"] = window->SearchTF->text();
+    state["focus"] = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    QJsonObject controls;
+    for (const char* name : {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas"}) {
+        if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name)))) {
+            controls[QLatin1String(name)] = GlobalRect(control);
+        }
+    }
+    state["controls"] = controls;
+    QWidget* pageArea = window->ViewerIndex == 0 ? static_cast<QWidget*>(window->viewer) : window->Viewer_Canvas;
+    state["pageArea"] = GlobalRect(pageArea);
+    state["pageAreaVisible"] = pageArea->isVisible();
+    if (const DicItem* item = window->CurrentDicItem()) {
+        state["searchWord"] = item->SearchWord;
+        state["currentNum"] = item->CurrentNum;
+        state["pdfPageNum"] = item->PdfPageNum;
+        state["pictureFile"] = item->PictureFi.NativePath();
+    }
+    if (window->PDFdoc && window->PDFView) {
+        state["pdfFile"] = window->PDFdoc->file().NativePath();
+        state["pdfViewPage"] = window->PDFdoc->indexForPage(window->PDFView->currentPage());
+        state["pdfPageRendered"] = window->PDFView->isCurrentPageRendered();
+    }
+    state["canvasHasPicture"] = !window->Viewer_Canvas->SC_Pict.isNull();
+    return state;
+}
+
+void WriteState(const QString& path) {
+    MainWindow* window = ThisAppModule::ActiveMainWindow;
+    for (int i = 1; !window && i <= 9; ++i) {
+        window = ThisAppModule::MainWindows[i];
+    }
+    if (!window) {
+        return;
+    }
+    QSaveFile out(path);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(QJsonDocument(StateOf(window)).toJson());
+        out.commit();
+    }
+}
+
+}  // namespace
+
+void StartStateHookIfAsked() {
+    const QString folder = qEnvironmentVariable(kStateHookVariable);
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("state.json"));
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [path] { WriteState(path); });
+    timer->start(100);
+}

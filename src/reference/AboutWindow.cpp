@@ -1,0 +1,192 @@
+#include "reference/AboutWindow.h"
+
+#include "app/App.h"
+#include "app/ErrorReport.h"
+#include "app/MainMenuBar.h"
+#include "app/Resources.h"
+#include "platform/ControlLayout.h"
+#include "platform/Desktop.h"
+#include "platform/Screens.h"
+#include "reference/AboutCredits.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QShortcut>
+
+namespace {
+
+QPointer<AboutWindow> single;
+
+}  // namespace
+
+std::function<QPixmap()> AboutWindow::LogoSource = [] { return Tamlin_Logo(); };
+const QString AboutWindow::kMailAddress = QStringLiteral("folivant@tamlin-software.example");
+const QString AboutWindow::kWebSite = QStringLiteral("https://tamlin-software.example/");
+
+AboutWindow* AboutWindow::Instance() {
+    if (!single || single->closed_) {
+        single = new AboutWindow();
+    }
+    return single;
+}
+
+AboutWindow* AboutWindow::Existing() {
+    return single && !single->closed_ ? single.data() : nullptr;
+}
+
+AboutWindow::AboutWindow() {
+    setAttribute(Qt::WA_DeleteOnClose);
+    MainMenuBar::Instance().InstallInto(menuBar());
+    // A movable modal box: a title bar to move it by, no close, minimise or zoom box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(QStringLiteral("About Folivant2"));
+    auto* content = new QWidget(this);
+    setCentralWidget(content);
+    content->resize(kDesignWidth, kDesignHeight);
+    setFixedSize(kDesignWidth, kDesignHeight + MenuBarHeight());
+    CreateControls();
+    ErrorReport::Guard([this] { Event_Open(); });
+    show();
+}
+
+void AboutWindow::CreateControls() {
+    QWidget* content = centralWidget();
+    auto* place = new platform::ControlLayout(content);
+    using platform::Lock;
+    auto bevel = [&](const QString& caption, int left) {
+        auto* button = new BevelButton(content);
+        button->setText(caption);
+        place->Place(button, left, 193, 120, 22, Lock::Left | Lock::Top);
+        return button;
+    };
+
+    Canvas1 = new WindowCanvas(content);
+    Canvas1->setObjectName(QStringLiteral("Canvas1"));
+    Canvas1->setAttribute(Qt::WA_TranslucentBackground);
+    Canvas1->setFocusPolicy(Qt::NoFocus);
+    place->Place(Canvas1, 0, 1, 567, 188, Lock::Top | Lock::Right);
+    BevelButton1 = bevel(QStringLiteral("Copy mail adress"), 133);
+    BevelButton2 = bevel(QStringLiteral("WEB site"), 254);
+    PushButton1 = new QPushButton(QStringLiteral("Close"), content);
+    place->Place(PushButton1, 11, 726, 155, 20, Lock::Left | Lock::Bottom);
+    BevelButton3 = bevel(QStringLiteral("Mail"), 11);
+
+    Label2 = new QLabel(content);
+    Label2->setTextInteractionFlags(Qt::NoTextInteraction);
+    Label2->setAttribute(Qt::WA_TranslucentBackground);
+    Label2->setText(QStringLiteral("This is the version %1.%2.").arg(App::MajorVersion).arg(App::MinorVersion));
+    place->Place(Label2, 178, 348, 377, 20, Lock::Left | Lock::Top);
+
+    HTMLViewer1 = new QTextBrowser(content);
+    HTMLViewer1->setOpenLinks(false);
+    HTMLViewer1->setHtml(AboutCreditsPage());
+    place->Place(HTMLViewer1, 11, 220, 545, 494, Lock::Left | Lock::Top);
+
+    for (int index : {1, 0}) {
+        auto* zoom = new ZoomBV(index, content);
+        zoom->setText(QStringLiteral("A"));
+        QFont font = zoom->font();
+        if (index == 1) {
+            font.setBold(true);
+            font.setPointSize(18);
+        } else {
+            zoom->setToolTip(QStringLiteral("A"));
+        }
+        zoom->setFont(font);
+        place->Place(zoom, index == 1 ? 428 : 493, 193, 60, 22, Lock::Left | Lock::Top);
+        connect(zoom, &BevelButton::clicked, this, ErrorReport::Guarded([this, index](bool) { ZoomBV_Action(index); }));
+        zoom_[static_cast<size_t>(index)] = zoom;
+    }
+    // Both lie inside the credits' rectangle (the button once the box is shortened): keep them readable
+    // and clickable above it.
+    Label2->raise();
+    PushButton1->raise();
+
+    Canvas1->Paint = [this](QPainter& g, const QRect&) { ErrorReport::Guard([&] { Canvas1_Paint(g); }); };
+    connect(BevelButton1, &BevelButton::clicked, this, ErrorReport::Guarded([this](bool) { BevelButton1_Action(); }));
+    connect(BevelButton2, &BevelButton::clicked, this, ErrorReport::Guarded([this](bool) { BevelButton2_Action(); }));
+    connect(BevelButton3, &BevelButton::clicked, this, ErrorReport::Guarded([this](bool) { BevelButton3_Action(); }));
+    connect(PushButton1, &QPushButton::clicked, this, ErrorReport::Guarded([this](bool) { PushButton1_Action(); }));
+    // The box's cancel button: Escape presses it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, PushButton1, &QPushButton::click);
+}
+
+int AboutWindow::MenuBarHeight() const {
+    const QWidget* bar = menuWidget();
+    return bar ? bar->sizeHint().height() : 0;
+}
+
+void AboutWindow::Event_Open() {
+    const QRect area = platform::ScreenAvailableArea(0);
+    const int a = area.height();
+    if (a < Height() - 20) {
+        SetTop(area.top() + 20);
+        SetHeight(a - 20);
+    }
+}
+
+void AboutWindow::Canvas1_Paint(QPainter& g) {
+    // No logo, no drawing: a missing picture is not worth a report at every paint.
+    const QPixmap logo = LogoSource ? LogoSource() : QPixmap();
+    if (logo.isNull()) {
+        return;
+    }
+    g.drawPixmap(QRect(0, 0, Canvas1->width(), Canvas1->height()), logo, logo.rect());
+}
+
+void AboutWindow::BevelButton1_Action() {
+    platform::desktop().SetClipboardText(QStringLiteral("mailto:") + kMailAddress);
+}
+
+void AboutWindow::BevelButton2_Action() {
+    platform::desktop().ShowURL(kWebSite);
+}
+
+void AboutWindow::BevelButton3_Action() {
+    platform::desktop().ShowURL(QStringLiteral("mailto:") + kMailAddress);
+}
+
+void AboutWindow::PushButton1_Action() {
+    close();
+}
+
+void AboutWindow::ZoomBV_Action(int index) {
+    if (index == 1) {
+        HTMLViewer1->zoomIn(1);
+    } else if (index == 0) {
+        HTMLViewer1->zoomOut(1);
+    }
+}
+
+void AboutWindow::closeEvent(QCloseEvent* event) {
+    closed_ = true;
+    event->accept();
+}
+
+void AboutWindow::Show() {
+    show();
+    raise();
+    activateWindow();
+}
+
+int AboutWindow::Top() const {
+    return geometry().y();
+}
+
+int AboutWindow::Height() const {
+    return geometry().height() - MenuBarHeight();
+}
+
+void AboutWindow::SetTop(int top) {
+    QRect g = geometry();
+    g.moveTop(top);
+    setGeometry(g);
+}
+
+void AboutWindow::SetHeight(int height) {
+    setFixedHeight(height + MenuBarHeight());
+}

@@ -1,0 +1,326 @@
+#include "e2e/ProgramUnderXvfb.h"
+
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtEndian>
+
+namespace e2e {
+
+namespace {
+
+void Pause(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+}  // namespace
+
+QStringList MissingTools() {
+    QStringList missing;
+    for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) {
+            missing << QLatin1String(tool);
+        }
+    }
+    return missing;
+}
+
+QString CopyProgram(const testing_support::TestFolder& folder) {
+    const QString program = folder.MakeFolder(QStringLiteral("program")) + QStringLiteral("/Folivant2");
+    QFile::remove(program);
+    return QFile::copy(QStringLiteral(FOLIVANT_PROGRAM), program) ? program : QString();
+}
+
+QProcessEnvironment FreshUserEnvironment(const testing_support::TestFolder& folder) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : env.keys()) {
+        if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("QT_QPA_PLATFORM") ||
+            name == QLatin1String("DISPLAY") || name == QLatin1String("WAYLAND_DISPLAY") ||
+            name.startsWith(QLatin1String("FOLIVANT_"))) {
+            env.remove(name);
+        }
+    }
+    env.insert(QStringLiteral("HOME"), folder.MakeFolder(QStringLiteral("home")));
+    const QString runtime = folder.MakeFolder(QStringLiteral("runtime"));
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return env;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+XvfbDisplay::XvfbDisplay() = default;
+
+XvfbDisplay::~XvfbDisplay() {
+    if (server_) {
+        server_->terminate();
+        if (!server_->waitForFinished(5000)) {
+            server_->kill();
+            server_->waitForFinished();
+        }
+    }
+}
+
+bool XvfbDisplay::Start() {
+    // Display numbers apart from those of other test programs running at the same time.
+    const int first = 100 + static_cast<int>(getpid() % 400);
+    for (int n = first; n < first + 50; ++n) {
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+            QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+            continue;
+        }
+        auto server = std::make_unique<QProcess>();
+        server->setProcessChannelMode(QProcess::MergedChannels);
+        server->start(QStringLiteral("Xvfb"),
+                      {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                       QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight), QStringLiteral("-dpi"),
+                       QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!server->waitForStarted(5000)) {
+            return false;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 10000 && server->state() == QProcess::Running &&
+               !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
+            Pause(20);
+        }
+        if (server->state() == QProcess::Running) {
+            server_ = std::move(server);
+            name_ = QStringLiteral(":%1").arg(n);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+ProgramUnderXvfb::ProgramUnderXvfb(const testing_support::TestFolder& folder) : folder_(folder) {
+    program_.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+ProgramUnderXvfb::~ProgramUnderXvfb() {
+    if (program_.state() != QProcess::NotRunning) {
+        program_.kill();
+        program_.waitForFinished();
+    }
+}
+
+bool ProgramUnderXvfb::Start() {
+    if (!display_.Start()) {
+        log_ += QStringLiteral("No X server could be started.\n");
+        return false;
+    }
+    const QString stateFolder = folder_.MakeFolder(QStringLiteral("state"));
+    statePath_ = stateFolder + QStringLiteral("/state.json");
+    QProcessEnvironment env = FreshUserEnvironment(folder_);
+    env.insert(QStringLiteral("DISPLAY"), display_.Name());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("FOLIVANT_TEST_STATE_DIR"), stateFolder);
+    program_.setProcessEnvironment(env);
+    program_.setWorkingDirectory(folder_.PathOf(QStringLiteral("program")));
+    program_.start(folder_.PathOf(QStringLiteral("program/Folivant2")), {});
+    if (!program_.waitForStarted(10000)) {
+        log_ += QStringLiteral("The program did not start.\n");
+        return false;
+    }
+    return WaitForState([](const QJsonObject& state) { return state.contains(QStringLiteral("windowId")); });
+}
+
+int ProgramUnderXvfb::Quit() {
+    if (program_.state() == QProcess::NotRunning) {
+        return program_.exitCode();
+    }
+    // The key goes to the window under the pointer (the X server's focus follows it without a window
+    // manager): the main window.
+    const QRect window = RectOf(State(), QStringLiteral("viewer"));
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(window.center().x()), QString::number(window.top() + 5)});
+    Key(QStringLiteral("ctrl+q"));
+    // It may have ended already while the key was being pressed.
+    if (program_.state() != QProcess::NotRunning && !program_.waitForFinished(20000)) {
+        log_ += QStringLiteral("The program did not quit.\n");
+        program_.kill();
+        program_.waitForFinished();
+        return -1;
+    }
+    if (program_.exitStatus() != QProcess::NormalExit) {
+        log_ += QStringLiteral("The program crashed (%1).\n").arg(program_.errorString());
+        return -1;
+    }
+    return program_.exitCode();
+}
+
+QString ProgramUnderXvfb::Output() {
+    log_ += QString::fromLocal8Bit(program_.readAll());
+    return log_;
+}
+
+QJsonObject ProgramUnderXvfb::State() const {
+    QFile file(statePath_);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+bool ProgramUnderXvfb::WaitForState(const std::function<bool(const QJsonObject&)>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        if (program_.state() == QProcess::NotRunning) {
+            log_ += QStringLiteral("The program has ended.\n");
+            return false;
+        }
+        if (condition(State())) {
+            return true;
+        }
+        Pause(50);
+    }
+    log_ += QStringLiteral("Waited in vain; last state: ") +
+            QString::fromUtf8(QJsonDocument(State()).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+    return false;
+}
+
+QRect ProgramUnderXvfb::RectOf(const QJsonObject& state, const QString& name) {
+    const QJsonArray r = name == QLatin1String("pageArea")
+                             ? state.value(name).toArray()
+                             : state.value(QStringLiteral("controls")).toObject().value(name).toArray();
+    return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
+}
+
+QString ProgramUnderXvfb::WindowTitle() {
+    QByteArray output;
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("getwindowname"), State().value(QStringLiteral("windowId")).toString()}, &output);
+    if (output.endsWith('\n')) {
+        output.chop(1);
+    }
+    return QString::fromUtf8(output);
+}
+
+void ProgramUnderXvfb::Click(const QPoint& at) {
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                        QStringLiteral("click"), QStringLiteral("1")});
+    Pause(300);
+}
+
+void ProgramUnderXvfb::ClickControl(const QString& name) {
+    Click(RectOf(State(), name).center());
+}
+
+void ProgramUnderXvfb::Type(const QString& text) {
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+    Pause(100);
+}
+
+void ProgramUnderXvfb::Key(const QString& keys) {
+    RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80"), keys});
+    Pause(200);
+}
+
+QImage ProgramUnderXvfb::Grab(const QRect& area) {
+    QByteArray dump;
+    if (!RunTool(QStringLiteral("xwd"), {QStringLiteral("-root"), QStringLiteral("-silent")}, &dump)) {
+        return {};
+    }
+    return ReadXwd(dump).copy(area);
+}
+
+bool ProgramUnderXvfb::RunTool(const QString& program, const QStringList& arguments, QByteArray* output) {
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_.Name());
+    tool.setProcessEnvironment(env);
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        log_ +=
+            QStringLiteral("%1 %2 failed: %3\n")
+                .arg(program, arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(tool.readAllStandardError()));
+        return false;
+    }
+    if (output) {
+        *output = tool.readAllStandardOutput();
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+QImage ReadXwd(const QByteArray& bytes) {
+    // The header is 25 big-endian 32-bit fields, then the window name up to header_size.
+    constexpr int kFields = 25;
+    if (bytes.size() < kFields * 4) {
+        return {};
+    }
+    auto field = [&bytes](int i) { return qFromBigEndian<quint32>(bytes.constData() + 4 * i); };
+    const quint32 headerSize = field(0);
+    const quint32 format = field(2);
+    const quint32 width = field(4);
+    const quint32 height = field(5);
+    const quint32 byteOrder = field(7);
+    const quint32 bitsPerPixel = field(11);
+    const quint32 bytesPerLine = field(12);
+    const quint32 redMask = field(14);
+    const quint32 greenMask = field(15);
+    const quint32 blueMask = field(16);
+    const quint32 colours = field(19);
+    const qint64 pixels = static_cast<qint64>(headerSize) + 12LL * colours;
+    // Pixels are packed at bits_per_pixel; a line may be longer than its pixels need.
+    const quint32 pixelBytes = bitsPerPixel == 32 || bitsPerPixel == 24 ? bitsPerPixel / 8 : 0;
+    if (format != 2 || pixelBytes == 0 || width == 0 || height == 0 || bytesPerLine < pixelBytes * width ||
+        pixels + static_cast<qint64>(bytesPerLine) * height > bytes.size()) {
+        return {};
+    }
+    auto shiftOf = [](quint32 mask) {
+        int shift = 0;
+        while (mask && !(mask & 1U)) {
+            mask >>= 1;
+            ++shift;
+        }
+        return shift;
+    };
+    QImage image(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    for (quint32 y = 0; y < height; ++y) {
+        const char* line = bytes.constData() + pixels + static_cast<qint64>(bytesPerLine) * y;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(static_cast<int>(y)));
+        for (quint32 x = 0; x < width; ++x) {
+            const uchar* at = reinterpret_cast<const uchar*>(line) + pixelBytes * x;
+            quint32 p = 0;
+            for (quint32 b = 0; b < pixelBytes; ++b) {
+                p |= static_cast<quint32>(at[b]) << (8 * (byteOrder == 0 ? b : pixelBytes - 1 - b));
+            }
+            out[x] = qRgb(static_cast<int>((p & redMask) >> shiftOf(redMask)),
+                          static_cast<int>((p & greenMask) >> shiftOf(greenMask)),
+                          static_cast<int>((p & blueMask) >> shiftOf(blueMask)));
+        }
+    }
+    return image;
+}
+
+double DarkShare(const QImage& image) {
+    if (image.isNull()) {
+        return 0;
+    }
+    qint64 dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+        }
+    }
+    return static_cast<double>(dark) / (static_cast<qint64>(image.width()) * image.height());
+}
+
+}  // namespace e2e

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "support/TestFolder.h"
+
+#include <QImage>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+/// The end-to-end harness: the built program as a new user starts it, on a fresh HOME and a private copy of
+/// its folder, under an X server of its own (Xvfb), driven with real key presses and mouse clicks (xdotool,
+/// through the XTEST extension) and read back as a user sees it: the window title, the pixels of the screen
+/// (xwd) and the files it writes. What the screen cannot tell (which page is current, which file is open)
+/// comes from the program's test-only state file, written only when the tests ask for it.
+namespace e2e {
+
+/// The outside programs the harness needs; the names of those missing (empty when all are there).
+QStringList MissingTools();
+
+/// Copies the built program into "program" of the folder; its path there, or empty on failure.
+QString CopyProgram(const testing_support::TestFolder& folder);
+
+/// The environment of a user who has never run the program: HOME, the runtime folder and the Desktop in the
+/// test folder, none of the machine's XDG or display settings.
+QProcessEnvironment FreshUserEnvironment(const testing_support::TestFolder& folder);
+
+/// An X server on a display number that no other server uses; stopped when the object goes.
+class XvfbDisplay {
+  public:
+    XvfbDisplay();
+    ~XvfbDisplay();
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    /// Starts the server (1280 x 1024, 24 bits, 96 dots per inch, so that one window pixel is one screen
+    /// pixel); false when none could be started.
+    bool Start();
+    /// ":N".
+    QString Name() const { return name_; }
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 1024;
+
+  private:
+    std::unique_ptr<QProcess> server_;
+    QString name_;
+};
+
+/// The program running under its own X server.
+class ProgramUnderXvfb {
+  public:
+    explicit ProgramUnderXvfb(const testing_support::TestFolder& folder);
+    ~ProgramUnderXvfb();
+
+    /// Starts the X server and the program (the program folder must have been laid out, CopyProgram
+    /// included) and waits until its first main window is on screen; false with the reason in Output().
+    bool Start();
+    /// Asks the program to quit as the user does (Ctrl+Q) and waits for its end; its exit code, or -1 when
+    /// it had to be killed.
+    int Quit();
+    /// What the program and the harness wrote to their outputs so far.
+    QString Output();
+
+    /// The last state the program wrote.
+    QJsonObject State() const;
+    /// Waits until the state satisfies the condition (up to the time given); false when it never did.
+    bool WaitForState(const std::function<bool(const QJsonObject&)>& condition, int milliseconds = 20000);
+    /// A rectangle of the state ("pageArea", or a control of "controls"), in screen coordinates.
+    static QRect RectOf(const QJsonObject& state, const QString& name);
+
+    /// The main window's title as the X server has it.
+    QString WindowTitle();
+    /// Moves the pointer to the screen point and clicks the left button.
+    void Click(const QPoint& at);
+    /// Clicks the middle of a control named in the state.
+    void ClickControl(const QString& name);
+    /// Types the text with key presses.
+    void Type(const QString& text);
+    /// Presses keys by their X names ("Return", "ctrl+q", "Down").
+    void Key(const QString& keys);
+    /// The pixels of a screen rectangle as the X server shows them.
+    QImage Grab(const QRect& area);
+
+  private:
+    bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+
+    const testing_support::TestFolder& folder_;
+    XvfbDisplay display_;
+    QProcess program_;
+    QString statePath_;
+    QString log_;
+};
+
+/// Reads an X window dump (the format xwd writes) of a 24- or 32-bit true-colour screen; a null image for
+/// anything else.
+QImage ReadXwd(const QByteArray& bytes);
+
+/// Share of the pixels of the image that are dark (a luminance below 128): 0 for a blank page.
+double DarkShare(const QImage& image);
+
+}  // namespace e2e
