@@ -49,8 +49,7 @@ DictionaryAppWindow* DictionaryAppWindow::Existing() {
     return single.Existing();
 }
 
-DictionaryAppWindow::DictionaryAppWindow() {
-    setAttribute(Qt::WA_DeleteOnClose);
+DictionaryAppWindow::DictionaryAppWindow() : ReferenceWindow(kDesignWidth, kDesignHeight) {
     Layout();
     CreateControls();
     ErrorReport::Guard([this] { Event_Open(); });
@@ -70,14 +69,9 @@ DictionaryAppWindow::~DictionaryAppWindow() {
 }
 
 void DictionaryAppWindow::Layout() {
-    MainMenuBar::Instance().InstallInto(menuBar());
     // A floating window: it stays above the main windows.
     setWindowFlag(Qt::Tool);
     setWindowTitle(QStringLiteral("Dictionary"));
-    auto* content = new QWidget(this);
-    setCentralWidget(content);
-    content->resize(kDesignWidth, kDesignHeight);
-    resize(kDesignWidth, kDesignHeight + MenuBarHeight());
     // The collapse goes below the minimum height, so the strip's height is the floor here.
     setMinimumSize(kMinimumSize, kStripHeight + MenuBarHeight());
     setMaximumSize(kMaximumSize, kMaximumSize);
@@ -130,32 +124,10 @@ void DictionaryAppWindow::CreateControls() {
     connect(LatinWordCB, &QCheckBox::toggled, this, ErrorReport::Guarded([this](bool) { LatinWordCB_Action(); }));
 }
 
-int DictionaryAppWindow::MenuBarHeight() const {
-    const QWidget* bar = menuWidget();
-    return bar ? bar->sizeHint().height() : 0;
-}
-
-void DictionaryAppWindow::closeEvent(QCloseEvent* event) {
-    if (!closed_) {
-        closed_ = true;
-        ErrorReport::Guard([this] { Event_Close(); });
-    }
-    event->accept();
-}
-
 void DictionaryAppWindow::Event_EnableMenuItems() {
     if (MenuItem* latin = MainMenuBar::Instance().Lookup(QStringLiteral("DicAppWinLatin"))) {
         latin->SetEnabled(true);
     }
-}
-
-void DictionaryAppWindow::Show() {
-    if (isMinimized()) {
-        showNormal();
-    }
-    show();
-    raise();
-    activateWindow();
 }
 
 void DictionaryAppWindow::Minimize() {
@@ -224,41 +196,4 @@ bool DictionaryAppWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-int DictionaryAppWindow::Left() const {
-    return geometry().x();
-}
-int DictionaryAppWindow::Top() const {
-    return geometry().y();
-}
-int DictionaryAppWindow::Width() const {
-    return geometry().width();
-}
-int DictionaryAppWindow::Height() const {
-    return geometry().height() - MenuBarHeight();
-}
-
-void DictionaryAppWindow::SetLeft(int left) {
-    QRect g = geometry();
-    g.moveLeft(left);
-    setGeometry(g);
-}
-
-void DictionaryAppWindow::SetTop(int top) {
-    QRect g = geometry();
-    g.moveTop(top);
-    setGeometry(g);
-}
-
-void DictionaryAppWindow::SetWidth(int width) {
-    QRect g = geometry();
-    g.setWidth(width);
-    setGeometry(g);
-}
-
-void DictionaryAppWindow::SetHeight(int height) {
-    QRect g = geometry();
-    g.setHeight(height + MenuBarHeight());
-    setGeometry(g);
 }

@@ -195,9 +195,12 @@ bool ProgramUnderXvfb::WaitForState(const std::function<bool(const QJsonObject&)
 }
 
 QRect ProgramUnderXvfb::RectOf(const QJsonObject& state, const QString& name) {
-    const QJsonArray r = name == QLatin1String("pageArea")
-                             ? state.value(name).toArray()
-                             : state.value(QStringLiteral("controls")).toObject().value(name).toArray();
+    QJsonArray r = name == QLatin1String("pageArea") ? state.value(name).toArray() : QJsonArray();
+    for (const char* group : {"controls", "frontControls", "menus"}) {
+        if (r.size() != 4) {
+            r = state.value(QLatin1String(group)).toObject().value(name).toArray();
+        }
+    }
     return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
 }
 
