@@ -1,36 +1,47 @@
-// Page turning in the PDF view on a book of scanned pages: a generated 200-page PDF, one 300-dpi page
-// picture per page (A4, 2480 x 3508 pixels). Compares the time from goToNextPage to the page's pixels
-// being ready for painting with poppler's own renderToImage of that page at the same size, and measures
-// pages that were rendered already (the page just left, a neighbour rendered ahead).
+// Page display on a book of scanned pages: a generated 1,000-page PDF, one 300-dpi page picture per page
+// (A4, 2480 x 3508 grey pixels; 25 different scans, each page with its own number), shown fitted to a
+// 900 x 1270 view as a main window shows it.
 //
-// The PDF is written once to $FOLIVANT_BENCH_PDF (default: folivant-bench-200p-300dpi.pdf in the system's
-// temporary folder) and used again by later runs.
+// The view renders a page in a thread of its own; poppler's own renderToImage, the yardstick, is timed on
+// a fresh thread too, so both run on the same kind of thread. On a machine whose processors differ in
+// speed, pin the whole program to one processor to compare them: taskset -c 2 display_bench.
+//
+// Times "until shown" run from the navigation call to the moment the page's pixels are in the view's
+// cache, ready for painting. Ratios are medians of the view's times over medians of poppler's for the
+// same pages, measured while nothing else renders.
+//
+// The PDF is written once to $FOLIVANT_BENCH_PDF (default: folivant-bench-1000p-300dpi.pdf in the
+// system's temporary folder) and used again by later runs.
 #include "display/MyPDFView.h"
+#include "display/NewSmartCanvas.h"
 #include "platform/pdf/PdfDocument.h"
 
 #include <benchmark/benchmark.h>
 #include <poppler-qt6.h>
 
-#include <sys/resource.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace {
 
-constexpr int kPages = 200;
+constexpr int kPages = 1000;
+constexpr int kScans = 25;
 const QSize kViewSize(900, 1270);
 
 QString BenchPdfPath() {
     QString path = qEnvironmentVariable("FOLIVANT_BENCH_PDF");
-    return path.isEmpty() ? QDir::temp().filePath("folivant-bench-200p-300dpi.pdf") : path;
+    return path.isEmpty() ? QDir::temp().filePath("folivant-bench-1000p-300dpi.pdf") : path;
 }
 
 /// A scanned dictionary page: two columns of dark "words" on slightly uneven paper, at 300 dpi.
@@ -56,9 +67,6 @@ QImage ScannedPage(int number) {
             }
         }
     }
-    painter.setPen(Qt::black);
-    painter.setFont(QFont("DejaVu Serif", 60));
-    painter.drawText(QRect(0, 3300, 2480, 150), Qt::AlignCenter, QString::number(number));
     return page;
 }
 
@@ -66,40 +74,98 @@ void EnsureBenchPdf(const QString& path) {
     if (QFileInfo(path).size() > 0) {
         return;
     }
+    std::vector<QImage> scans;
+    for (int i = 0; i < kScans; ++i) {
+        scans.push_back(ScannedPage(i));
+    }
     QPdfWriter writer(path + ".part");
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setResolution(300);
     QPainter painter(&writer);
+    painter.setFont(QFont("DejaVu Serif", 14));
     for (int i = 1; i <= kPages; ++i) {
         if (i > 1) {
             writer.newPage();
         }
-        painter.drawImage(QRect(0, 0, 2480, 3508), ScannedPage(i));
+        // The same picture object serves every page that shows that scan; poppler decodes it anew for
+        // each render all the same, as it does a page's own scan.
+        painter.drawImage(QRect(0, 0, 2480, 3508), scans[i % kScans]);
+        painter.drawText(QRect(0, 3300, 2480, 150), Qt::AlignCenter, QString::number(i));
     }
     painter.end();
     QFile::remove(path);
     QFile::rename(path + ".part", path);
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+/// Resident memory of the process, in megabytes.
+double ResidentMB() {
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / 1e6 : 0;
+}
+
+/// poppler alone: renderToImage of a page on a fresh thread, as the view renders it; milliseconds.
+class Yardstick {
+  public:
+    Yardstick() : document_(Poppler::Document::load(BenchPdfPath())) {}
+    double RenderMs(int index, double scale) {
+        double ms = 0;
+        std::thread([&] {
+            std::unique_ptr<Poppler::Page> page = document_->page(index);
+            QElapsedTimer timer;
+            timer.start();
+            QImage image = page->renderToImage(72 * scale, 72 * scale);
+            ms = timer.nsecsElapsed() / 1e6;
+            benchmark::DoNotOptimize(image.bits());
+        }).join();
+        return ms;
+    }
+    double MedianMs(const std::vector<int>& pages, double scale) {
+        std::vector<double> times;
+        for (int page : pages) {
+            times.push_back(RenderMs(page, scale));
+        }
+        return Median(times);
+    }
+
+  private:
+    std::unique_ptr<Poppler::Document> document_;
+};
+
 struct ViewFixture {
     QWidget host;
     MyPDFView* view = nullptr;
     std::shared_ptr<platform::PdfDocument> document;
+    Yardstick yardstick;
+    double openMs = 0;
 
     ViewFixture() {
         host.resize(kViewSize);
         view = new MyPDFView(0, 0, kViewSize.width(), kViewSize.height(), &host);
         host.show();
         QCoreApplication::processEvents();
+        QElapsedTimer timer;
+        timer.start();
         document = platform::PdfDocument::Open(FolderItem(BenchPdfPath()));
-        view->setDocument(document);
+        openMs = timer.nsecsElapsed() / 1e6;
         // As the main window shows a whole page.
         view->setShouldAntiAlias(false);
         view->setDisplayMode(0);
         view->setAutoScales(true);
+        view->setDocument(document);
         Settle();
     }
+    double Scale() const { return view->scaleFactor(); }
+    int Current() const { return view->currentPage().index(); }
     void WaitUntilShown() {
         while (!view->isCurrentPageRendered()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -111,150 +177,248 @@ struct ViewFixture {
         view->renderer().waitUntilIdle();
         QCoreApplication::processEvents();
     }
-    /// Moves on to the next page, back to the start at the end of the book.
-    void Next() {
-        if (!view->canGoToNextPage()) {
-            view->goToFirstPage();
-            Settle();
-        }
-        view->goToNextPage();
+    void GoTo(int page) {
+        view->goToPage(document->pageAtIndex(page));
+        Settle();
+    }
+    /// Goes to a page and empties the cache: the next navigation call goes to a page not rendered yet.
+    void ColdStart(int page) {
+        GoTo(page);
+        view->renderer().cache().Clear();
+    }
+    /// Runs a navigation call, adding its own duration (microseconds) to calls.
+    template <typename Call>
+    void Navigate(Call call, std::vector<double>& calls) {
+        QElapsedTimer timer;
+        timer.start();
+        call();
+        calls.push_back(timer.nsecsElapsed() / 1e3);
     }
 };
-
-/// Minor page faults of the whole process so far (memory the system had to hand out afresh).
-long MinorFaults() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
-}
 
 ViewFixture& Fixture() {
     static ViewFixture* fixture = new ViewFixture();
     return *fixture;
 }
 
-/// poppler alone: renderToImage of each page at the size the view shows it, with the view's render hints.
+void ReportCalls(benchmark::State& state, const std::vector<double>& calls) {
+    state.counters["call_median_us"] = Median(calls);
+    state.counters["call_max_us"] = calls.empty() ? 0 : *std::max_element(calls.begin(), calls.end());
+}
+
+/// Opening the document (every page size is read then).
+void BM_OpenDocument(benchmark::State& state) {
+    for (auto _ : state) {
+        auto document = platform::PdfDocument::Open(FolderItem(BenchPdfPath()));
+        benchmark::DoNotOptimize(document->pageSize(kPages - 1));
+    }
+}
+BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+/// poppler alone, on a fresh thread: renderToImage of a page at the size the view shows it.
 void BM_PopplerRenderToImage(benchmark::State& state) {
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(BenchPdfPath());
-    const double scale = Fixture().view->scaleFactor();
+    ViewFixture& f = Fixture();
     int index = 1;
     for (auto _ : state) {
-        std::unique_ptr<Poppler::Page> page = document->page(index);
-        QImage image = page->renderToImage(72 * scale, 72 * scale);
-        benchmark::DoNotOptimize(image.bits());
-        index = index % (kPages - 1) + 1;
+        state.SetIterationTime(f.yardstick.RenderMs(index, f.Scale()) / 1e3);
+        index = (index + 37) % kPages;
     }
 }
-BENCHMARK(BM_PopplerRenderToImage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PopplerRenderToImage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
 
-/// The document's own render (poppler behind the document's mutex, with the cancel check), on this thread.
-void BM_DocumentRenderPage(benchmark::State& state) {
-    std::shared_ptr<platform::PdfDocument> document = platform::PdfDocument::Open(FolderItem(BenchPdfPath()));
-    const double scale = Fixture().view->scaleFactor();
-    std::atomic<bool> cancel{false};
-    int index = 1;
-    for (auto _ : state) {
-        QImage image = document->renderPage(index, 72 * scale, 72 * scale, false, &cancel);
-        benchmark::DoNotOptimize(image.bits());
-        index = index % (kPages - 1) + 1;
-    }
-}
-BENCHMARK(BM_DocumentRenderPage)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-
-/// goToNextPage to a page nobody rendered yet: the time until its pixels are ready for painting. Each
-/// iteration also times poppler's renderToImage of the same page at the same size on this thread, right
-/// after, so that the two figures meet the same machine load; "ratio" is view time over poppler time.
+/// goToNextPage to a page nobody rendered yet, its neighbours not rendered either.
 void BM_ViewNextPageCold(benchmark::State& state) {
     ViewFixture& f = Fixture();
-    std::unique_ptr<Poppler::Document> poppler = Poppler::Document::load(BenchPdfPath());
-    std::vector<double> viewTimes;
-    std::vector<double> popplerTimes;
-    long viewFaults = 0;
-    long popplerFaults = 0;
+    std::vector<double> times;
+    std::vector<double> calls;
+    std::vector<int> pages;
+    int start = 10;
     for (auto _ : state) {
-        f.Settle();
-        f.view->renderer().cache().Clear();
-        const long faultsBefore = MinorFaults();
+        state.PauseTiming();
+        f.ColdStart(start);
+        start += 7;
+        state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
-        f.Next();
+        f.Navigate([&f] { f.view->goToNextPage(); }, calls);
         f.WaitUntilShown();
-        const double view = timer.nsecsElapsed() / 1e9;
-        state.SetIterationTime(view);
-        viewTimes.push_back(view);
-        viewFaults += MinorFaults() - faultsBefore;
-
-        const double scale = f.view->scaleFactor();
-        std::unique_ptr<Poppler::Page> page = poppler->page(f.view->currentPage().index());
-        const long popplerFaultsBefore = MinorFaults();
-        timer.restart();
-        QImage image = page->renderToImage(72 * scale, 72 * scale);
-        popplerTimes.push_back(timer.nsecsElapsed() / 1e9);
-        popplerFaults += MinorFaults() - popplerFaultsBefore;
-        benchmark::DoNotOptimize(image.bits());
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        pages.push_back(f.Current());
     }
-    // Medians: other work on the machine shows up as a few slow iterations on either side.
-    auto median = [](std::vector<double> times) {
-        std::sort(times.begin(), times.end());
-        return times.empty() ? 0.0 : times[times.size() / 2];
-    };
-    state.counters["view_median_ms"] = 1000 * median(viewTimes);
-    state.counters["poppler_median_ms"] = 1000 * median(popplerTimes);
-    state.counters["view_faults"] = static_cast<double>(viewFaults) / state.iterations();
-    state.counters["poppler_faults"] = static_cast<double>(popplerFaults) / state.iterations();
-    state.counters["ratio"] = median(viewTimes) / std::max(median(popplerTimes), 1e-9);
+    f.Settle();
+    const double poppler = f.yardstick.MedianMs(pages, f.Scale());
+    state.counters["view_median_ms"] = Median(times);
+    state.counters["poppler_median_ms"] = poppler;
+    state.counters["ratio"] = Median(times) / poppler;
+    ReportCalls(state, calls);
 }
-BENCHMARK(BM_ViewNextPageCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(100);
+BENCHMARK(BM_ViewNextPageCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+/// The first pass through a book: goToNextPage the moment the page shown arrives (the next page has just
+/// begun to render ahead).
+void BM_ViewNextPageAtOnce(benchmark::State& state) {
+    ViewFixture& f = Fixture();
+    std::vector<double> times;
+    std::vector<double> calls;
+    std::vector<int> pages;
+    f.ColdStart(300);
+    f.view->goToNextPage();
+    f.WaitUntilShown();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        f.Navigate([&f] { f.view->goToNextPage(); }, calls);
+        f.WaitUntilShown();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        pages.push_back(f.Current());
+    }
+    f.Settle();
+    const double poppler = f.yardstick.MedianMs(pages, f.Scale());
+    state.counters["view_median_ms"] = Median(times);
+    state.counters["poppler_median_ms"] = poppler;
+    state.counters["ratio"] = Median(times) / poppler;
+    ReportCalls(state, calls);
+}
+BENCHMARK(BM_ViewNextPageAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
+
+/// A jump 10 ms into another page's render: from the jump until the page jumped to is shown, against
+/// poppler's render of that page alone.
+void BM_ViewJumpDuringRender(benchmark::State& state) {
+    ViewFixture& f = Fixture();
+    std::vector<double> times;
+    std::vector<double> calls;
+    std::vector<int> pages;
+    int start = 20;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.ColdStart(start);
+        f.view->goToNextPage();  // a cold render starts
+        QElapsedTimer started;
+        started.start();
+        while (started.elapsed() < 10) {
+            QCoreApplication::processEvents();
+        }
+        const int target = start + 500;
+        start += 7;
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        f.Navigate([&f, target] { f.view->goToPage(f.document->pageAtIndex(target)); }, calls);
+        f.WaitUntilShown();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        pages.push_back(target);
+    }
+    f.Settle();
+    const double poppler = f.yardstick.MedianMs(pages, f.Scale());
+    state.counters["view_median_ms"] = Median(times);
+    state.counters["poppler_median_ms"] = poppler;
+    state.counters["ratio"] = Median(times) / poppler;
+    ReportCalls(state, calls);
+}
+BENCHMARK(BM_ViewJumpDuringRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
 /// goToNextPage while reading page by page: the next page was rendered ahead.
 void BM_ViewNextPageAhead(benchmark::State& state) {
     ViewFixture& f = Fixture();
+    f.GoTo(600);
     for (auto _ : state) {
         state.PauseTiming();
         f.Settle();
         state.ResumeTiming();
-        f.Next();
+        f.view->goToNextPage();
         f.WaitUntilShown();
     }
     state.counters["cache_MB"] = f.view->renderer().cache().Bytes() / 1e6;
 }
-BENCHMARK(BM_ViewNextPageAhead)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ViewNextPageAhead)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 
 /// Back to the page just left.
 void BM_ViewBackToPageJustLeft(benchmark::State& state) {
     ViewFixture& f = Fixture();
+    f.GoTo(700);
     for (auto _ : state) {
         state.PauseTiming();
-        f.Next();
+        f.view->goToNextPage();
         f.Settle();
         state.ResumeTiming();
         f.view->goToPreviousPage();
         f.WaitUntilShown();
     }
 }
-BENCHMARK(BM_ViewBackToPageJustLeft)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ViewBackToPageJustLeft)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 
-/// Responsiveness: the window thread asks the document for a page's text while a page renders in the
-/// worker; the render gives way at once instead of making the window wait for it.
+/// The window thread asks the document for a page's text while a page renders.
 void BM_WindowThreadDuringRender(benchmark::State& state) {
     ViewFixture& f = Fixture();
     int index = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        f.Settle();
-        f.view->renderer().cache().Clear();
-        f.Next();  // a cold render starts in the worker
+        f.ColdStart(800);
+        f.view->goToNextPage();  // a cold render starts
         QElapsedTimer started;
         started.start();
         while (started.elapsed() < 10) {
         }
         index = (index + 7) % kPages;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(f.document->findStringFromSelection("zz", {}, platform::kPdfFindLiteral));
         benchmark::DoNotOptimize(f.document->textLayout(index));
     }
 }
 BENCHMARK(BM_WindowThreadDuringRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+/// The whole book page by page, each page turned the moment the one before arrives: the time of a turn
+/// against poppler's, and the resident memory after 100 and after 1,000 turns.
+void BM_ViewThousandPageTurns(benchmark::State& state) {
+    ViewFixture& f = Fixture();
+    for (auto _ : state) {
+        f.view->goToFirstPage();
+        f.Settle();
+        std::vector<double> times;
+        std::vector<double> calls;
+        double at100 = 0;
+        for (int turn = 1; turn < kPages; ++turn) {
+            QElapsedTimer timer;
+            timer.start();
+            f.Navigate([&f] { f.view->goToNextPage(); }, calls);
+            f.WaitUntilShown();
+            times.push_back(timer.nsecsElapsed() / 1e6);
+            if (turn == 100) {
+                at100 = ResidentMB();
+            }
+        }
+        f.Settle();
+        state.counters["view_median_ms"] = Median(times);
+        state.counters["rss_MB_at_100"] = at100;
+        state.counters["rss_MB_at_1000"] = ResidentMB();
+        ReportCalls(state, calls);
+    }
+    std::vector<int> sample;
+    for (int page = 1; page < kPages; page += 50) {
+        sample.push_back(page);
+    }
+    const double poppler = f.yardstick.MedianMs(sample, f.Scale());
+    state.counters["poppler_median_ms"] = poppler;
+    state.counters["ratio"] = state.counters["view_median_ms"] / poppler;
+}
+BENCHMARK(BM_ViewThousandPageTurns)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+/// The picture canvas loads a PDF page through pdftocairo: as an uncompressed TIFF (arg 1), or as PNG (0),
+/// what it falls back to without Qt's TIFF plugin.
+void BM_CanvasPageLoad(benchmark::State& state) {
+    NewSmartCanvas canvas;
+    canvas.resize(700, 490);
+    canvas.RenderFormat = state.range(0) == 1 ? QStringLiteral("tiff") : QStringLiteral("png");
+    const FolderItem pdf(BenchPdfPath());
+    int page = 5;
+    for (auto _ : state) {
+        if (!canvas.GetPageFromFi(pdf, page) || canvas.SC_Pict.isNull()) {
+            state.SkipWithError("the canvas loaded no page");
+            break;
+        }
+        page += 11;
+    }
+}
+BENCHMARK(BM_CanvasPageLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 }  // namespace
 

@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset release
-cmake --build --preset release --parallel "$(nproc)"
+# Only what is started here: the program and the sample generator, not the tests and benchmarks.
+cmake --build --preset release --parallel "$(nproc)" --target Folivant2 make_sample_dictionaries
 
 bin=build/release/src
 groups="$bin/DictionaryGroupFolder"

@@ -5,11 +5,11 @@
 #include "platform/Dialogs.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
 #include "text/Fi_Module.h"
 #include "text/StringModule.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -19,13 +19,6 @@ App* current = nullptr;
 void MakeFolderWhenMissing(const FolderItem& folder) {
     if (!folder.Exists() && !folder.CreateAsFolder()) {
         throw platform::IOException(QStringLiteral("The folder \"%1\" could not be created.").arg(folder.NativePath()));
-    }
-}
-
-void WriteWholeFile(const FolderItem& file, const QByteArray& bytes) {
-    QSaveFile out(file.NativePath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        throw platform::IOException(QStringLiteral("The file \"%1\" could not be written.").arg(file.NativePath()));
     }
 }
 
@@ -112,9 +105,9 @@ bool App::Event_UnhandledException(const QString& message) {
         return false;
     }
     FolderItem report = desktop.ExactChild(QString::fromLatin1(kErrorReportName));
-    QSaveFile out(report.NativePath());
+    platform::WholeFileWriter out(report.NativePath());
     const QByteArray bytes = message.toUtf8() + '\n' + CheckError.join(QLatin1Char('\n')).toUtf8() + '\n';
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
         return false;
     }
     return true;
@@ -145,7 +138,7 @@ void App::MakeManual() {
             allWritten = false;
             continue;
         }
-        WriteWholeFile(*file, content);
+        platform::WriteWholeFile(*file, content);
     }
     if (!allWritten) {
         platform::MsgBox(notExported);

@@ -132,13 +132,16 @@ bool DicItem::PrevAndNextPage(int code) {
     }
     const int before = CurrentNum;
     const int lastIndex = static_cast<int>(DicImage.size()) - 1;
-    int next = CurrentNum;
+    // A current page far outside DicImage (the list shrank under it, or a stray value) is first brought
+    // next to it, so stepping by one can never overflow; the result is the same as from the far value.
+    const int current = std::clamp(CurrentNum, -1, lastIndex + 1);
+    int next = current;
     switch (code) {
         case 0:
-            next = std::max(0, CurrentNum - 1);
+            next = std::max(0, current - 1);
             break;
         case 1:
-            next = std::min(lastIndex, CurrentNum + 1);
+            next = std::min(lastIndex, current + 1);
             break;
         case 6:
             next = 0;

@@ -1,41 +1,15 @@
 #include "dictionary/IndexFile.h"
 
 #include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
 #include "text/Fi_Module.h"
 
 #include <unistd.h>
 #include <QFile>
-#include <QSaveFile>
-#include <QTemporaryFile>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace dictionary {
-namespace {
-
-// QSaveFile writes through a link to the file it points to, which may lie anywhere. The new file is written
-// beside the link instead and renamed over it, which replaces the link itself in one step.
-void ReplaceLink(const FolderItem& file, const QByteArray& bytes) {
-    QTemporaryFile out(file.Parent().ExactChild(QStringLiteral(".%1.XXXXXX").arg(file.Name())).NativePath());
-    const auto fail = [&](const QString& reason) {
-        throw platform::IOException(
-            QStringLiteral("The file \"%1\" cannot be written: %2").arg(file.NativePath(), reason));
-    };
-    if (!out.open() || out.write(bytes) != bytes.size() || !out.flush()) {
-        fail(out.errorString());
-    }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                       QFileDevice::ReadOther);
-    ::fsync(out.handle());
-    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file.NativePath()).constData()) !=
-        0) {
-        fail(QString::fromLocal8Bit(strerror(errno)));
-    }
-    out.setAutoRemove(false);
-}
-
-}  // namespace
 
 QStringList SplitIndexLines(const QByteArray& utf8) {
     QByteArrayView bytes(utf8);
@@ -100,16 +74,7 @@ void WriteIndexFile(const FolderItem& file, const QStringList& lines, LastLineEn
             bytes += '\n';
         }
     }
-    if (file.Alias()) {
-        ReplaceLink(file, bytes);
-        return;
-    }
-    QSaveFile out(file.NativePath());
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        throw platform::IOException(
-            QStringLiteral("The file \"%1\" cannot be written: %2").arg(file.NativePath(), out.errorString()));
-    }
+    platform::WriteWholeFile(file, bytes);
 }
 
 FolderItem BackUpIndexFile(const FolderItem& file) {

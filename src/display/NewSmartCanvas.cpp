@@ -53,7 +53,19 @@ QStringList Lines(const QString& text) {
 }  // namespace
 
 NewSmartCanvas::NewSmartCanvas(QWidget* parent) : QWidget(parent) {
+    // The tools are needed at once, so that a page can be loaded into a canvas not shown yet; the rest
+    // of the set-up runs again when the canvas is first shown (showEvent).
     Event_Open();
+}
+
+void NewSmartCanvas::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The set-up runs once the canvas's owner is done with it, as an open event does: what a layout set
+    // right after making the canvas (the overlay colours) gives way to the canvas's own values.
+    if (!opened_) {
+        opened_ = true;
+        Event_Open();
+    }
 }
 
 NewSmartCanvas::~NewSmartCanvas() = default;

@@ -62,6 +62,8 @@ class NewSmartCanvas : public QWidget {
 
     // Display.
     void Event_Paint(QPainter& g);
+    /// Finds the page tools and sets the display defaults (trim, colour adjustments, overlay colours).
+    /// Runs when the canvas is made and again when it is first shown, after its owner's layout.
     void Event_Open();
     void Event_MouseDrag(int x, int y);
     bool Event_MouseDown(int x, int y);
@@ -99,6 +101,7 @@ class NewSmartCanvas : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -122,6 +125,7 @@ class NewSmartCanvas : public QWidget {
     void DrawPicture(QPainter& g, const QImage& picture);
 
     SourceStamp source_;
+    bool opened_ = false;              ///< the set-up has run at the first showing
     bool renderFormatWarned_ = false;  ///< the missing TIFF reader is told once
     // The page scaled to the screen, kept while neither the picture nor the scale changes, so that
     // panning does not scale the whole page again at every mouse move.

@@ -57,7 +57,7 @@ struct PageRenderer::Render {
     RenderKey key;
     std::atomic<bool> cancel{false};
     // The rest is read and written under Shared::mutex only.
-    bool shown = false;  ///< rendering at normal priority, as the page shown
+    bool normal = true;  ///< rendering at normal priority (until the page it renders stops being the page shown)
     bool ended = false;  ///< the thread is done with poppler and about to end
     Clock::time_point cancelledAt{};
     pthread_t thread{};  ///< valid while !ended
@@ -115,9 +115,9 @@ void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
             } else if (wanted && render->cancel.exchange(false)) {
                 render->cancelledAt = {};
             }
-            if (render->shown && (wanted_.empty() || wanted_.front().key != render->key)) {
+            if (render->normal && (wanted_.empty() || wanted_.front().key != render->key)) {
                 RunAtIdlePriority(render->thread);
-                render->shown = false;
+                render->normal = false;
             }
         }
     }
@@ -125,8 +125,8 @@ void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
 }
 
 bool PageRenderer::busy() const {
-    return std::any_of(wanted_.begin(), wanted_.end(),
-                       [this](const RenderJob& job) { return !cache_.Contains(job.key); });
+    return NextJob() != nullptr ||
+           std::any_of(wanted_.begin(), wanted_.end(), [this](const RenderJob& job) { return InFlight(job.key); });
 }
 
 void PageRenderer::waitUntilIdle() {
@@ -147,42 +147,48 @@ int PageRenderer::Running() const {
                                           [](const auto& render) { return !render->ended; }));
 }
 
-void PageRenderer::Schedule() {
+const RenderJob* PageRenderer::NextJob() const {
     if (wanted_.empty()) {
-        return;
+        return nullptr;
     }
     const RenderJob& shown = wanted_.front();
     if (!cache_.Contains(shown.key)) {
-        if (!InFlight(shown.key) && Running() < kMaxRunning) {
-            Start(shown, true);
-        }
-        return;  // pages ahead wait for the page shown
+        return InFlight(shown.key) ? nullptr : &shown;  // pages ahead wait for the page shown
     }
     for (size_t i = 1; i < wanted_.size(); ++i) {
         if (InFlight(wanted_[i].key)) {
-            return;  // one page ahead at a time
+            return nullptr;  // one page ahead at a time
         }
     }
-    for (size_t i = 1; i < wanted_.size(); ++i) {
-        if (!cache_.Contains(wanted_[i].key)) {
-            if (Running() < kMaxRunning) {
-                Start(wanted_[i], false);
-            }
-            return;
+    // Pages ahead only while the cache holds them beside the page shown: one that pushed the page shown
+    // out would be rendered again and push out the other in turn, for ever.
+    auto bytes = [](const RenderJob& job) { return 4LL * job.key.pixelSize.width() * job.key.pixelSize.height(); };
+    qint64 held = bytes(shown);
+    for (size_t i = 1; i < wanted_.size() && static_cast<int>(i) < cache_.MaxPages(); ++i) {
+        held += bytes(wanted_[i]);
+        if (held > cache_.MaxBytes()) {
+            return nullptr;
         }
+        if (!cache_.Contains(wanted_[i].key)) {
+            return &wanted_[i];
+        }
+    }
+    return nullptr;
+}
+
+void PageRenderer::Schedule() {
+    const RenderJob* job = NextJob();
+    if (job != nullptr && Running() < kMaxRunning) {
+        Start(*job);
     }
 }
 
-void PageRenderer::Start(const RenderJob& job, bool shown) {
+void PageRenderer::Start(const RenderJob& job) {
     auto render = std::make_shared<Render>();
     render->key = job.key;
-    render->shown = shown;
     std::lock_guard<std::mutex> lock(shared_->mutex);
     try {
-        std::thread thread([shared = shared_, render, job = job, shown]() mutable {
-            if (!shown) {
-                RunAtIdlePriority(pthread_self());
-            }
+        std::thread thread([shared = shared_, render, job = job]() mutable {
             bool aborted = false;
             QImage image = job.source->Render(
                 job.key.page, job.xres, job.yres, job.key.antialias, [&render] { return render->cancel.load(); },
@@ -219,7 +225,11 @@ void PageRenderer::Finished(const std::shared_ptr<Render>& render, const QImage&
     if (!image.isNull()) {
         const bool wanted = std::any_of(wanted_.begin(), wanted_.end(),
                                         [&render](const RenderJob& job) { return job.key == render->key; });
-        // A page no longer wanted is kept too, as the first to make room.
+        // The wanted pages first, in their order, then the others: making room never takes a wanted page.
+        // A page no longer wanted is kept too, as the first to go.
+        for (auto job = wanted_.rbegin(); job != wanted_.rend(); ++job) {
+            cache_.Find(job->key);
+        }
         cache_.Insert(render->key, image, wanted);
         emit pageRendered();
     }

@@ -21,11 +21,12 @@ struct RenderJob {
 /// Renders pages in threads of their own and keeps the last rendered pages in a small cache; the window
 /// never waits for a render. The owner says which pages it wants, the page shown first:
 /// - the page shown starts rendering at once, whatever else renders;
-/// - the other pages (rendered ahead) render one at a time, once the page shown is there, at the
-///   system's idle priority: they only take time that nothing else wants;
+/// - the other pages (rendered ahead) render one at a time, once the page shown is there, and only as
+///   many as the cache holds beside the page shown;
 /// - a render that is no longer wanted is told to stop at poppler's next abort check; one that cannot
-///   stop at once (a scanned page is a single image, drawn between two checks) and every render that
-///   stops being the page shown go on at idle priority, out of the way of the page asked for last;
+///   stop at once (a scanned page is a single image, drawn between two checks) and every render that is
+///   not of the page shown any more go on at the system's idle priority, out of the way of the page
+///   asked for last: they take only time that nothing else wants;
 /// - every render that ends whole reaches the cache, wanted or not, so no page is drawn twice;
 /// - a render that never ends (poppler can loop for ever on a broken page) holds only its own thread
 ///   and its own poppler document: other pages and other documents render all the same.
@@ -42,9 +43,10 @@ class PageRenderer : public QObject {
     /// Replaces the wanted pages: the first is the page shown, the others are rendered ahead in their
     /// order. Pages in the cache are not rendered again.
     void setWanted(std::vector<RenderJob> jobs);
-    /// True while a wanted page is not in the cache yet.
+    /// True while a wanted page renders or waits to (pages ahead that the cache cannot hold beside the
+    /// page shown are not rendered, and not waited for).
     bool busy() const;
-    /// Runs the event loop until no wanted page is missing from the cache (for measurements and tests).
+    /// Runs the event loop until the renderer is not busy (for measurements and tests).
     void waitUntilIdle();
     /// How many renders have started so far (for measurements and tests).
     int rendersStarted() const { return started_; }
@@ -56,10 +58,12 @@ class PageRenderer : public QObject {
   private:
     struct Render;
     struct Shared;
+    /// The render to start next, if any: the page shown, else the first page ahead that is missing.
+    const RenderJob* NextJob() const;
     void Schedule();
     bool InFlight(const RenderKey& key) const;
     int Running() const;
-    void Start(const RenderJob& job, bool shown);
+    void Start(const RenderJob& job);
     void Finished(const std::shared_ptr<Render>& render, const QImage& image);
 
     RenderedPageCache cache_;

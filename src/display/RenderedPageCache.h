@@ -32,6 +32,8 @@ class RenderedPageCache {
 
     int Count() const { return static_cast<int>(entries_.size()); }
     qint64 Bytes() const { return bytes_; }
+    int MaxPages() const { return maxPages_; }
+    qint64 MaxBytes() const { return maxBytes_; }
 
   private:
     struct Entry {

@@ -240,18 +240,33 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     // ===== Page commands (MainWindowPageCommands.cpp) ======================================================
 
+    /// Carries out a page command: 0 previous page, 1 next page, 2 page top, 3 page bottom, 4 forward,
+    /// 5 backward, 6 first page, 7 last page.
+    void PDFPage(int code);
+    /// 0 puts the PDF view at the top of its current page, any other value at its bottom.
+    void PDFPageUpDown(int where);
     void PageBT_Action(int index);
+    bool _PageManipulation_Action(int index);
 
     // ===== Status line, errata and contents (MainWindowStatusLine.cpp) =====================================
 
     void Timer1_Action();
     void ErrataBV_Action();
     void ContentsBV_Action();
+    /// The erratum window's left edge for this window: beside it when the screen leaves room, else near
+    /// the screen's right edge.
+    int ErrataWindowLeft() const;
+    /// True when the page on screen is the dictionary's current page (or it has none yet).
+    bool IsShownPageOf(const DicItem& item) const;
+    /// Two native paths name the same file: compared exactly once links and relative parts are resolved,
+    /// since Linux file names differ by letter case.
+    static bool SameFile(const QString& a, const QString& b);
 
     // ===== Menus (MainWindowMenus.cpp) =====================================================================
 
     void Event_EnableMenuItems() override;
     MenuHandlerTable& MenuHandlers() override { return handlers_; }
+    bool _EditSelectAll_Action();
 
     // ===== Find in PDF (MainWindowFind.cpp) ================================================================
 
@@ -259,6 +274,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void SearchOptionBV_Open();
     /// True when the key is consumed.
     bool SearchPDF_KeyDown(const QString& key);
+    bool _EditSearchPDF_Action();
+    bool _EditStartSearch_Action();
 
     // ===== Outside dictionaries and companion windows (MainWindowOutsideLinks.cpp) =========================
 
@@ -271,12 +288,22 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     bool Canvas1_MouseDown(int x, int y);
     void Canvas1_MouseUp(int x, int y);
     void VersionST_Open();
+    /// Opens the DEAF bibliography's entry of the abbreviation selected in the PDF view.
+    void ShowDEAFabb();
+    bool _DicAppWinfromPDF_Action();
+    bool _DicAppWinLatin_Action();
+    bool _DictionaryOpenDictionaryGroupFolder_Action();
 
     // ===== Mode switch (MainWindowModeSwitch.cpp) ==========================================================
 
-    /// 0 browse mode; any other value dictionary edition mode.
+    /// 0 browse mode; any other value dictionary edition mode. Nothing while no group row or no dictionary
+    /// row is selected.
     void ModeConfiguration(int mode);
+    bool _FileEditDictionaryMode_Action();
+    bool _FileBrowsemode_Action();
     void HeadwordWinCB_Action();
+    /// The viewer now shown: the PDF view's host or the picture canvas.
+    QWidget* ViewerInUse() const;
 
     // ===== Edition side (MainWindowEdit*.cpp) ==============================================================
 
@@ -285,6 +312,17 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void EditTF_TextChange(int index);
     void SaveBT_Action(int index);
     void RecountBV_Action();
+    /// Fills the three edition lists from the open dictionary's index files.
+    void Edit_MakeLists();
+
+    // ===== Dictionary tools (MainWindowToolCommands.cpp) ===================================================
+
+    /// Opens the order dialog on this window's group; nothing without a group or in edition mode.
+    bool _DictionarySetdictionarygroup_Action();
+    /// Opens the export dialog.
+    bool _DictionaryExportdictionaries_Action();
+    /// "Set dictionary group ..." is enabled while a group is chosen, in browse mode only.
+    void EnableToolCommands();
 
     // ===== Window operations the application's commands use (MainWindow.cpp) ==============================
 
@@ -333,6 +371,10 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     /// Rows of DicPU, lines of DictionaryGroupPref and slots of DicItems emptied together.
     void ClearGroupState();
+    /// Shows the dictionary's current page in the PDF view; false (the user told) when it cannot.
+    bool ShowPdfPage(DicItem& item);
+    /// Nothing on screen in either viewer.
+    void ClearPageArea();
     /// Shows the settings of the opened dictionary in the browse bar.
     void ShowDictionarySettings(const DicItem& item);
 

@@ -10,3 +10,5 @@ void MainWindow::EditTF_TextChange(int) {}
 void MainWindow::SaveBT_Action(int) {}
 
 void MainWindow::RecountBV_Action() {}
+
+void MainWindow::Edit_MakeLists() {}

@@ -6,11 +6,11 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
 #include "text/Fi_Module.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 
 namespace {
@@ -158,8 +158,8 @@ void MainWindow::WriteDictionaryGroupPref() {
     // Written whole into a new file that then takes the old one's place: a failed write leaves the old
     // file as it was.
     const QByteArray bytes = DictionaryGroupPref.join(QLatin1Char('\n')).toUtf8();
-    QSaveFile out(DictionaryGroupPrefFi.NativePath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    platform::WholeFileWriter out(DictionaryGroupPrefFi.NativePath());
+    if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
         throw platform::IOException(QStringLiteral("The dictionary-group file \"%1\" could not be written.")
                                         .arg(DictionaryGroupPrefFi.NativePath()));
     }

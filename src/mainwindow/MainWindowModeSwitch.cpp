@@ -1,10 +1,93 @@
 // The switch between browse mode and dictionary edition mode, and the headword window's check box.
+#include "app/ThisAppModule.h"
 #include "display/HeadWordWin.h"
+#include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/ControlLayout.h"
 
-// Until edition mode exists, a dictionary that asks for it (one whose index files were just written)
-// stays open in browse mode.
-void MainWindow::ModeConfiguration(int) {}
+#include <algorithm>
+
+namespace {
+
+/// The edition panel takes the window's left part; the page view gives up that much of its width.
+constexpr int kEditionPanelRoom = 400;
+
+}  // namespace
+
+QWidget* MainWindow::ViewerInUse() const {
+    return ViewerIndex == 0 ? static_cast<QWidget*>(viewer) : Viewer_Canvas;
+}
+
+void MainWindow::ModeConfiguration(int mode) {
+    if (DicGrPU->ListIndex() == -1 || DicPU->ListIndex() == -1) {
+        return;
+    }
+    // The viewer in use is the one moved both ways: the other lies hidden at 5 x 5, and moving it instead
+    // would leave the page under the edition panel.
+    if (mode == 0) {
+        if (CurrentMode == 0) {
+            return;
+        }
+        for (int i = 0; i < 3; ++i) {
+            LB(i)->DeleteAllRows();
+        }
+        for (int i = 0; i < 3; ++i) {
+            EditTF(i)->setText(QString());
+        }
+        QWidget* page = ViewerInUse();
+        EditTabPanel->hide();
+        QRect panel = EditTabPanel->geometry();
+        panel.moveLeft(-405);
+        panel.setHeight(std::max(0, page->y() + page->height() - 20));
+        layout_->Replace(EditTabPanel, panel);
+        BrowsePL->setEnabled(true);
+        BrowsePL->setVisible(true);
+        QRect bounds = page->geometry();
+        bounds.moveLeft(0);
+        bounds.setWidth(Width());
+        layout_->Replace(page, bounds);
+        MakeDicPU(DicGrPU->RowTag(DicGrPU->ListIndex()));
+        DicPU->SetListIndex(CurrentDicItemNum);
+        CurrentMode = 0;
+        if (ThisAppModule::HeadWordWinShown) {
+            if (HeadWordWin* window = HeadWordWin::Existing()) {
+                window->close();
+            }
+        }
+        return;
+    }
+    setWindowTitle(QString());
+    if (CurrentMode == 1) {
+        return;
+    }
+    BrowsePL->setEnabled(false);
+    BrowsePL->setVisible(false);
+    QWidget* page = ViewerInUse();
+    QRect bounds = page->geometry();
+    bounds.moveLeft(bounds.left() + kEditionPanelRoom);
+    bounds.setWidth(std::max(0, bounds.width() - kEditionPanelRoom));
+    layout_->Replace(page, bounds);
+    QRect panel = EditTabPanel->geometry();
+    panel.moveLeft(5);
+    layout_->Replace(EditTabPanel, panel);
+    EditTabPanel->setVisible(true);
+    CurrentMode = 1;
+    Edit_MakeLists();
+    HeadWordWin* window = HeadWordWin::Instance();
+    window->SetTop(Top() + 15);
+    window->SetLeft(Left() + page->x() + 10);
+    window->show();
+}
+
+bool MainWindow::_FileEditDictionaryMode_Action() {
+    ModeConfiguration(1);
+    return true;
+}
+
+bool MainWindow::_FileBrowsemode_Action() {
+    ModeConfiguration(0);
+    return true;
+}
 
 void MainWindow::HeadwordWinCB_Action() {
     HeadWordWin* window = HeadWordWin::Instance();

@@ -3,10 +3,10 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Screens.h"
+#include "platform/WholeFileWriter.h"
 #include "text/NumberText.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -41,8 +41,8 @@ void MainWindow::MainWindowPrefs(int x) {
                                    QString::number(Height()),
                                    ThisAppModule::FiveK ? QStringLiteral("1") : QStringLiteral("0")};
         const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8();
-        QSaveFile out(file.NativePath());
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        platform::WholeFileWriter out(file.NativePath());
+        if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
             throw platform::IOException(QStringLiteral("The file \"%1\" could not be written.").arg(file.NativePath()));
         }
         return;

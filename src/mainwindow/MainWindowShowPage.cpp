@@ -5,9 +5,11 @@
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
+#include "platform/Dialogs.h"
 #include "platform/pdf/PdfDocument.h"
 #include "text/NumberText.h"
 
+#include <QFileInfo>
 #include <cmath>
 
 void MainWindow::ShowPagePicture(DicItem& item) {
@@ -15,45 +17,80 @@ void MainWindow::ShowPagePicture(DicItem& item) {
         // The box's change handler switches the viewers before the page is shown.
         CanvasModeCB->setChecked(item.ViewerMode == 1);
     }
-    const bool havePage = !item.PictureFi.IsNull() && item.PictureFi.Exists();
-    if (ViewerIndex != 0 && havePage) {
+    if (item.PictureFi.IsNull()) {
+        return;
+    }
+    if (!item.PictureFi.Exists()) {
+        // The previous page (perhaps another dictionary's) must not stay on screen as if it were this one.
+        ClearPageArea();
+        platform::MsgBox(QStringLiteral("The page file \"%1\" cannot be found.").arg(item.PictureFi.NativePath()));
+        return;
+    }
+    if (ViewerIndex != 0) {
         Viewer_Canvas->SetDisplayMode(item.PDFdisplaysize, 1.0);
         Viewer_Canvas->GetPageFromFi(item.PictureFi, item.PdfPageNum);
-    }
-    if (ViewerIndex == 0 && havePage) {
-        const QString path = item.PictureFi.NativePath();
-        if (!PDFdoc || path.compare(PDFdocFiPath, Qt::CaseInsensitive) != 0) {
-            PDFdoc = platform::PdfDocument::Open(item.PictureFi);
-            PDFView->setDocument(PDFdoc);
-            PDFdocFiPath = path;
-        }
-        platform::PdfPage page = PDFdoc->pageAtIndex(item.PdfPageNum - 1);
-        PDFView->setShouldAntiAlias(false);
-        PDFView->setDisplayMode(0);
-        PDFView->setAutoScales(true);
-        if (item.PDFdisplaysize != 0) {
-            PDFView->setScaleFactor(1.0);
-            const double rowWidth = PDFView->rowSizeForPage(page).width();
-            if (rowWidth > 0) {
-                PDFView->setScaleFactor(viewer->width() / rowWidth);
-            }
-        } else {
-            PDFView->setAutoScales(true);
-        }
-        page = PDFdoc->pageAtIndex(item.PdfPageNum - 1);
-        PDFView->setDocument(PDFdoc);
-        PDFView->goToPage(page);
-        if (item.PDFdisplaysize == 1) {
-            PDFView->scrollPageDown();
-        }
-    }
-    if (ViewerIndex == 1) {
         Viewer_Canvas->update();
+    } else if (!ShowPdfPage(item)) {
+        return;
     }
     // A page looked up from the keyboard alone must reach the screen too, not wait for a mouse move.
-    if (havePage) {
-        (ViewerIndex == 0 ? static_cast<QWidget*>(viewer) : Viewer_Canvas)->setVisible(true);
+    ViewerInUse()->setVisible(true);
+}
+
+bool MainWindow::ShowPdfPage(DicItem& item) {
+    const QString path = item.PictureFi.NativePath();
+    std::shared_ptr<platform::PdfDocument> document = PDFdoc;
+    if (!document || !SameFile(path, PDFdocFiPath)) {
+        document = platform::PdfDocument::Open(item.PictureFi);
+        if (!document->isOpen()) {
+            platform::MsgBox(QStringLiteral("The PDF file \"%1\" cannot be opened.").arg(path));
+            return false;
+        }
     }
+    platform::PdfPage page = document->pageAtIndex(item.PdfPageNum - 1);
+    if (page.isNull()) {
+        platform::MsgBox(QStringLiteral("The PDF file \"%1\" has no page %2.").arg(path).arg(item.PdfPageNum));
+        return false;
+    }
+    if (document != PDFdoc) {
+        PDFdoc = document;
+        PDFView->setDocument(PDFdoc);
+        PDFdocFiPath = path;
+    }
+    PDFView->setShouldAntiAlias(false);
+    PDFView->setDisplayMode(0);
+    PDFView->setAutoScales(true);
+    if (item.PDFdisplaysize != 0) {
+        PDFView->setScaleFactor(1.0);
+        const double rowWidth = PDFView->rowSizeForPage(page).width();
+        if (rowWidth > 0) {
+            PDFView->setScaleFactor(viewer->width() / rowWidth);
+        }
+    } else {
+        PDFView->setAutoScales(true);
+    }
+    PDFView->goToPage(page);
+    if (item.PDFdisplaysize == 1) {
+        PDFView->scrollPageDown();
+    }
+    return true;
+}
+
+void MainWindow::ClearPageArea() {
+    PDFdoc.reset();
+    PDFdocFiPath.clear();
+    PDFView->setDocument(nullptr);
+    Viewer_Canvas->SetPicture(QImage());
+    Viewer_Canvas->PictureFi = FolderItem();
+}
+
+bool MainWindow::SameFile(const QString& a, const QString& b) {
+    auto resolved = [](const QString& path) {
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    };
+    return !a.isEmpty() && !b.isEmpty() && resolved(a) == resolved(b);
 }
 
 void MainWindow::SwitchViewer() {

@@ -1,8 +1,11 @@
 // The window title as the status line, the "Errata" button and the "Table" button.
 #include "dictionary/DicItem.h"
 #include "display/MyPDFView.h"
+#include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/Screens.h"
 #include "platform/pdf/PdfDocument.h"
+#include "reference/ErrataWindow.h"
 
 void MainWindow::Timer1_Action() {
     if (CurrentMode == 1 || DicItems.empty() || !PDFdoc || CurrentDicItemNum == -1) {
@@ -12,11 +15,19 @@ void MainWindow::Timer1_Action() {
     if (!item) {
         return;
     }
-    const int i = PDFdoc->indexForPage(PDFView->currentPage());
+    // After a switch to a dictionary that showed no page, the page on screen is still another
+    // dictionary's: neither the new one's headwords nor its errata describe it.
+    if (!IsShownPageOf(*item)) {
+        setWindowTitle(QString());
+        ErrataFi = FolderItem();
+        ErrataBV->setEnabled(false);
+        return;
+    }
     QString title;
     if (item->PdfPageMode) {
-        // An index file shorter than the PDF, or a document left from another dictionary of the group,
-        // has no line for the page on screen: the book part is then empty.
+        const int i = PDFdoc->indexForPage(PDFView->currentPage());
+        // An index file shorter than the PDF has no line for the page on screen: the book part is then
+        // empty.
         const QString book = i >= 0 && i < item->HeadWords.size() ? item->HeadWords[i] : QString();
         title = CurrentSearchInfo + QStringLiteral("      ◆ CURRENT PAGE ◆ book: ") + book + QStringLiteral("; pdf: ") +
                 QString::number(i + 1);
@@ -28,6 +39,40 @@ void MainWindow::Timer1_Action() {
     ErrataBV->setEnabled(!ErrataFi.IsNull());
 }
 
-void MainWindow::ErrataBV_Action() {}
+bool MainWindow::IsShownPageOf(const DicItem& item) const {
+    if (item.PictureFi.IsNull()) {
+        // Nothing of this dictionary has been shown yet; the title form for that is the empty one.
+        return true;
+    }
+    if (ViewerIndex != 0) {
+        return !Viewer_Canvas->PictureFi.IsNull() &&
+               SameFile(Viewer_Canvas->PictureFi.NativePath(), item.PictureFi.NativePath());
+    }
+    return PDFdoc && SameFile(PDFdocFiPath, item.PictureFi.NativePath());
+}
 
-void MainWindow::ContentsBV_Action() {}
+int MainWindow::ErrataWindowLeft() const {
+    const int available = platform::ScreenAvailableArea(0).width();
+    const int room = available - Width();
+    return room < 500 ? available - 600 : Left() + Width() + 20;
+}
+
+void MainWindow::ErrataBV_Action() {
+    ErrataWindow* errata = ErrataWindow::Instance();
+    errata->SetLeft(ErrataWindowLeft());
+    errata->Show();
+    errata->MyParentWindow = this;
+    errata->load();
+}
+
+void MainWindow::ContentsBV_Action() {
+    // The rows can be another dictionary's (they are set when a dictionary is first opened), and the
+    // slot can be empty after the group was reordered: then there is no contents line to go to.
+    DicItem* item = CurrentDicItem();
+    const int row = ContentsBV->MenuValue;
+    if (!item || row < 0 || row >= item->TOC.size()) {
+        return;
+    }
+    setWindowTitle(item->TreatTOC(row));
+    ShowPagePicture(*item);
+}

@@ -7,11 +7,13 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/pdf/PdfDocument.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenuBar>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -20,6 +22,32 @@ namespace {
 QJsonArray GlobalRect(const QWidget* widget) {
     const QPoint at = widget->mapToGlobal(QPoint(0, 0));
     return {at.x(), at.y(), widget->width(), widget->height()};
+}
+
+/// The menus of the window's bar, and the window in front (a tool window, a message box, a file dialog) with
+/// its named controls, so tests can reach what the main window's state does not hold.
+void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
+    QJsonObject menus;
+    for (QAction* menu : window->menuBar()->actions()) {
+        const QRect at = window->menuBar()->actionGeometry(menu);
+        const QPoint global = window->menuBar()->mapToGlobal(at.topLeft());
+        menus[menu->text()] = QJsonArray{global.x(), global.y(), at.width(), at.height()};
+    }
+    state["menus"] = menus;
+    QWidget* front =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    if (!front) {
+        return;
+    }
+    state["frontWindow"] = front->windowTitle();
+    state["frontWindowClass"] = QLatin1String(front->metaObject()->className());
+    QJsonObject controls;
+    for (const QWidget* control : front->findChildren<QWidget*>()) {
+        if (!control->objectName().isEmpty() && control->isVisible()) {
+            controls[control->objectName()] = GlobalRect(control);
+        }
+    }
+    state["frontControls"] = controls;
 }
 
 QJsonObject StateOf(MainWindow* window) {
@@ -59,6 +87,7 @@ QJsonObject StateOf(MainWindow* window) {
         state["pdfPageRendered"] = window->PDFView->isCurrentPageRendered();
     }
     state["canvasHasPicture"] = !window->Viewer_Canvas->SC_Pict.isNull();
+    AddMenusAndFrontWindow(window, state);
     return state;
 }
 

@@ -2,10 +2,10 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
 
 #include <zip.h>
 #include <QFile>
-#include <QSaveFile>
 #include <vector>
 
 namespace platform {
@@ -143,19 +143,12 @@ FolderItem ZipArchive::Extract(const QString& entryName, const FolderItem& folde
         return {};
     }
     const FolderItem target = folder.ExactChild(outputName);
-    // QSaveFile writes through a link to its target: a link of that name goes first, so nothing outside
-    // the folder is ever written.
-    if (target.Alias() && !target.Delete()) {
-        zip_fclose(entry);
-        error_ = QStringLiteral("the link \"%1\" cannot be removed").arg(target.NativePath());
-        return {};
-    }
-    // Written beside the target and renamed over it at the end: a failed copy leaves no partial file.
-    QSaveFile out(target.NativePath());
-    out.setDirectWriteFallback(false);
-    bool ok = out.open(QIODevice::WriteOnly);
+    // Written beside the target and renamed over it at the end: a failed copy leaves no partial file, and
+    // a link of that name is replaced, so nothing outside the folder is ever written.
+    WholeFileWriter out(target.NativePath());
+    bool ok = out.Open();
     if (!ok) {
-        error_ = out.errorString();
+        error_ = out.ErrorString();
     }
     std::vector<char> buffer(static_cast<size_t>(kChunkSize));
     while (ok) {
@@ -165,18 +158,18 @@ FolderItem ZipArchive::Extract(const QString& entryName, const FolderItem& folde
             ok = false;
         } else if (got == 0) {
             break;
-        } else if (out.write(buffer.data(), got) != got) {
-            error_ = out.errorString();
+        } else if (!out.Write(buffer.data(), got)) {
+            error_ = out.ErrorString();
             ok = false;
         }
     }
     zip_fclose(entry);
     if (!ok) {
-        out.cancelWriting();
+        out.Cancel();
         return {};
     }
-    if (!out.commit()) {
-        error_ = out.errorString();
+    if (!out.Commit()) {
+        error_ = out.ErrorString();
         return {};
     }
     return target;

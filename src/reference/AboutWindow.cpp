@@ -2,22 +2,19 @@
 
 #include "app/App.h"
 #include "app/ErrorReport.h"
-#include "app/MainMenuBar.h"
 #include "app/Resources.h"
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"
 #include "platform/Screens.h"
+#include "platform/SingleWindow.h"
 #include "reference/AboutCredits.h"
 
-#include <QCloseEvent>
-#include <QMenuBar>
 #include <QPainter>
-#include <QPointer>
 #include <QShortcut>
 
 namespace {
 
-QPointer<AboutWindow> single;
+platform::SingleWindow<AboutWindow> single;
 
 }  // namespace
 
@@ -26,26 +23,18 @@ const QString AboutWindow::kMailAddress = QStringLiteral("folivant@tamlin-softwa
 const QString AboutWindow::kWebSite = QStringLiteral("https://tamlin-software.example/");
 
 AboutWindow* AboutWindow::Instance() {
-    if (!single || single->closed_) {
-        single = new AboutWindow();
-    }
-    return single;
+    return single.Get([] { return new AboutWindow(); });
 }
 
 AboutWindow* AboutWindow::Existing() {
-    return single && !single->closed_ ? single.data() : nullptr;
+    return single.Existing();
 }
 
-AboutWindow::AboutWindow() {
-    setAttribute(Qt::WA_DeleteOnClose);
-    MainMenuBar::Instance().InstallInto(menuBar());
+AboutWindow::AboutWindow() : ReferenceWindow(kDesignWidth, kDesignHeight) {
     // A movable modal box: a title bar to move it by, no close, minimise or zoom box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QStringLiteral("About Folivant2"));
-    auto* content = new QWidget(this);
-    setCentralWidget(content);
-    content->resize(kDesignWidth, kDesignHeight);
     setFixedSize(kDesignWidth, kDesignHeight + MenuBarHeight());
     CreateControls();
     ErrorReport::Guard([this] { Event_Open(); });
@@ -115,11 +104,6 @@ void AboutWindow::CreateControls() {
     connect(escape, &QShortcut::activated, PushButton1, &QPushButton::click);
 }
 
-int AboutWindow::MenuBarHeight() const {
-    const QWidget* bar = menuWidget();
-    return bar ? bar->sizeHint().height() : 0;
-}
-
 void AboutWindow::Event_Open() {
     const QRect area = platform::ScreenAvailableArea(0);
     const int a = area.height();
@@ -160,33 +144,4 @@ void AboutWindow::ZoomBV_Action(int index) {
     } else if (index == 0) {
         HTMLViewer1->zoomOut(1);
     }
-}
-
-void AboutWindow::closeEvent(QCloseEvent* event) {
-    closed_ = true;
-    event->accept();
-}
-
-void AboutWindow::Show() {
-    show();
-    raise();
-    activateWindow();
-}
-
-int AboutWindow::Top() const {
-    return geometry().y();
-}
-
-int AboutWindow::Height() const {
-    return geometry().height() - MenuBarHeight();
-}
-
-void AboutWindow::SetTop(int top) {
-    QRect g = geometry();
-    g.moveTop(top);
-    setGeometry(g);
-}
-
-void AboutWindow::SetHeight(int height) {
-    setFixedHeight(height + MenuBarHeight());
 }

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "app/MenuHandlers.h"
 #include "mainwindow/ControlKinds.h"
+#include "reference/ReferenceWindow.h"
 
 #include <QLabel>
-#include <QMainWindow>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -16,7 +15,7 @@
 /// on first use by a click on a main window's logo:
 ///
 ///     AboutWindow::Instance()->Show();
-class AboutWindow : public QMainWindow, public MenuHandlerHost {
+class AboutWindow : public ReferenceWindow {
     Q_OBJECT
   public:
     static constexpr int kDesignWidth = 566;
@@ -60,24 +59,9 @@ class AboutWindow : public QMainWindow, public MenuHandlerHost {
     void PushButton1_Action();
     void ZoomBV_Action(int index);
 
-    MenuHandlerTable& MenuHandlers() override { return handlers_; }
-
-    /// Makes the box visible and brings it to the front.
-    void Show();
-    int Top() const;
-    int Height() const;
-    void SetTop(int top);
-    void SetHeight(int height);
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     AboutWindow();
     void CreateControls();
-    int MenuBarHeight() const;
 
     std::array<ZoomBV*, 2> zoom_{};
-    MenuHandlerTable handlers_;
-    bool closed_ = false;
 };

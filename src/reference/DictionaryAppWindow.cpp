@@ -9,6 +9,7 @@
 #include "platform/Definitions.h"
 #include "platform/SingleWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenuBar>
@@ -48,11 +49,13 @@ DictionaryAppWindow* DictionaryAppWindow::Existing() {
     return single.Existing();
 }
 
-DictionaryAppWindow::DictionaryAppWindow() {
-    setAttribute(Qt::WA_DeleteOnClose);
+DictionaryAppWindow::DictionaryAppWindow() : ReferenceWindow(kDesignWidth, kDesignHeight) {
     Layout();
     CreateControls();
     ErrorReport::Guard([this] { Event_Open(); });
+    // A floating window does not keep the program running: when the last main window closes, the
+    // program ends without closing it, so it closes itself to keep its geometry.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
     show();
 }
 
@@ -66,14 +69,9 @@ DictionaryAppWindow::~DictionaryAppWindow() {
 }
 
 void DictionaryAppWindow::Layout() {
-    MainMenuBar::Instance().InstallInto(menuBar());
     // A floating window: it stays above the main windows.
     setWindowFlag(Qt::Tool);
     setWindowTitle(QStringLiteral("Dictionary"));
-    auto* content = new QWidget(this);
-    setCentralWidget(content);
-    content->resize(kDesignWidth, kDesignHeight);
-    resize(kDesignWidth, kDesignHeight + MenuBarHeight());
     // The collapse goes below the minimum height, so the strip's height is the floor here.
     setMinimumSize(kMinimumSize, kStripHeight + MenuBarHeight());
     setMaximumSize(kMaximumSize, kMaximumSize);
@@ -126,32 +124,10 @@ void DictionaryAppWindow::CreateControls() {
     connect(LatinWordCB, &QCheckBox::toggled, this, ErrorReport::Guarded([this](bool) { LatinWordCB_Action(); }));
 }
 
-int DictionaryAppWindow::MenuBarHeight() const {
-    const QWidget* bar = menuWidget();
-    return bar ? bar->sizeHint().height() : 0;
-}
-
-void DictionaryAppWindow::closeEvent(QCloseEvent* event) {
-    if (!closed_) {
-        closed_ = true;
-        ErrorReport::Guard([this] { Event_Close(); });
-    }
-    event->accept();
-}
-
 void DictionaryAppWindow::Event_EnableMenuItems() {
     if (MenuItem* latin = MainMenuBar::Instance().Lookup(QStringLiteral("DicAppWinLatin"))) {
         latin->SetEnabled(true);
     }
-}
-
-void DictionaryAppWindow::Show() {
-    if (isMinimized()) {
-        showNormal();
-    }
-    show();
-    raise();
-    activateWindow();
 }
 
 void DictionaryAppWindow::Minimize() {
@@ -220,41 +196,4 @@ bool DictionaryAppWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-int DictionaryAppWindow::Left() const {
-    return geometry().x();
-}
-int DictionaryAppWindow::Top() const {
-    return geometry().y();
-}
-int DictionaryAppWindow::Width() const {
-    return geometry().width();
-}
-int DictionaryAppWindow::Height() const {
-    return geometry().height() - MenuBarHeight();
-}
-
-void DictionaryAppWindow::SetLeft(int left) {
-    QRect g = geometry();
-    g.moveLeft(left);
-    setGeometry(g);
-}
-
-void DictionaryAppWindow::SetTop(int top) {
-    QRect g = geometry();
-    g.moveTop(top);
-    setGeometry(g);
-}
-
-void DictionaryAppWindow::SetWidth(int width) {
-    QRect g = geometry();
-    g.setWidth(width);
-    setGeometry(g);
-}
-
-void DictionaryAppWindow::SetHeight(int height) {
-    QRect g = geometry();
-    g.setHeight(height + MenuBarHeight());
-    setGeometry(g);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "app/MenuHandlers.h"
 #include "platform/FolderItem.h"
+#include "reference/ReferenceWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTextEdit>
 
@@ -14,11 +13,7 @@
 /// ticked. When the service knows no entry for the whole text, ever shorter beginnings of it are asked.
 /// The window can shrink to a strip of its top row, and keeps its geometry in "DicAppWinPrefs" (and,
 /// when that file is present, geometry and check box in "DitionaryAppWindowPref").
-///
-/// Left and Top are the screen position of the window (its menu bar row included); Width and Height
-/// the size of the content below the menu bar, so the design's 378 by 600 and the 50-pixel strip hold
-/// whatever the height of the menu bar row.
-class DictionaryAppWindow : public QMainWindow, public MenuHandlerHost {
+class DictionaryAppWindow : public ReferenceWindow {
     Q_OBJECT
   public:
     static constexpr int kDesignWidth = 378;
@@ -35,8 +30,6 @@ class DictionaryAppWindow : public QMainWindow, public MenuHandlerHost {
 
     ~DictionaryAppWindow() override;
 
-    /// Makes the window visible and brings it to the front.
-    void Show();
     /// Collapses the window to the strip and hands the keyboard to the active main window's search
     /// field; a window already collapsed is left as it is.
     void Minimize();
@@ -68,35 +61,20 @@ class DictionaryAppWindow : public QMainWindow, public MenuHandlerHost {
 
     // Window events.
     void Event_Open();
-    void Event_Close();
+    void Event_Close() override;
     void Event_EnableMenuItems() override;
-    MenuHandlerTable& MenuHandlers() override { return handlers_; }
-
-    int Left() const;
-    int Top() const;
-    int Width() const;
-    int Height() const;
-    void SetLeft(int left);
-    void SetTop(int top);
-    void SetWidth(int width);
-    void SetHeight(int height);
 
   protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     DictionaryAppWindow();
     void Layout();
     void CreateControls();
-    int MenuBarHeight() const;
     /// Reads left, top, width and height from the first four lines of the file and applies them, unless
     /// they are damaged; the lines read, for what follows them.
     QStringList ReadGeometry(const FolderItem& file);
     QStringList GeometryLines() const;
     /// Moves the window onto the main screen when no screen shows its top row.
     void KeepOnScreen();
-
-    MenuHandlerTable handlers_;
-    bool closed_ = false;
 };

@@ -2,11 +2,11 @@
 #include "app/ThisAppModule.h"
 #include "platform/PlatformErrors.h"
 #include "platform/Screens.h"
+#include "platform/WholeFileWriter.h"
 #include "reference/DictionaryAppWindow.h"
 #include "text/NumberText.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -37,8 +37,8 @@ QStringList ReadLines(const FolderItem& file) {
 }
 
 void WriteWhole(const FolderItem& file, const QByteArray& bytes) {
-    QSaveFile out(file.NativePath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+    platform::WholeFileWriter out(file.NativePath());
+    if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
         throw platform::IOException(QStringLiteral("The file \"%1\" could not be written.").arg(file.NativePath()));
     }
 }

@@ -1,18 +1,16 @@
 #include "reference/ErrataWindow.h"
 
 #include "app/ErrorReport.h"
-#include "app/MainMenuBar.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
+#include "platform/SingleWindow.h"
 
-#include <QCloseEvent>
-#include <QMenuBar>
 #include <QShortcut>
 #include <QUrl>
 
 namespace {
 
-QPointer<ErrataWindow> single;
+platform::SingleWindow<ErrataWindow> single;
 
 }  // namespace
 
@@ -31,26 +29,16 @@ FolderItem ErrataWindow::Owner::ErrataFi() {
 }
 
 ErrataWindow* ErrataWindow::Instance() {
-    if (!single || single->closed_) {
-        single = new ErrataWindow();
-    }
-    return single;
+    return single.Get([] { return new ErrataWindow(); });
 }
 
 ErrataWindow* ErrataWindow::Existing() {
-    return single && !single->closed_ ? single.data() : nullptr;
+    return single.Existing();
 }
 
-ErrataWindow::ErrataWindow() {
-    setAttribute(Qt::WA_DeleteOnClose);
-    MainMenuBar::Instance().InstallInto(menuBar());
+ErrataWindow::ErrataWindow() : ReferenceWindow(kDesignWidth, kDesignHeight) {
     setWindowTitle(QStringLiteral("Errata"));
-    auto* content = new QWidget(this);
-    setCentralWidget(content);
-    content->resize(kDesignWidth, kDesignHeight);
-    const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-    resize(kDesignWidth, kDesignHeight + bar);
-    setMinimumSize(64, 64 + bar);
+    setMinimumSize(64, 64 + MenuBarHeight());
     setMaximumSize(32000, 32000);
     CreateControls();
 }
@@ -149,27 +137,6 @@ void ErrataWindow::CloseBT_Action() {
     close();
 }
 
-void ErrataWindow::closeEvent(QCloseEvent* event) {
-    closed_ = true;
+void ErrataWindow::Event_Close() {
     Timer1->stop();
-    event->accept();
-}
-
-void ErrataWindow::Show() {
-    if (isMinimized()) {
-        showNormal();
-    }
-    show();
-    raise();
-    activateWindow();
-}
-
-int ErrataWindow::Left() const {
-    return geometry().x();
-}
-
-void ErrataWindow::SetLeft(int left) {
-    QRect g = geometry();
-    g.moveLeft(left);
-    setGeometry(g);
 }

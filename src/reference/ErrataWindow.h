@@ -1,11 +1,10 @@
 #pragma once
 
-#include "app/MenuHandlers.h"
 #include "platform/FolderItem.h"
+#include "reference/ReferenceWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -22,7 +21,7 @@ class MainWindow;
 ///     errata->Show();
 ///     errata->MyParentWindow = this;
 ///     errata->load();
-class ErrataWindow : public QMainWindow, public MenuHandlerHost {
+class ErrataWindow : public ReferenceWindow {
     Q_OBJECT
   public:
     static constexpr int kDesignWidth = 500;
@@ -69,15 +68,8 @@ class ErrataWindow : public QMainWindow, public MenuHandlerHost {
     void CheckBox1_Action();
     void CloseBT_Action();
 
-    MenuHandlerTable& MenuHandlers() override { return handlers_; }
-
-    /// Makes the window visible and brings it to the front.
-    void Show();
-    int Left() const;
-    void SetLeft(int left);
-
   protected:
-    void closeEvent(QCloseEvent* event) override;
+    void Event_Close() override;
 
   private:
     ErrataWindow();
@@ -85,7 +77,4 @@ class ErrataWindow : public QMainWindow, public MenuHandlerHost {
     /// The file-scheme URL of an erratum page.
     static QString URLOf(const FolderItem& file);
     void LoadURL(const QString& url);
-
-    MenuHandlerTable handlers_;
-    bool closed_ = false;
 };

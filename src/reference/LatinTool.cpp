@@ -2,10 +2,10 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/Shell.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace LatinTool {
 
@@ -47,8 +47,8 @@ Result Lookup(const QString& word) {
     }
     const FolderItem script = temporary.ExactChild(kScriptName);
     const QByteArray text = ScriptText(scratch.NativePath(), tool, word).toUtf8();
-    QSaveFile file(script.NativePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    platform::WholeFileWriter file(script.NativePath());
+    if (!file.Open() || !file.Write(text) || !file.Commit()) {
         result.failure = QStringLiteral("The Latin tool was not run: the script \"%1\" could not be written.")
                              .arg(script.NativePath());
         return result;

@@ -3,10 +3,10 @@
 
 #include "platform/Dialogs.h"
 #include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 namespace Fi_Module {
@@ -34,9 +34,9 @@ bool CopyFileContent(const QString& sourcePath, const QString& targetPath, QStri
         failure = QStringLiteral("%1 could not be read: %2").arg(Quoted(sourcePath), in.errorString());
         return false;
     }
-    QSaveFile out(targetPath);
-    if (!out.open(QIODevice::WriteOnly)) {
-        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(targetPath), out.errorString());
+    platform::WholeFileWriter out(targetPath);
+    if (!out.Open()) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(targetPath), out.ErrorString());
         return false;
     }
     constexpr qint64 chunkSize = 1 << 20;
@@ -44,15 +44,15 @@ bool CopyFileContent(const QString& sourcePath, const QString& targetPath, QStri
         const QByteArray chunk = in.read(chunkSize);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
             failure = QStringLiteral("%1 could not be read: %2").arg(Quoted(sourcePath), in.errorString());
-            out.cancelWriting();
+            out.Cancel();
             return false;
         }
-        if (out.write(chunk) != chunk.size()) {
+        if (!out.Write(chunk)) {
             break;
         }
     }
-    if (!out.commit()) {
-        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(targetPath), out.errorString());
+    if (!out.Commit()) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(targetPath), out.ErrorString());
         return false;
     }
     QFile::setPermissions(targetPath, in.permissions());

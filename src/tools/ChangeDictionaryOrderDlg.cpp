@@ -5,16 +5,16 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
 #include "platform/PlatformErrors.h"
+#include "platform/SingleWindow.h"
 #include "tools/ToolWindowFrame.h"
 
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QSignalBlocker>
 
 using platform::Lock;
 
 namespace {
-QPointer<ChangeDictionaryOrderDlg> single;
+platform::SingleWindow<ChangeDictionaryOrderDlg> single;
 
 constexpr int kWidth = 456;
 constexpr int kHeight = 626;
@@ -24,14 +24,11 @@ constexpr int kOwnerRowRole = Qt::UserRole + 1;
 }  // namespace
 
 ChangeDictionaryOrderDlg* ChangeDictionaryOrderDlg::Instance() {
-    if (!single) {
-        single = new ChangeDictionaryOrderDlg();
-    }
-    return single;
+    return single.Get([] { return new ChangeDictionaryOrderDlg(); });
 }
 
 ChangeDictionaryOrderDlg* ChangeDictionaryOrderDlg::Existing() {
-    return single;
+    return single.Existing();
 }
 
 ChangeDictionaryOrderDlg::ChangeDictionaryOrderDlg() {
@@ -103,14 +100,6 @@ void ChangeDictionaryOrderDlg::Show() {
     activateWindow();
 }
 
-void ChangeDictionaryOrderDlg::closeEvent(QCloseEvent* event) {
-    // A dialog on its way out is never handed out again.
-    if (single == this) {
-        single = nullptr;
-    }
-    event->accept();
-}
-
 MainWindow& ChangeDictionaryOrderDlg::Owner() const {
     if (!ObjMainWindow) {
         throw platform::NilObjectException(QStringLiteral("The order dialog has no main window."));
@@ -120,6 +109,8 @@ MainWindow& ChangeDictionaryOrderDlg::Owner() const {
 
 void ChangeDictionaryOrderDlg::MakeList() {
     MainWindow& owner = Owner();
+    // Filled again on an open dialog, the list must not hold a dictionary twice: OK would write it twice.
+    LB->clear();
     for (int i = 0; i < owner.DictionaryGroupPref.size(); ++i) {
         const QStringList fields = owner.DictionaryGroupPref[i].split(QLatin1Char('\t'));
         auto* row = new QTreeWidgetItem(LB);

@@ -35,7 +35,7 @@ class ChangeDictionaryOrderDlg : public QMainWindow {
     QPushButton* OKBT = nullptr;
     QLabel* Label1 = nullptr;
 
-    /// Fills the list from the owner window's preference lines and pop-up.
+    /// Fills the list afresh from the owner window's preference lines and pop-up.
     void MakeList();
     /// Writes the list back to the owner window and its preference file, then closes.
     void OKBT_Action();
@@ -43,9 +43,6 @@ class ChangeDictionaryOrderDlg : public QMainWindow {
 
     /// Makes the dialog visible and brings it to the front.
     void Show();
-
-  protected:
-    void closeEvent(QCloseEvent* event) override;
 
   private:
     ChangeDictionaryOrderDlg();

@@ -235,12 +235,12 @@ TEST_F(MenuBarTest, ChoosingAnItemRunsTheActiveWindowsCommandThenTheApplications
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
     QList<int> chosen;
-    window->MenuHandlers().Bind("changedic", [&chosen](int index) {
+    window->MenuHandlers().Bind("pagemanipulation", [&chosen](int index) {
         chosen << index;
         return true;
     });
     MainMenuBar::Instance().RefreshEnabledState();
-    MainMenuBar::Instance().Child("DictionaryManipulation")->Children()[0]->Action()->trigger();
+    MainMenuBar::Instance().Lookup("PageManipulation", 1)->Action()->trigger();
     EXPECT_EQ(chosen, QList<int>{1});
 
     // The application binds "specialDictionaryAppWindow"; the item is SpecialDictionaryAppWindow.

@@ -3,6 +3,7 @@
 #include "support/SampleDictionaries.h"
 
 #include <QDir>
+#include <limits>
 
 namespace {
 
@@ -147,15 +148,19 @@ class Paging : public DictionaryFixture {
 
 TEST_F(Paging, StepsOverAllEntriesWithoutWrapping) {
     std::unique_ptr<DicItem> dic = OpenPictures(5);
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
     const struct {
         int from;
         int code;
         bool changed;
         int to;
     } cases[] = {
-        {0, 0, false, 0}, {4, 1, false, 4}, {0, 6, false, 0}, {2, 1, true, 3},  {2, 0, true, 1},  {2, 7, true, 4},
-        {2, 6, true, 0},  {2, 2, false, 2}, {2, 3, false, 2}, {2, 4, false, 2}, {2, 5, false, 2}, {-1, 0, true, 0},
-        {-1, 1, true, 0}, {-1, 6, true, 0}, {-1, 7, true, 4}, {9, 0, true, 4},  // left outside: nearest entry
+        {0, 0, false, 0}, {4, 1, false, 4},   {0, 6, false, 0},   {2, 1, true, 3},    {2, 0, true, 1},
+        {2, 7, true, 4},  {2, 6, true, 0},    {2, 2, false, 2},   {2, 3, false, 2},   {2, 4, false, 2},
+        {2, 5, false, 2}, {-1, 0, true, 0},   {-1, 1, true, 0},   {-1, 6, true, 0},   {-1, 7, true, 4},
+        {9, 0, true, 4},  // left outside: nearest entry
+        {9, 1, true, 4},  {kMax, 1, true, 4}, {kMax, 0, true, 4}, {kMin, 0, true, 0}, {kMin, 1, true, 0},
     };
     for (const auto& c : cases) {
         dic->CurrentNum = c.from;

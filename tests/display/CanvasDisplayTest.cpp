@@ -258,4 +258,61 @@ TEST_F(CanvasDisplay, OverlaysDrawTheEmphasisedLineInItsColour) {
     EXPECT_EQ(canvas.SC_Pict.pixel(300, 50), qRgb(255, 255, 255));
 }
 
+TEST_F(CanvasDisplay, ItsOwnOverlayColoursHoldWhateverTheLayoutSetBefore) {
+    // The main window's layout sets the four colours to black right after making the canvas; the
+    // canvas's own set-up runs when it is first shown, after that.
+    NewSmartCanvas laidOut;
+    laidOut.AddStringBox_Color = laidOut.AddString_Color = laidOut.AddString_EmphColor = laidOut.AddStringBox_BoxColor =
+        QColor(0, 0, 0);
+    laidOut.resize(400, 200);
+    laidOut.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&laidOut));
+    EXPECT_EQ(laidOut.AddString_Color, QColor(0x01, 0x18, 0x92));
+    EXPECT_EQ(laidOut.AddString_EmphColor, QColor(0xFF, 0x26, 0x00));
+    EXPECT_EQ(laidOut.AddStringBox_BoxColor, QColor(0xFE, 0xFF, 0xFF));
+    EXPECT_EQ(laidOut.AddStringBox_Color, QColor(0, 0, 0));
+
+    // Set once shown, a colour stays: the set-up runs only at the first showing.
+    laidOut.AddString_Color = QColor(0, 0x80, 0);
+    laidOut.hide();
+    laidOut.show();
+    EXPECT_EQ(laidOut.AddString_Color, QColor(0, 0x80, 0));
+}
+
+TEST_F(CanvasDisplay, BoxedAndPictureOverlaysOnThePixels) {
+    Show(400, 200);
+    canvas.SetPicture(Picture(400, 200, QColor(0x80, 0x80, 0x80)));
+    canvas.SetDisplayMode(2, 1.0);
+    canvas.AddStringBox_Size = 20;
+    canvas.AddStringBox_Strings << "MM\t100\t60";
+    QImage overlay(20, 10, QImage::Format_RGB32);
+    overlay.fill(QColor(0xFF, 0, 0));
+    canvas.AddImage_Pict = overlay;
+    canvas.AddImage_PosSize = {300, 120, 60};
+    const QImage shown = Shown();
+    const QRgb grey = qRgb(0x80, 0x80, 0x80);
+
+    // The box starts 20 left of and 10 above the line's point, in the box colour, with the text in it.
+    EXPECT_EQ(display_testing::Rgb(shown, 81, 51), 0xFEFFFFu);
+    EXPECT_EQ(display_testing::Rgb(shown, 79, 51), 0x808080u);
+    EXPECT_EQ(display_testing::Rgb(shown, 81, 49), 0x808080u);
+    int dark = 0;
+    for (int y = 50; y < 140; ++y) {
+        for (int x = 80; x < 220; ++x) {
+            dark += Near(shown.pixel(x, y), qRgb(0, 0, 0), 60) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 20) << "the boxed text is drawn in its own colour";
+
+    // The picture overlay: 60 wide at (300, 120), as high as its proportions say (30).
+    EXPECT_EQ(display_testing::Rgb(shown, 301, 121), 0xFF0000u);
+    EXPECT_EQ(display_testing::Rgb(shown, 358, 148), 0xFF0000u);
+    EXPECT_TRUE(Near(shown.pixel(330, 152), grey, 10));
+    EXPECT_TRUE(Near(shown.pixel(298, 135), grey, 10));
+    EXPECT_TRUE(Near(shown.pixel(362, 135), grey, 10));
+    // Nothing of either is kept in the page picture.
+    EXPECT_EQ(canvas.SC_Pict.pixel(81, 51), grey);
+    EXPECT_EQ(canvas.SC_Pict.pixel(330, 135), grey);
+}
+
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(PageRendering, OtherPagesRenderAndTheDocumentAnswersBesideARenderThatNeve
     EXPECT_EQ(doc->findStringFromSelection("Endless", {}, 0).firstPage().index(), 1);
 }
 
-class EndlessPageInTheView : public PageRendering {
+class RenderingInTheView : public PageRendering {
   protected:
     void SetUp() override {
         host.resize(500, 600);
@@ -95,7 +95,7 @@ class EndlessPageInTheView : public PageRendering {
     MyPDFView* view = nullptr;
 };
 
-TEST_F(EndlessPageInTheView, OtherPagesAndDocumentsShowWhileItRendersAndTheViewSaysSo) {
+TEST_F(RenderingInTheView, OtherPagesAndDocumentsShowWhileItRendersAndTheViewSaysSo) {
     enum class Endless { Shown, RenderedAhead };
     for (Endless endless : {Endless::Shown, Endless::RenderedAhead}) {
         SCOPED_TRACE(endless == Endless::Shown ? "the endless page shown" : "the endless page rendered ahead");
@@ -146,7 +146,7 @@ TEST_F(EndlessPageInTheView, OtherPagesAndDocumentsShowWhileItRendersAndTheViewS
     ownedHost.reset();
 }
 
-TEST_F(EndlessPageInTheView, TurningAtOnceRendersEachPageOnce) {
+TEST_F(RenderingInTheView, TurningAtOnceRendersEachPageOnce) {
     auto doc = OpenText({"One", "Two", "Three", "Four", "Five", "Six"});
     view->setAutoScales(true);
     view->setDocument(doc);
@@ -156,6 +156,26 @@ TEST_F(EndlessPageInTheView, TurningAtOnceRendersEachPageOnce) {
     }
     view->renderer().waitUntilIdle();
     EXPECT_EQ(view->renderer().rendersStarted(), 6) << "a page was rendered, thrown away and rendered again";
+}
+
+TEST_F(RenderingInTheView, PagesAheadNeverPushThePageShownOutOfTheCache) {
+    // Room for the page shown and one page ahead, not two: at scale 2 a page is 1224 x 1584 pixels, 7.8 MB.
+    view->renderer().cache() = RenderedPageCache(6, 20 * 1000 * 1000);
+    auto doc = OpenText({"One", "Two", "Three"});
+    view->setDocument(doc);
+    view->setScaleFactor(2.0);
+    view->goToNextPage();  // wants page 2, then pages 3 and 1 ahead
+    {
+        HangGuard guard("the renderer never came to rest");
+        view->renderer().waitUntilIdle();
+        QTest::qWait(200);
+    }
+    EXPECT_TRUE(view->isCurrentPageRendered());
+    const int started = view->renderer().rendersStarted();
+    QTest::qWait(200);
+    EXPECT_EQ(view->renderer().rendersStarted(), started) << "the pages take turns pushing each other out";
+    EXPECT_TRUE(view->isCurrentPageRendered());
+    EXPECT_LE(view->renderer().cache().Bytes(), 20 * 1000 * 1000);
 }
 
 }  // namespace

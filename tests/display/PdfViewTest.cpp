@@ -303,8 +303,8 @@ TEST_F(PdfViewTest, GoesToAndHighlightsASelection) {
 }
 
 // A view or a document that goes away while its pages render: the render stops, nothing rendered for it
-// arrives afterwards, and the document is freed once the last render that holds it has ended (run under
-// AddressSanitizer and ThreadSanitizer this catches a use after free or a data race).
+// arrives afterwards, and the document is freed with its view: a render holds only what renders the pages
+// (run under AddressSanitizer and ThreadSanitizer this catches a use after free or a data race).
 TEST(PdfViewLifetime, AViewOrADocumentMayGoAwayWhileItsPagesRender) {
     TestFolder folder;
     QStringList texts;

@@ -129,6 +129,7 @@ bool ProgramUnderXvfb::Start() {
     env.insert(QStringLiteral("DISPLAY"), display_.Name());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("FOLIVANT_TEST_STATE_DIR"), stateFolder);
+    env.insert(extraEnvironment_);
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(folder_.PathOf(QStringLiteral("program")));
     program_.start(folder_.PathOf(QStringLiteral("program/Folivant2")), {});
@@ -195,9 +196,12 @@ bool ProgramUnderXvfb::WaitForState(const std::function<bool(const QJsonObject&)
 }
 
 QRect ProgramUnderXvfb::RectOf(const QJsonObject& state, const QString& name) {
-    const QJsonArray r = name == QLatin1String("pageArea")
-                             ? state.value(name).toArray()
-                             : state.value(QStringLiteral("controls")).toObject().value(name).toArray();
+    QJsonArray r = name == QLatin1String("pageArea") ? state.value(name).toArray() : QJsonArray();
+    for (const char* group : {"controls", "frontControls", "menus"}) {
+        if (r.size() != 4) {
+            r = state.value(QLatin1String(group)).toObject().value(name).toArray();
+        }
+    }
     return r.size() == 4 ? QRect(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt()) : QRect();
 }
 
@@ -237,6 +241,13 @@ QImage ProgramUnderXvfb::Grab(const QRect& area) {
         return {};
     }
     return ReadXwd(dump).copy(area);
+}
+
+QString ProgramUnderXvfb::ClipboardText() {
+    QByteArray text;
+    RunTool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
+            &text);
+    return QString::fromUtf8(text);
 }
 
 bool ProgramUnderXvfb::RunTool(const QString& program, const QStringList& arguments, QByteArray* output) {

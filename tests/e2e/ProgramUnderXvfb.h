@@ -69,7 +69,8 @@ class ProgramUnderXvfb {
     QJsonObject State() const;
     /// Waits until the state satisfies the condition (up to the time given); false when it never did.
     bool WaitForState(const std::function<bool(const QJsonObject&)>& condition, int milliseconds = 20000);
-    /// A rectangle of the state ("pageArea", or a control of "controls"), in screen coordinates.
+    /// A rectangle of the state, in screen coordinates: "pageArea", a control of the main window
+    /// ("controls"), a named control of the window in front ("frontControls") or a menu of the bar ("menus").
     static QRect RectOf(const QJsonObject& state, const QString& name);
 
     /// The main window's title as the X server has it.
@@ -84,6 +85,10 @@ class ProgramUnderXvfb {
     void Key(const QString& keys);
     /// The pixels of a screen rectangle as the X server shows them.
     QImage Grab(const QRect& area);
+    /// Gives the program one more environment variable; call before Start.
+    void AddEnvironment(const QString& name, const QString& value) { extraEnvironment_.insert(name, value); }
+    /// The text on the clipboard, as a user would paste it (xclip); empty when there is none.
+    QString ClipboardText();
 
   private:
     bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
@@ -93,6 +98,7 @@ class ProgramUnderXvfb {
     QProcess program_;
     QString statePath_;
     QString log_;
+    QProcessEnvironment extraEnvironment_;
 };
 
 /// Reads an X window dump (the format xwd writes) of a 24- or 32-bit true-colour screen; a null image for

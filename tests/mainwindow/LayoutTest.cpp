@@ -252,7 +252,7 @@ TEST_F(LayoutTest, TextsAndSettings) {
         {window->SearchBT->text(), "OK"},
         {window->LaunchBV->text(), "Func."},
         {window->WebBV->text(), "WEB"},
-        {window->VersionST->text(), "0000"},
+        {window->VersionST->text(), "v. 2.5."},
         {window->ScrollTF->text(), "4"},
         {window->RecountTF->text(), "1"},
         {window->RecountBV->text(), "Recount the page num from the selection"},

@@ -201,7 +201,7 @@ TEST_F(OpeningTest, ARowWhoseFolderHasGoneSaysSoAndStaysOnTheOpenDictionary) {
     EXPECT_EQ(window->CurrentDicItemNum, 0);
 }
 
-TEST_F(OpeningTest, AnIncompleteDictionaryGetsItsIndexFilesAndStaysInBrowseMode) {
+TEST_F(OpeningTest, AnIncompleteDictionaryGetsItsIndexFilesAndOpensInEditionMode) {
     WriteDictionary("A", "Complete");
     sample_data::SampleDictionary incomplete;
     incomplete.folderName = "New";
@@ -217,7 +217,8 @@ TEST_F(OpeningTest, AnIncompleteDictionaryGetsItsIndexFilesAndStaysInBrowseMode)
     EXPECT_TRUE(QFileInfo::exists(GroupPath("A") + "/New/VelDicImage"));
     ASSERT_TRUE(window->DicItems[1]);
     EXPECT_EQ(window->CurrentDicItemNum, 1);
-    EXPECT_EQ(window->CurrentMode, 0);
+    EXPECT_EQ(window->CurrentMode, 1);
+    EXPECT_TRUE(window->BrowsePL->isHidden());
     EXPECT_TRUE(window->DicItems[1]->SearchWord.isEmpty());  // nothing looked up
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }

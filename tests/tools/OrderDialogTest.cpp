@@ -1,8 +1,8 @@
+#include "GroupFixture.h"
 #include "dictionary/DicItem.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "platform/PopplerPageCount.h"
 #include "support/QtPrinters.h"
-#include "support/SampleDictionaries.h"
 #include "tools/ChangeDictionaryOrderDlg.h"
 
 #include <QFile>
@@ -28,15 +28,7 @@ class OrderDialogTest : public MainWindowFixture {
         MainWindowFixture::TearDown();
     }
 
-    void MakeDictionaries(const QStringList& names) const {
-        for (const QString& name : names) {
-            sample_data::SampleDictionary dic;
-            dic.folderName = name;
-            dic.headwords = {"ALPHA", "BETA", "GAMMA"};
-            dic.sourceBaseName = name;
-            ASSERT_TRUE(sample_data::WriteSampleDictionary(group, dic));
-        }
-    }
+    void MakeDictionaries(const QStringList& names) const { WriteDictionaries(group, names); }
     /// Writes the preference file, opens a main window on the group and opens the dialog on it.
     void OpenOn(const QByteArray& prefLines) {
         if (!prefLines.isNull()) {

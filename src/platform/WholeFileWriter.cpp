@@ -1,0 +1,135 @@
+#include "platform/WholeFileWriter.h"
+
+#include "platform/PlatformErrors.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+}  // namespace
+
+WholeFileWriter::WholeFileWriter(const QString& path) : path_(path) {}
+
+WholeFileWriter::~WholeFileWriter() {
+    Cancel();
+}
+
+bool WholeFileWriter::Fail(const QString& reason) {
+    failed_ = true;
+    error_ = reason;
+    return false;
+}
+
+bool WholeFileWriter::Open() {
+    Cancel();
+    failed_ = false;
+    error_.clear();
+    const QFileInfo target(path_);
+    // A hidden name in the same folder, so the final rename never crosses a file system.
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporaryPath_ = target.path() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
+                         QString::number(QRandomGenerator::global()->generate(), 36);
+        fd_ = ::open(QFile::encodeName(temporaryPath_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST) {
+            const int error = errno;
+            temporaryPath_.clear();
+            return Fail(SystemError(error));
+        }
+    }
+    if (fd_ < 0) {
+        temporaryPath_.clear();
+        return Fail(QStringLiteral("no free name for the new file"));
+    }
+    // The file replaced keeps its permissions; a link at the name is no file whose permissions count.
+    struct stat old {};
+    if (::lstat(QFile::encodeName(path_).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        ::fchmod(fd_, old.st_mode & 07777);
+    }
+    return true;
+}
+
+bool WholeFileWriter::Write(const char* data, qint64 size) {
+    if (fd_ < 0 || failed_) {
+        return fd_ < 0 ? Fail(QStringLiteral("the file is not open")) : false;
+    }
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, data, static_cast<size_t>(size));
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return Fail(SystemError(errno));
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+bool WholeFileWriter::Commit() {
+    if (fd_ < 0) {
+        return Fail(QStringLiteral("the file is not open"));
+    }
+    if (failed_) {
+        Cancel();
+        failed_ = true;
+        return false;
+    }
+    if (::fsync(fd_) != 0) {
+        const int error = errno;
+        Cancel();
+        return Fail(SystemError(error));
+    }
+    const int closed = ::close(fd_);
+    const int closeError = errno;
+    fd_ = -1;
+    if (closed != 0) {
+        Cancel();
+        return Fail(SystemError(closeError));
+    }
+    // rename() replaces whatever stands at the name, a link included, without following it.
+    if (std::rename(QFile::encodeName(temporaryPath_).constData(), QFile::encodeName(path_).constData()) != 0) {
+        const int error = errno;
+        Cancel();
+        return Fail(SystemError(error));
+    }
+    temporaryPath_.clear();
+    return true;
+}
+
+void WholeFileWriter::Cancel() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporaryPath_.isEmpty()) {
+        ::unlink(QFile::encodeName(temporaryPath_).constData());
+        temporaryPath_.clear();
+    }
+}
+
+void WriteWholeFile(const FolderItem& file, const QByteArray& bytes) {
+    if (file.IsNull()) {
+        throw NilObjectException(QStringLiteral("no file to write"));
+    }
+    WholeFileWriter out(file.NativePath());
+    if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
+        throw IOException(
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(file.NativePath(), out.ErrorString()));
+    }
+}
+
+}  // namespace platform

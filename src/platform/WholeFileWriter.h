@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+/// Writes one file whole under its name: the content goes into a new file beside it, which takes the
+/// name's place in one step once everything is written. A failed or cancelled write leaves what stood
+/// there as it was and no partial file behind.
+///
+/// A symbolic link at the name is replaced by the new file, never written through: a dictionary whose
+/// "format" is a link to a file elsewhere gets a "format" of its own, and the file the link pointed to
+/// stays as it was. A file replaced keeps its permissions; a new file gets the usual ones (umask).
+class WholeFileWriter {
+  public:
+    explicit WholeFileWriter(const QString& path);
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
+
+    /// Starts the new file; false (with ErrorString) when it cannot be made.
+    bool Open();
+    /// Appends bytes; false when they could not all be written.
+    bool Write(const char* data, qint64 size);
+    bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
+    /// Puts the new file in the name's place; false when that failed (the old file then stays).
+    bool Commit();
+    /// Drops what was written; the name keeps what it had.
+    void Cancel();
+    /// Why the last step failed.
+    QString ErrorString() const { return error_; }
+
+  private:
+    bool Fail(const QString& reason);
+
+    QString path_;
+    QString temporaryPath_;
+    int fd_ = -1;
+    bool failed_ = false;
+    QString error_;
+};
+
+/// Replaces the file with the bytes (see WholeFileWriter). Throws IOException naming the file and the
+/// reason when it cannot; the former file then stays as it was.
+void WriteWholeFile(const FolderItem& file, const QByteArray& bytes);
+
+}  // namespace platform

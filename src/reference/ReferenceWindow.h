@@ -1,0 +1,40 @@
+#pragma once
+
+#include "app/MenuHandlers.h"
+
+#include <QMainWindow>
+
+/// What the reference windows share: the program's one menu bar as their own, a content area of the
+/// design size below it, the geometry operations the Parts use, and a close step that runs once.
+///
+/// Left and Top are the screen position of the window (its menu bar row included); Width and Height the
+/// size of the content below the menu bar, so a design size holds whatever the height of that row.
+class ReferenceWindow : public QMainWindow, public MenuHandlerHost {
+    Q_OBJECT
+  public:
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    void SetLeft(int left);
+    void SetTop(int top);
+    void SetWidth(int width);
+    void SetHeight(int height);
+    /// Makes the window visible and brings it to the front.
+    void Show();
+
+    MenuHandlerTable& MenuHandlers() override { return handlers_; }
+
+  protected:
+    /// Installs the menu bar and gives the content area the design size.
+    ReferenceWindow(int designWidth, int designHeight);
+    int MenuBarHeight() const;
+    /// The window's closing step; runs once, inside the error guard.
+    virtual void Event_Close() {}
+    void closeEvent(QCloseEvent* event) override;
+
+    MenuHandlerTable handlers_;
+
+  private:
+    bool closed_ = false;
+};

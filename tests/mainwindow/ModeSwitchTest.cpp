@@ -1,0 +1,157 @@
+// The switch between browse mode and dictionary edition mode: what each direction shows, hides, moves and
+// sizes, the group rebuilt on the way back, and the headword window.
+#include "MainWindowFixture.h"
+
+#include "display/HeadWordWin.h"
+#include "display/NewSmartCanvas.h"
+
+class ModeSwitchTest : public MainWindowFixture {
+  protected:
+    void TearDown() override {
+        if (HeadWordWin* window = HeadWordWin::Existing()) {
+            window->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainWindowFixture::TearDown();
+    }
+
+    /// A window of 700 x 550 with group "A" (dictionaries X, Y, Z) chosen and "b" looked up in X.
+    MainWindow* BrowsingWindow() {
+        for (const char* name : {"X", "Y", "Z"}) {
+            WriteDictionary("A", name, {"A", "B", "C"});
+        }
+        MainWindow* window = NewWindow();
+        EXPECT_TRUE(ResizeContent(window, 700, 550));
+        ChooseGroup(window, "A");
+        TypeAndReturn(window, "b");
+        return window;
+    }
+};
+
+TEST_F(ModeSwitchTest, EditionModeAndBackAt700By550) {
+    MainWindow* window = BrowsingWindow();
+    window->setWindowTitle("before");
+    EXPECT_TRUE(window->_FileEditDictionaryMode_Action());
+
+    EXPECT_EQ(window->CurrentMode, 1);
+    EXPECT_TRUE(window->BrowsePL->isHidden());
+    EXPECT_FALSE(window->BrowsePL->isEnabled());
+    EXPECT_FALSE(window->EditTabPanel->isHidden());
+    EXPECT_EQ(window->EditTabPanel->geometry(), QRect(5, 7, 373, 540));
+    EXPECT_EQ(window->EditTabPanel->Value(), 0);
+    EXPECT_EQ(window->viewer->geometry(), QRect(400, 60, 300, 490));
+    EXPECT_EQ(window->windowTitle(), "");
+    ASSERT_TRUE(ThisAppModule::HeadWordWinShown);
+    HeadWordWin* headword = HeadWordWin::Existing();
+    ASSERT_TRUE(headword);
+    EXPECT_FALSE(headword->isHidden());
+    EXPECT_EQ(headword->geometry().top(), window->Top() + 15);
+    EXPECT_EQ(headword->geometry().left(), window->Left() + 400 + 10);
+
+    // Asked again: only the title is emptied.
+    window->setWindowTitle("written by the edition side");
+    window->ModeConfiguration(1);
+    EXPECT_EQ(window->windowTitle(), "");
+    EXPECT_EQ(window->viewer->geometry(), QRect(400, 60, 300, 490));
+
+    window->LB(0)->AddRow({"1", "A"});
+    window->EditTF(2)->setText("text");
+    EXPECT_TRUE(window->_FileBrowsemode_Action());
+    EXPECT_EQ(window->CurrentMode, 0);
+    EXPECT_FALSE(window->BrowsePL->isHidden());
+    EXPECT_TRUE(window->BrowsePL->isEnabled());
+    EXPECT_EQ(window->viewer->geometry(), QRect(0, 60, 700, 490));
+    EXPECT_TRUE(window->EditTabPanel->isHidden());
+    EXPECT_EQ(window->EditTabPanel->geometry(), QRect(-405, 7, 373, 60 + 490 - 20));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(window->LB(i)->ListCount(), 0);
+        EXPECT_EQ(window->EditTF(i)->text(), "");
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(ThisAppModule::HeadWordWinShown);
+    EXPECT_FALSE(HeadWordWin::Existing());
+
+    // Asked again: nothing changes.
+    window->ModeConfiguration(0);
+    EXPECT_EQ(window->viewer->geometry(), QRect(0, 60, 700, 490));
+    EXPECT_EQ(window->CurrentMode, 0);
+}
+
+TEST_F(ModeSwitchTest, EveryValueButZeroAsksForEditionMode) {
+    for (int mode : {1, 2, -1}) {
+        SCOPED_TRACE(mode);
+        MainWindow* window = BrowsingWindow();
+        window->ModeConfiguration(mode);
+        EXPECT_EQ(window->CurrentMode, 1);
+        window->ModeConfiguration(0);
+        EXPECT_EQ(window->CurrentMode, 0);
+        window->close();
+    }
+}
+
+TEST_F(ModeSwitchTest, BackToBrowseModeOpensTheGroupsFirstDictionaryAndLooksTheWordUp) {
+    MainWindow* window = BrowsingWindow();
+    ChooseDictionary(window, "Z");
+    window->SearchTF->setText("c");
+    window->ModeConfiguration(1);
+    // Changed in this window and not saved: the file's lines come back.
+    window->DictionaryGroupPref[1] = "Y\t1\t1";
+    window->ModeConfiguration(0);
+    EXPECT_EQ(window->DicPU->ListIndex(), 0);
+    EXPECT_EQ(window->CurrentDicItemNum, 0);
+    ASSERT_TRUE(window->DicItems[0]);
+    EXPECT_FALSE(window->DicItems[2]);
+    EXPECT_EQ(window->DicItems[0]->PdfPageNum, 3);
+    EXPECT_EQ(window->DictionaryGroupPref[1].section('\t', 2, 2), "0");
+}
+
+TEST_F(ModeSwitchTest, NothingChangesWithoutAGroupOrADictionaryRow) {
+    MainWindow* window = NewWindow();
+    window->ModeConfiguration(1);
+    EXPECT_EQ(window->CurrentMode, 0);
+    EXPECT_FALSE(window->BrowsePL->isHidden());
+
+    window = BrowsingWindow();
+    // A press on the group pop-up empties it until a group is picked again.
+    window->DicGrPU->showPopup();
+    window->DicGrPU->hidePopup();
+    ASSERT_EQ(window->DicGrPU->ListIndex(), -1);
+    window->setWindowTitle("kept");
+    window->ModeConfiguration(1);
+    EXPECT_EQ(window->CurrentMode, 0);
+    EXPECT_EQ(window->windowTitle(), "kept");
+}
+
+TEST_F(ModeSwitchTest, TheCanvasInUseMovesBothWays) {
+    WriteSampleGroups();
+    MainWindow* window = NewWindow();
+    ASSERT_TRUE(ResizeContent(window, 700, 550));
+    ChooseGroup(window, "1 Latin");
+    ChooseDictionary(window, "Atlas Antiquus");
+    TypeAndReturn(window, "gallia");
+    ASSERT_EQ(window->ViewerIndex, 1);
+    window->ModeConfiguration(1);
+    EXPECT_EQ(window->Viewer_Canvas->geometry(), QRect(400, 60, 300, 490));
+    EXPECT_EQ(window->viewer->geometry(), QRect(0, 0, 5, 5));
+    EXPECT_EQ(HeadWordWin::Existing()->geometry().left(), window->Left() + 410);
+    window->ModeConfiguration(0);
+    // The group's first dictionary is the canvas one again.
+    EXPECT_EQ(window->Viewer_Canvas->geometry(), QRect(0, 60, 700, 490));
+    EXPECT_EQ(window->EditTabPanel->height(), 530);
+}
+
+TEST_F(ModeSwitchTest, TheHeadwordBoxShowsAndHidesTheHeadwordWindow) {
+    MainWindow* window = BrowsingWindow();
+    window->ModeConfiguration(1);
+    window->HeadwordWinCB->setChecked(false);
+    ASSERT_TRUE(HeadWordWin::Existing());
+    EXPECT_TRUE(HeadWordWin::Existing()->isHidden());
+    EXPECT_TRUE(ThisAppModule::HeadWordWinShown);
+    window->ModeConfiguration(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(HeadWordWin::Existing());
+    // Shown again at the next entry, whatever the box says.
+    window->ModeConfiguration(1);
+    ASSERT_TRUE(HeadWordWin::Existing());
+    EXPECT_FALSE(HeadWordWin::Existing()->isHidden());
+}

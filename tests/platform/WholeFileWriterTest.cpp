@@ -1,0 +1,113 @@
+// Writing a file whole: in one step, keeping the old file on failure, never through a link at the name.
+#include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <QFile>
+#include <QFileInfo>
+#include <functional>
+
+using platform::WholeFileWriter;
+using testing_support::EntryNames;
+using testing_support::TestFolder;
+
+namespace {
+
+mode_t ModeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 07777;
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+TEST(WholeFileWriter, WhatStandsAtTheNameIsReplacedAndNothingElse) {
+    const struct {
+        const char* what;
+        std::function<void(const TestFolder&)> lay;  ///< puts something at "dic/name" (or nothing)
+        mode_t mode;                                 ///< of the new file; 0: the default for a new file
+    } cases[] = {
+        {"nothing", [](const TestFolder&) {}, 0},
+        {"a file, whose permissions stay",
+         [](const TestFolder& f) {
+             f.WriteFile("dic/name", "old");
+             QFile::setPermissions(f.PathOf("dic/name"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+         },
+         0640},
+        {"a link to a file outside",
+         [](const TestFolder& f) {
+             f.WriteFile("outside/target", "precious");
+             QFile::setPermissions(f.PathOf("outside/target"), QFile::ReadOwner | QFile::WriteOwner);
+             QFile::link(f.PathOf("outside/target"), f.PathOf("dic/name"));
+         },
+         0},
+        {"a link to nothing yet",
+         [](const TestFolder& f) { QFile::link(f.PathOf("outside/target"), f.PathOf("dic/name")); }, 0},
+        {"a link to a folder outside",
+         [](const TestFolder& f) {
+             f.MakeFolder("outside/target");
+             QFile::link(f.PathOf("outside/target"), f.PathOf("dic/name"));
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        folder.MakeFolder("dic");
+        c.lay(folder);
+        const QStringList outsideBefore = EntryNames(folder.PathOf("outside"));
+        const QByteArray targetBefore = folder.ReadFile("outside/target");
+
+        platform::WriteWholeFile(FolderItem(folder.PathOf("dic/name")), "new\n");
+
+        const QFileInfo written(folder.PathOf("dic/name"));
+        EXPECT_FALSE(written.isSymLink());
+        EXPECT_TRUE(written.isFile());
+        EXPECT_EQ(folder.ReadFile("dic/name"), "new\n");
+        EXPECT_EQ(ModeOf(written.filePath()), c.mode ? c.mode : NewFileMode());
+        EXPECT_EQ(EntryNames(folder.PathOf("dic")), QStringList{"name"}) << "no temporary file is left";
+        EXPECT_EQ(EntryNames(folder.PathOf("outside")), outsideBefore);
+        EXPECT_EQ(folder.ReadFile("outside/target"), targetBefore);
+    }
+}
+
+TEST(WholeFileWriter, AFailedOrCancelledWriteLeavesTheOldFile) {
+    TestFolder folder;
+    folder.WriteFile("dic/name", "old");
+    const QString path = folder.PathOf("dic/name");
+
+    {
+        WholeFileWriter out(path);
+        ASSERT_TRUE(out.Open());
+        ASSERT_TRUE(out.Write(QByteArray("half")));
+        out.Cancel();
+        EXPECT_FALSE(out.Commit());
+    }
+    {
+        WholeFileWriter out(path);
+        ASSERT_TRUE(out.Open());
+        ASSERT_TRUE(out.Write(QByteArray("never committed")));
+    }
+    EXPECT_EQ(folder.ReadFile("dic/name"), "old");
+    EXPECT_EQ(EntryNames(folder.PathOf("dic")), QStringList{"name"});
+
+    // A folder at the name is not replaced; a missing folder cannot take the file.
+    folder.MakeFolder("dic/folder/inside");
+    EXPECT_THROW(platform::WriteWholeFile(FolderItem(folder.PathOf("dic/folder")), "x"), platform::IOException);
+    EXPECT_TRUE(QFileInfo::exists(folder.PathOf("dic/folder/inside")));
+    try {
+        platform::WriteWholeFile(FolderItem(folder.PathOf("missing/name")), "x");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::IOException& error) {
+        EXPECT_TRUE(error.Message().contains(folder.PathOf("missing/name"))) << error.Message().toStdString();
+    }
+    EXPECT_EQ(EntryNames(folder.PathOf("dic")), (QStringList{"folder", "name"}));
+}
+
+}  // namespace
