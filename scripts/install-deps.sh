@@ -18,8 +18,8 @@ packages=(
   fonts-dejavu-core fonts-droid-fallback
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-  # end-to-end tests: real key presses and clicks, screen dumps
-  xdotool x11-apps
+  # end-to-end tests: real key presses and clicks, screen dumps, the clipboard
+  xdotool x11-apps xclip
 )
 
 missing=()

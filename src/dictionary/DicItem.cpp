@@ -201,7 +201,7 @@ void DicItem::mCheckDic() {
     if (!child.Exists()) {
         return;
     }
-    const FolderItem again(child.NativePath());
+    const FolderItem again = ItemFromNativePath(child.NativePath());
     if (!again.IsNull() && again.Exists()) {
         return;
     }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,12 @@ class DicItem {
 
     /// Checks the page entries at a dictionary's first opening in its group.
     void mCheckDic();
+    /// How the entry check forms an item again from a page file's native path. Where the file system
+    /// keeps names in a form of its own, that item may not name the file found a moment before, and the
+    /// check then converts older page entries; a Linux file system always names it again, so only a
+    /// test puts another former here.
+    static inline std::function<FolderItem(const QString& nativePath)> ItemFromNativePath =
+        [](const QString& nativePath) { return FolderItem(nativePath); };
     /// The name of the first language marker present ("Greek", "Spanish", "Mittelhochdeutsch", "IJUV",
     /// "UV"), as the folder spells it; empty when there is none.
     static QString CheckLanguage(const FolderItem& folder);

@@ -12,7 +12,6 @@
 #include "text/StringModule.h"
 #include "tools/ToolWindowFrame.h"
 
-#include <QCloseEvent>
 #include <algorithm>
 
 using platform::Lock;
@@ -115,10 +114,6 @@ void AdvancedWindow::Show() {
     show();
     raise();
     activateWindow();
-}
-
-void AdvancedWindow::closeEvent(QCloseEvent* event) {
-    event->accept();
 }
 
 void AdvancedWindow::CloseBV_Action() {

@@ -84,9 +84,6 @@ class AdvancedWindow : public QMainWindow {
     /// The prompt before the folder choice.
     static const QString kChooseFolderPrompt;
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     AdvancedWindow();
     void Layout();

@@ -5,16 +5,16 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
 #include "platform/PlatformErrors.h"
+#include "platform/SingleWindow.h"
 #include "tools/ToolWindowFrame.h"
 
-#include <QCloseEvent>
 #include <QHeaderView>
 #include <QSignalBlocker>
 
 using platform::Lock;
 
 namespace {
-QPointer<ChangeDictionaryOrderDlg> single;
+platform::SingleWindow<ChangeDictionaryOrderDlg> single;
 
 constexpr int kWidth = 456;
 constexpr int kHeight = 626;
@@ -24,14 +24,11 @@ constexpr int kOwnerRowRole = Qt::UserRole + 1;
 }  // namespace
 
 ChangeDictionaryOrderDlg* ChangeDictionaryOrderDlg::Instance() {
-    if (!single) {
-        single = new ChangeDictionaryOrderDlg();
-    }
-    return single;
+    return single.Get([] { return new ChangeDictionaryOrderDlg(); });
 }
 
 ChangeDictionaryOrderDlg* ChangeDictionaryOrderDlg::Existing() {
-    return single;
+    return single.Existing();
 }
 
 ChangeDictionaryOrderDlg::ChangeDictionaryOrderDlg() {
@@ -101,14 +98,6 @@ void ChangeDictionaryOrderDlg::Show() {
     show();
     raise();
     activateWindow();
-}
-
-void ChangeDictionaryOrderDlg::closeEvent(QCloseEvent* event) {
-    // A dialog on its way out is never handed out again.
-    if (single == this) {
-        single = nullptr;
-    }
-    event->accept();
 }
 
 MainWindow& ChangeDictionaryOrderDlg::Owner() const {

@@ -44,9 +44,6 @@ class ChangeDictionaryOrderDlg : public QMainWindow {
     /// Makes the dialog visible and brings it to the front.
     void Show();
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     ChangeDictionaryOrderDlg();
     void Layout();

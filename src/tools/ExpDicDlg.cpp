@@ -10,7 +10,6 @@
 #include "text/ResolvedEntry.h"
 #include "tools/ToolWindowFrame.h"
 
-#include <QCloseEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -139,10 +138,6 @@ void ExpDicDlg::Show() {
     show();
     raise();
     activateWindow();
-}
-
-void ExpDicDlg::closeEvent(QCloseEvent* event) {
-    event->accept();
 }
 
 void ExpDicDlg::CheckBV_Open() {

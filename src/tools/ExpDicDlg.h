@@ -69,9 +69,6 @@ class ExpDicDlg : public QMainWindow {
     /// The report of the dictionaries not copied completely, one "name: reason" line each.
     static QString FailureReport(const QStringList& failures);
 
-  protected:
-    void closeEvent(QCloseEvent* event) override;
-
   private:
     ExpDicDlg();
     void Layout();

@@ -5,6 +5,8 @@
 #include "support/PdfFixture.h"
 #include "support/SampleDictionaries.h"
 
+#include <QDir>
+
 namespace {
 
 const QString kMImgMessage = QStringLiteral("In `mImg', no appropriate file is not found.");
@@ -259,6 +261,43 @@ TEST_F(DicItemOpening, FirstOpeningLeavesCurrentEntriesAlone) {
         EXPECT_EQ(dic->DicImage.first(), QString::fromUtf8(first));
         EXPECT_FALSE(Exists("VelDicImage-original"));
         EXPECT_TRUE(dialogs.shown.isEmpty());
+    }
+}
+
+TEST_F(DicItemOpening, TheEntryCheckRewritesOlderEntriesWhenTheFileIsNotNamedAgain) {
+    // The check converts only when the page file it found is not named again by its own path, which a
+    // Linux file system never gives: the seam stands in for a file system that does.
+    struct Restore {
+        std::function<FolderItem(const QString&)> saved = DicItem::ItemFromNativePath;
+        ~Restore() { DicItem::ItemFromNativePath = saved; }
+    } restore;
+    DicItem::ItemFromNativePath = [](const QString& nativePath) { return FolderItem(nativePath + ".gone"); };
+    Write("mImg/A.pdf", "x");
+    Write("mImg/B.pdf", "x");
+    Write("mImg/12", "x");
+    const QStringList entries = {"12", "13.pdf", "14"};
+    const QStringList converted = {"A.pdf#12", "A.pdf#13", "A.pdf#14"};
+    WriteIndex({"A", "B", "C"}, entries);
+    const QByteArray before = Read("VelDicImage");
+    for (const char* older : {"", "an older backup"}) {
+        SCOPED_TRACE(older);
+        if (*older) {
+            Write("VelDicImage-original", older);
+            WriteIndex({"A", "B", "C"}, entries);
+        }
+        std::unique_ptr<DicItem> dic = Open(false);
+        EXPECT_EQ(dic->DicImage, converted);
+        EXPECT_EQ(dic->HeadWords, (QStringList{"A", "B", "C"}));
+        // Joined with LF, no line end after the last entry.
+        EXPECT_EQ(Read("VelDicImage"), "A.pdf#12\nA.pdf#13\nA.pdf#14");
+        if (*older) {
+            EXPECT_EQ(Read("VelDicImage-original"), older) << "an older backup is never overwritten";
+            const QStringList backups = QDir(PathOf("")).entryList({"VelDicImage-original?*"}, QDir::Files);
+            ASSERT_EQ(backups.size(), 1);
+            EXPECT_EQ(Read(backups.first()), before);
+        } else {
+            EXPECT_EQ(Read("VelDicImage-original"), before);
+        }
     }
 }
 

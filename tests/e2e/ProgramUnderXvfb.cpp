@@ -129,6 +129,7 @@ bool ProgramUnderXvfb::Start() {
     env.insert(QStringLiteral("DISPLAY"), display_.Name());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("FOLIVANT_TEST_STATE_DIR"), stateFolder);
+    env.insert(extraEnvironment_);
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(folder_.PathOf(QStringLiteral("program")));
     program_.start(folder_.PathOf(QStringLiteral("program/Folivant2")), {});
@@ -240,6 +241,13 @@ QImage ProgramUnderXvfb::Grab(const QRect& area) {
         return {};
     }
     return ReadXwd(dump).copy(area);
+}
+
+QString ProgramUnderXvfb::ClipboardText() {
+    QByteArray text;
+    RunTool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
+            &text);
+    return QString::fromUtf8(text);
 }
 
 bool ProgramUnderXvfb::RunTool(const QString& program, const QStringList& arguments, QByteArray* output) {

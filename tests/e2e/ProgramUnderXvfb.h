@@ -85,6 +85,10 @@ class ProgramUnderXvfb {
     void Key(const QString& keys);
     /// The pixels of a screen rectangle as the X server shows them.
     QImage Grab(const QRect& area);
+    /// Gives the program one more environment variable; call before Start.
+    void AddEnvironment(const QString& name, const QString& value) { extraEnvironment_.insert(name, value); }
+    /// The text on the clipboard, as a user would paste it (xclip); empty when there is none.
+    QString ClipboardText();
 
   private:
     bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
@@ -94,6 +98,7 @@ class ProgramUnderXvfb {
     QProcess program_;
     QString statePath_;
     QString log_;
+    QProcessEnvironment extraEnvironment_;
 };
 
 /// Reads an X window dump (the format xwd writes) of a 24- or 32-bit true-colour screen; a null image for

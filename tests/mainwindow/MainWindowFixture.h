@@ -5,9 +5,13 @@
 #include "platform/KnownFolders.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PopplerPageCount.h"
+#include "support/PdfFixture.h"
 #include "support/SampleDictionaries.h"
 #include "text/StringModule.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 /// An application with its folders made (as a finished start-up leaves them), the text module open and the
@@ -53,6 +57,26 @@ class MainWindowFixture : public AppFixture {
         dictionary.headwordsPerPage = 1;
         dictionary.sourceBaseName = QStringLiteral("Book");
         ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath(group), dictionary));
+    }
+
+    /// A dictionary folder written line by line: one page entry per headword, and its page files in mImg
+    /// (a name ending in ".pdf" becomes a one-page PDF showing the name, any other a picture).
+    void WriteIndexedDictionary(const QString& group, const QString& name, const QStringList& headwords,
+                                const QStringList& entries, const QStringList& files) {
+        const QString dictionary = GroupPath(group) + QLatin1Char('/') + name;
+        ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicHeadWord", headwords));
+        ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicImage", entries));
+        for (const QString& file : files) {
+            const QString path = dictionary + "/mImg/" + file;
+            QDir().mkpath(QFileInfo(path).path());
+            if (file.endsWith(".pdf")) {
+                ASSERT_TRUE(testing_support::WriteTextPdf(path, {file, file + " 2", file + " 3"}));
+            } else {
+                QFile out(path);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(sample_data::PagePicture({file}));
+            }
+        }
     }
 
     /// The sample groups "1 Latin" and "2 Greek" of the program's run command.

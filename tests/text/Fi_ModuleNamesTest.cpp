@@ -2,6 +2,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "support/ScopedEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
@@ -158,6 +159,18 @@ TEST_F(OpenThisModuleTest, MakesTheContainerInThePreferencesFolder) {
     Set(SpecialFolder::Preferences, FolderItem(folder.MakeFolder(QStringLiteral("config"))));
     mFiMod_OpenThisModule();
     EXPECT_EQ(pFiMod_UserPrefContainer.NativePath(), folder.PathOf(QStringLiteral("config/Tamlin_SoftWare")));
+    EXPECT_TRUE(pFiMod_UserPrefContainer.Directory());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OpenThisModuleTest, ANewAccountGetsItsConfigurationFolderAndTheContainerInIt) {
+    // No folder stands in for the system's here: a home whose configuration folder is not made yet.
+    const QString home = folder.MakeFolder(QStringLiteral("home"));
+    testing_support::ScopedEnvironment environment;
+    environment.Set("HOME", QFile::encodeName(home));
+    environment.Unset("XDG_CONFIG_HOME");
+    mFiMod_OpenThisModule();
+    EXPECT_EQ(pFiMod_UserPrefContainer.NativePath(), home + QStringLiteral("/.config/Tamlin_SoftWare"));
     EXPECT_TRUE(pFiMod_UserPrefContainer.Directory());
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }

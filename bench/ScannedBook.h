@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+/// A book of scanned dictionary pages for the benchmarks: A4 pages of one 300-dpi grey picture each
+/// (2480 x 3508 pixels: paper grain, two columns of dark word blocks, the page number at the foot).
+namespace scanned_book {
+
+constexpr int kDpi = 300;
+constexpr int kWidth = 2480;
+constexpr int kHeight = 3508;
+
+/// The picture of page number (from 1); the same picture for the same number on every run.
+QImage PagePicture(int number);
+
+/// Writes a PDF of that many pages at the path unless a non-empty file is there already; false on failure.
+bool EnsurePdf(const QString& path, int pages);
+
+}  // namespace scanned_book

@@ -1,0 +1,154 @@
+// The window title as the status line in each of its forms, the "Errata" button and its window's place,
+// and the "Table" contents menu.
+#include "MainWindowFixture.h"
+
+#include "display/MyPDFView.h"
+#include "platform/pdf/PdfDocument.h"
+#include "reference/ErrataWindow.h"
+
+class StatusLineTest : public MainWindowFixture {
+  protected:
+    void TearDown() override {
+        if (ErrataWindow* errata = ErrataWindow::Existing()) {
+            errata->close();
+        }
+        MainWindowFixture::TearDown();
+    }
+
+    MainWindow* LatinWindow() {
+        WriteSampleGroups();
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "1 Latin");
+        ChooseDictionary(window, "Lexicon Latinum");
+        return window;
+    }
+};
+
+TEST_F(StatusLineTest, TheTitleFollowsTheLookupAndThePageOnScreen) {
+    MainWindow* window = LatinWindow();
+    TypeAndReturn(window, "canis");
+    window->Timer1_Action();
+    const QString lookup = window->CurrentSearchInfo;
+    ASSERT_TRUE(lookup.startsWith("◆ ORIGINAL SEARCH ◆ word: CANIS"));
+    EXPECT_EQ(window->windowTitle(), lookup + "      ◆ CURRENT PAGE ◆ book: 10; pdf: 10");
+    window->PDFPage(1);
+    window->Timer1_Action();
+    EXPECT_EQ(window->windowTitle(), lookup + "      ◆ CURRENT PAGE ◆ book: 11; pdf: 11");
+
+    // The whole-file form: a dictionary of one file per page.
+    WriteIndexedDictionary("B", "Files", {"A", "B"}, {"p1.pdf", "p2.pdf"}, {"p1.pdf", "p2.pdf"});
+    ChooseGroup(window, "B");
+    TypeAndReturn(window, "a");
+    window->Timer1_Action();
+    EXPECT_EQ(window->windowTitle(), window->CurrentSearchInfo + "      ◆ CURRENT PAGE IMAGE: p1.pdf");
+    window->PDFPage(1);
+    window->Timer1_Action();
+    EXPECT_EQ(window->windowTitle(), window->CurrentSearchInfo + "      ◆ CURRENT PAGE IMAGE: p2.pdf");
+
+    // In edition mode the title the edition side wrote stays.
+    window->ModeConfiguration(1);
+    window->setWindowTitle("edition");
+    window->Timer1_Action();
+    EXPECT_EQ(window->windowTitle(), "edition");
+}
+
+TEST_F(StatusLineTest, APageBeyondTheHeadwordsLeavesTheBookPartEmpty) {
+    MainWindow* window = LatinWindow();
+    TypeAndReturn(window, "canis");
+    window->DicItems[1]->HeadWords = {"1", "2"};
+    window->Timer1_Action();
+    EXPECT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE ◆ book: ; pdf: 10"));
+}
+
+TEST_F(StatusLineTest, TheErrataButtonFollowsTheLookedUpEntry) {
+    MainWindow* window = LatinWindow();
+    TypeAndReturn(window, "ager");  // page 3 carries the sample's erratum
+    window->Timer1_Action();
+    EXPECT_TRUE(window->ErrataBV->isEnabled());
+    ASSERT_FALSE(window->ErrataFi.IsNull());
+    EXPECT_TRUE(window->ErrataFi.NativePath().endsWith("mPimg/e1/Note.html"));
+    // Turning the view's pages changes the title, not the erratum.
+    window->PDFPage(1);
+    window->Timer1_Action();
+    EXPECT_TRUE(window->ErrataBV->isEnabled());
+
+    TypeAndReturn(window, "canis");
+    window->Timer1_Action();
+    EXPECT_FALSE(window->ErrataBV->isEnabled());
+    EXPECT_TRUE(window->ErrataFi.IsNull());
+}
+
+TEST_F(StatusLineTest, AnotherDictionarysPageIsNotDescribedWithTheNewOnesHeadwordsOrErrata) {
+    MainWindow* window = LatinWindow();
+    ChooseDictionary(window, "Atlas Antiquus");
+    TypeAndReturn(window, "alpes");
+    ChooseDictionary(window, "Lexicon Latinum");
+    TypeAndReturn(window, "ager");
+    window->Timer1_Action();
+    ASSERT_TRUE(window->ErrataBV->isEnabled());
+    // Back to the atlas with an empty field: nothing is looked up, the Latin page stays on screen, and the
+    // atlas's own page of before is not on screen.
+    window->SearchTF->clear();
+    ChooseDictionary(window, "Atlas Antiquus");
+    ASSERT_EQ(window->ViewerIndex, 0);
+    window->Timer1_Action();
+    EXPECT_EQ(window->windowTitle(), "");
+    EXPECT_FALSE(window->ErrataBV->isEnabled());
+    EXPECT_TRUE(window->ErrataFi.IsNull());
+}
+
+TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoom) {
+    struct Case {
+        int screenWidth;
+        int windowLeft;
+        int windowWidth;
+        int left;
+    };
+    const Case cases[] = {
+        {900, 0, 700, 300},       // room 200: near the screen's right edge
+        {1200, 100, 700, 820},    // room exactly 500: beside it
+        {1199, 100, 700, 599},    // room 499
+        {2000, 1500, 700, 2220},  // beside it even beyond the screen's edge
+    };
+    MainWindow* window = LatinWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenWidth);
+        platform::OverrideScreens(std::vector<QRect>{QRect(0, 0, c.screenWidth, 1000)});
+        window->SetLeft(c.windowLeft);
+        window->SetWidth(c.windowWidth);
+        ASSERT_TRUE(WaitUntil([&] { return window->Width() == c.windowWidth; }));
+        EXPECT_EQ(window->ErrataWindowLeft(), c.left);
+    }
+    TypeAndReturn(window, "ager");
+    window->Timer1_Action();
+    window->ErrataBV->Action();
+    ErrataWindow* errata = ErrataWindow::Existing();
+    ASSERT_TRUE(errata);
+    EXPECT_EQ(errata->MyParentWindow.Window(), window);
+    EXPECT_EQ(errata->Left(), window->ErrataWindowLeft());
+    EXPECT_TRUE(errata->CurrentURLPath.endsWith("Note.html"));
+}
+
+TEST_F(StatusLineTest, TheContentsMenuJumpsAndWritesItsLine) {
+    MainWindow* window = LatinWindow();
+    DicItem* item = window->DicItems[1].get();
+    ASSERT_GE(item->TOC.size(), 2);
+    ASSERT_EQ(window->ContentsBV->MenuRowCount(), item->TOC.size());
+    window->ContentsBV->MenuValue = 1;
+    window->ContentsBV->Action();
+    EXPECT_EQ(window->windowTitle(), item->TOC[1]);
+    EXPECT_TRUE(window->windowTitle().contains('\t'));
+    EXPECT_EQ(item->DicImage[item->CurrentNum], item->TOC[1].section('\t', 0, 0));
+    EXPECT_EQ(window->PDFdoc->indexForPage(window->PDFView->currentPage()) + 1, item->PdfPageNum);
+
+    // A row beyond the contents, or no dictionary: nothing happens.
+    window->setWindowTitle("kept");
+    window->ContentsBV->MenuValue = static_cast<int>(item->TOC.size());
+    window->ContentsBV->Action();
+    EXPECT_EQ(window->windowTitle(), "kept");
+    window->ContentsBV->MenuValue = 0;
+    window->DicItems[1].reset();
+    window->ContentsBV->Action();
+    EXPECT_EQ(window->windowTitle(), "kept");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
