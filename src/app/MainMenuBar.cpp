@@ -2,6 +2,7 @@
 
 #include "app/ErrorReport.h"
 #include "app/Resources.h"
+#include "app/ThisAppModule.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -361,6 +362,12 @@ void MainMenuBar::RunPlatformAction(MenuItem* item) {
         QTimer::singleShot(0, qApp, [] {
             ErrorReport::Guard([] {
                 QApplication::closeAllWindows();
+                // A main window the user kept open (to save its edits) keeps the program running.
+                for (const auto& window : ThisAppModule::MainWindows) {
+                    if (!window.isNull()) {
+                        return;
+                    }
+                }
                 QCoreApplication::quit();
             });
         });

@@ -1,13 +1,9 @@
 #include "dictionary/IndexFile.h"
 
+#include "dictionary/IndexFileReplace.h"
 #include "platform/PlatformErrors.h"
 #include "platform/WholeFileWriter.h"
 #include "text/Fi_Module.h"
-
-#include <unistd.h>
-#include <QFile>
-#include <cerrno>
-#include <cstring>
 
 namespace dictionary {
 
@@ -64,17 +60,7 @@ QStringList ReadIndexFile(const FolderItem& file) {
 }
 
 void WriteIndexFile(const FolderItem& file, const QStringList& lines, LastLineEnd lastLineEnd) {
-    if (file.IsNull()) {
-        throw platform::NilObjectException(QStringLiteral("no file to write"));
-    }
-    QByteArray bytes;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        bytes += lines[i].toUtf8();
-        if (lastLineEnd == LastLineEnd::Written || i + 1 < lines.size()) {
-            bytes += '\n';
-        }
-    }
-    platform::WriteWholeFile(file, bytes);
+    platform::WriteWholeFile(file, IndexFileBytes(lines, lastLineEnd == LastLineEnd::Written));
 }
 
 FolderItem BackUpIndexFile(const FolderItem& file) {
@@ -86,19 +72,13 @@ FolderItem BackUpIndexFile(const FolderItem& file) {
     }
     const FolderItem folder = file.Parent();
     const FolderItem backup = folder.ExactChild(Fi_Module::mFiMod_GetUniqueFileName(file.Name(), folder));
-    const QByteArray from = QFile::encodeName(file.NativePath());
-    const QByteArray to = QFile::encodeName(backup.NativePath());
-    // link() neither follows a link at the name nor replaces anything already at the backup's name.
-    if (::link(from.constData(), to.constData()) == 0) {
-        return backup;
+    try {
+        fileOperations().Link(file.NativePath(), backup.NativePath());
+    } catch (const platform::PlatformException& e) {
+        throw platform::IOException(QStringLiteral("The backup \"%1\" of \"%2\" cannot be made: %3")
+                                        .arg(backup.NativePath(), file.NativePath(), e.Message()));
     }
-    const int linkError = errno;
-    if (!file.Alias() && QFile::copy(file.NativePath(), backup.NativePath())) {
-        return backup;
-    }
-    throw platform::IOException(
-        QStringLiteral("The backup \"%1\" of \"%2\" cannot be made: %3")
-            .arg(backup.NativePath(), file.NativePath(), QString::fromLocal8Bit(strerror(linkError))));
+    return backup;
 }
 
 }  // namespace dictionary

@@ -112,6 +112,12 @@ void MainWindow::Event_MouseMove(int, int) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (!closed_) {
+        bool mayClose = true;
+        ErrorReport::Guard([&] { mayClose = Edit_AskToSaveChanges(); });
+        if (!mayClose) {
+            event->ignore();
+            return;
+        }
         closed_ = true;
         ErrorReport::Guard([this] { Event_Close(); });
     }

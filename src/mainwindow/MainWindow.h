@@ -306,14 +306,35 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     QWidget* ViewerInUse() const;
 
     // ===== Edition side (MainWindowEdit*.cpp) ==============================================================
+    // The lists (MainWindowEditLists.cpp), the editing cycle (MainWindowEditing.cpp), renumbering
+    // (MainWindowRenumber.cpp), saving and the question about unsaved edits (MainWindowEditSave.cpp).
 
+    /// Fills the three edition lists from the open dictionary's index files (one row per page: column 0 its
+    /// page entry, column 1 the tab's value) and selects the first row of each. The Save buttons are enabled
+    /// only for lists whose files were read whole, so a failed fill can never be saved over full files.
+    void Edit_MakeLists();
+    /// Reads VelDicHeadWord (every line, padded with empty lines to one per entry) and the non-empty lines of
+    /// VelDicImage; returns the index of the last entry of the page-number section, -1 for the one-section
+    /// form. Throws platform::IOException when either file cannot be read.
+    int Edit_MakeList_edit_TreatFi(DicItem& item, QStringList& headwords, QStringList& entries);
     void LB_Change(int index);
     void EditBT_Action(int index);
     void EditTF_TextChange(int index);
     void SaveBT_Action(int index);
     void RecountBV_Action();
-    /// Fills the three edition lists from the open dictionary's index files.
-    void Edit_MakeLists();
+    /// Edits not saved yet: of the tabs "Word" and "Page number" (one save writes both), and of the tab
+    /// "Table of contents".
+    bool EditWordsUnsaved = false;
+    bool EditContentsUnsaved = false;
+    /// Before unsaved edits would be dropped (leaving edition mode, closing the window, quitting): asks
+    /// Save / Don't save / Cancel. True when the window may go on: nothing was unsaved, the edits were
+    /// saved, or the user dropped them; false when the user cancelled or a save failed.
+    bool Edit_AskToSaveChanges();
+    /// Writes VelDicHeadWord and VelDicImage together (the former files kept as backups) and "format" when
+    /// the folder has none; true when written. A failure is told to the user and leaves the files as they were.
+    bool Edit_SaveWords();
+    /// Writes VelDicTOC (the former file kept as a backup); true when written, else the user is told.
+    bool Edit_SaveContents();
 
     // ===== Dictionary tools (MainWindowToolCommands.cpp) ===================================================
 

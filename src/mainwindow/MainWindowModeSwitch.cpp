@@ -28,6 +28,9 @@ void MainWindow::ModeConfiguration(int mode) {
         if (CurrentMode == 0) {
             return;
         }
+        if (!Edit_AskToSaveChanges()) {
+            return;
+        }
         for (int i = 0; i < 3; ++i) {
             LB(i)->DeleteAllRows();
         }

@@ -80,34 +80,46 @@ bool WholeFileWriter::Write(const char* data, qint64 size) {
 }
 
 bool WholeFileWriter::Commit() {
+    const QString finished = Detach();
+    if (finished.isEmpty()) {
+        return false;
+    }
+    // rename() replaces whatever stands at the name, a link included, without following it.
+    if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(path_).constData()) != 0) {
+        const int error = errno;
+        ::unlink(QFile::encodeName(finished).constData());
+        return Fail(SystemError(error));
+    }
+    return true;
+}
+
+QString WholeFileWriter::Detach() {
     if (fd_ < 0) {
-        return Fail(QStringLiteral("the file is not open"));
+        Fail(QStringLiteral("the file is not open"));
+        return {};
     }
     if (failed_) {
         Cancel();
         failed_ = true;
-        return false;
+        return {};
     }
     if (::fsync(fd_) != 0) {
         const int error = errno;
         Cancel();
-        return Fail(SystemError(error));
+        Fail(SystemError(error));
+        return {};
     }
     const int closed = ::close(fd_);
     const int closeError = errno;
     fd_ = -1;
     if (closed != 0) {
         Cancel();
-        return Fail(SystemError(closeError));
+        Fail(SystemError(closeError));
+        return {};
     }
-    // rename() replaces whatever stands at the name, a link included, without following it.
-    if (std::rename(QFile::encodeName(temporaryPath_).constData(), QFile::encodeName(path_).constData()) != 0) {
-        const int error = errno;
-        Cancel();
-        return Fail(SystemError(error));
-    }
+    QString finished = temporaryPath_;
     temporaryPath_.clear();
-    return true;
+    return finished;
 }
 
 void WholeFileWriter::Cancel() {

@@ -28,6 +28,10 @@ class WholeFileWriter {
     bool Write(const QByteArray& bytes) { return Write(bytes.constData(), bytes.size()); }
     /// Puts the new file in the name's place; false when that failed (the old file then stays).
     bool Commit();
+    /// Finishes the new file (on the disk, closed) without putting it in the name's place, for a caller
+    /// that replaces several files together: returns its path, which the caller then renames over the name
+    /// or removes; empty when it failed.
+    QString Detach();
     /// Drops what was written; the name keeps what it had.
     void Cancel();
     /// Why the last step failed.

@@ -40,7 +40,8 @@ TEST_F(ModeSwitchTest, EditionModeAndBackAt700By550) {
     EXPECT_EQ(window->EditTabPanel->geometry(), QRect(5, 7, 373, 540));
     EXPECT_EQ(window->EditTabPanel->Value(), 0);
     EXPECT_EQ(window->viewer->geometry(), QRect(400, 60, 300, 490));
-    EXPECT_EQ(window->windowTitle(), "");
+    // The fill selected the first rows, and the last one selected, the Word list's, names its page.
+    EXPECT_EQ(window->windowTitle(), "PDF Page: Book.pdf#1 //Head Word: A");
     ASSERT_TRUE(ThisAppModule::HeadWordWinShown);
     HeadWordWin* headword = HeadWordWin::Existing();
     ASSERT_TRUE(headword);
@@ -56,7 +57,10 @@ TEST_F(ModeSwitchTest, EditionModeAndBackAt700By550) {
 
     window->LB(0)->AddRow({"1", "A"});
     window->EditTF(2)->setText("text");
+    // The title typed is not saved: the user drops it.
+    dialogs.answers.push_back(platform::Answer::No);
     EXPECT_TRUE(window->_FileBrowsemode_Action());
+    EXPECT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(window->CurrentMode, 0);
     EXPECT_FALSE(window->BrowsePL->isHidden());
     EXPECT_TRUE(window->BrowsePL->isEnabled());

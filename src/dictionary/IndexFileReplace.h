@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/FolderItem.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+/// Replacing index files so that nothing is ever lost: the new contents are written beside the files
+/// first, the former files are kept under a second name before any of them changes, and the files of one
+/// save are replaced together or not at all.
+namespace dictionary {
+
+/// The file operations a replacement is made of. The program uses the real ones; a test puts a double in
+/// their place to fail at any step. Every operation but Remove throws platform::IOException on failure.
+class FileOperations {
+  public:
+    virtual ~FileOperations() = default;
+    /// Writes the bytes into a new hidden file beside target (same folder, so a rename can replace target
+    /// in one step), flushed to the disk, with target's permissions when target is a plain file. Returns
+    /// its path.
+    virtual QString WriteTemporary(const QString& target, const QByteArray& bytes) = 0;
+    /// Gives the file (a link as the link) the second name to: a hard link, or a copy where the file system
+    /// has none. Never replaces anything already at to.
+    virtual void Link(const QString& from, const QString& to) = 0;
+    /// Renames from to to in one step, replacing what stands at to (a link itself, never what it points to).
+    virtual void Rename(const QString& from, const QString& to) = 0;
+    /// Removes a name; false when it could not.
+    virtual bool Remove(const QString& path) = 0;
+};
+
+/// The operations in use: the real ones unless a test has installed others.
+FileOperations& fileOperations();
+/// Installs the operations to use (not owned; nullptr goes back to the real ones).
+void InstallFileOperations(FileOperations* operations);
+
+/// One file of a replacement.
+struct IndexFileChange {
+    /// The file to replace, under the spelling it has in its folder (or the name to create).
+    FolderItem file;
+    QByteArray bytes;
+    /// Keep the former file under its backup name: its name, "_" and the smallest free number in its
+    /// folder ("VelDicHeadWord" gives "VelDicHeadWord_1", then "VelDicHeadWord_2").
+    bool keepBackup = false;
+};
+
+/// Replaces the files in order, all or none:
+/// 1. every new content is written to a temporary file beside its file; a failure removes them again and
+///    nothing else has happened;
+/// 2. every existing file gets its second name (its backup name, or a hidden name when no backup is
+///    kept), so it never goes missing from its own name; a failure removes those names and the temporary
+///    files again;
+/// 3. the temporary files are renamed over the files one after the other; when one fails, the files
+///    already replaced get their former content back (a file that was new is removed).
+/// Each failure throws platform::IOException, whose message says what failed and that nothing was
+/// changed (or, should putting a file back fail too, where its former content is). A link at a file's
+/// name is replaced by the new file; what it points to is never written. Returns the backups made.
+std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& changes);
+
+/// The bytes of lines written as an index file: UTF-8, each line ended by LF, or with no LF after the last
+/// when lastLineEnd is false.
+QByteArray IndexFileBytes(const QStringList& lines, bool lastLineEnd = true);
+
+}  // namespace dictionary

@@ -1,0 +1,129 @@
+// Saving the edition lists into the dictionary folder, and the question about edits not saved yet.
+//
+// Every save replaces its files through dictionary::ReplaceIndexFiles: the new contents are written beside
+// the files first, the former files keep a backup name, and VelDicHeadWord and VelDicImage change together
+// or not at all, so headwords never stand beside page entries of another layout.
+#include "dictionary/DicItem.h"
+#include "dictionary/IndexFileReplace.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Dialogs.h"
+#include "platform/PlatformErrors.h"
+#include "text/StringModule.h"
+
+namespace {
+
+QString DictionaryName(const DicItem& d) {
+    return d.VelDictionaryFi.IsNull() ? QString() : d.VelDictionaryFi.Name();
+}
+
+}  // namespace
+
+void MainWindow::SaveBT_Action(int index) {
+    if (index == 2) {
+        Edit_SaveContents();
+    } else {
+        Edit_SaveWords();
+    }
+}
+
+bool MainWindow::Edit_SaveWords() {
+    DicItem* d = CurrentDicItem();
+    if (!d) {
+        return false;
+    }
+    Listbox* pages = LB(1);
+    Listbox* words = LB(0);
+    // The Save buttons are enabled only after the index files were read whole into rows.
+    if (!SaveBT(0)->isEnabled() || pages->ListCount() + words->ListCount() == 0) {
+        platform::MsgBox(QStringLiteral("The headwords of \"%1\" were not read whole, so they are not saved: "
+                                        "saving would replace the index files with less than they hold.")
+                             .arg(DictionaryName(*d)));
+        return false;
+    }
+    // The page entries are written from the rows themselves, so line i of both files always names one page.
+    QStringList headwordLines;
+    QStringList entryLines;
+    for (Listbox* list : {pages, words}) {
+        for (int r = 0; r < list->ListCount(); ++r) {
+            entryLines << list->Cell(r, 0);
+            headwordLines << list->Cell(r, 1);
+        }
+    }
+    const FolderItem folder = d->VelDictionaryFi;
+    // The spelling a file already has in the folder is the one replaced, so no second file appears beside it.
+    const FolderItem headwordFile = folder.Child(QStringLiteral("VelDicHeadWord"));
+    const FolderItem entryFile = folder.Child(QStringLiteral("VelDicImage"));
+    std::vector<dictionary::IndexFileChange> changes{
+        {headwordFile, dictionary::IndexFileBytes(headwordLines), true},
+        {entryFile, dictionary::IndexFileBytes(entryLines), true},
+    };
+    if (!folder.Child(QStringLiteral("format")).Exists()) {
+        changes.push_back({folder.ExactChild(QStringLiteral("format")),
+                           StringModule::mStrMod_GetFormatOfNumber(words->ListCount()).toUtf8(), false});
+    }
+    try {
+        dictionary::ReplaceIndexFiles(changes);
+    } catch (const platform::PlatformException& e) {
+        platform::MsgBox(QStringLiteral("The headwords and page numbers of \"%1\" were not saved.\n%2")
+                             .arg(DictionaryName(*d), e.Message()));
+        return false;
+    }
+    d->VelDicHeadWord = headwordFile;
+    d->VelDicImage = entryFile;
+    EditWordsUnsaved = false;
+    return true;
+}
+
+bool MainWindow::Edit_SaveContents() {
+    DicItem* d = CurrentDicItem();
+    if (!d) {
+        return false;
+    }
+    Listbox* contents = LB(2);
+    if (!SaveBT(2)->isEnabled() || contents->ListCount() == 0) {
+        platform::MsgBox(QStringLiteral("The table of contents of \"%1\" was not read whole, so it is not saved: "
+                                        "saving would drop its titles.")
+                             .arg(DictionaryName(*d)));
+        return false;
+    }
+    QStringList lines;
+    for (int r = 0; r < contents->ListCount(); ++r) {
+        const QString title = contents->Cell(r, 1);
+        if (!title.isEmpty()) {
+            lines << contents->Cell(r, 0) + QLatin1Char('\t') + title;
+        }
+    }
+    const FolderItem file = d->VelDictionaryFi.Child(QStringLiteral("VelDicTOC"));
+    try {
+        dictionary::ReplaceIndexFiles({{file, dictionary::IndexFileBytes(lines), true}});
+    } catch (const platform::PlatformException& e) {
+        platform::MsgBox(
+            QStringLiteral("The table of contents of \"%1\" was not saved.\n%2").arg(DictionaryName(*d), e.Message()));
+        return false;
+    }
+    d->VelDicTOC = file;
+    EditContentsUnsaved = false;
+    return true;
+}
+
+bool MainWindow::Edit_AskToSaveChanges() {
+    if (!EditWordsUnsaved && !EditContentsUnsaved) {
+        return true;
+    }
+    const DicItem* d = CurrentDicItem();
+    const platform::Answer answer = platform::dialogs().AskYesNoCancel(
+        QStringLiteral("The edits of the dictionary \"%1\" are not saved yet. Do you want to save them?\n"
+                       "Yes saves them, No drops them, Cancel goes back to the edition.")
+            .arg(d ? DictionaryName(*d) : QString()));
+    if (answer == platform::Answer::Cancel) {
+        return false;
+    }
+    if (answer == platform::Answer::No) {
+        EditWordsUnsaved = false;
+        EditContentsUnsaved = false;
+        return true;
+    }
+    const bool wordsSaved = !EditWordsUnsaved || Edit_SaveWords();
+    const bool contentsSaved = !EditContentsUnsaved || Edit_SaveContents();
+    return wordsSaved && contentsSaved;
+}

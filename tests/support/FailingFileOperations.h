@@ -1,0 +1,58 @@
+#pragma once
+
+#include "dictionary/IndexFileReplace.h"
+#include "platform/PlatformErrors.h"
+
+#include <QList>
+#include <QStringList>
+#include <utility>
+
+namespace testing_support {
+
+/// File operations that do the real work but fail at the chosen steps (counted from 1 over every
+/// operation, removals included). Records the operations run. Installs itself while it lives.
+class FailingFileOperations final : public dictionary::FileOperations {
+  public:
+    explicit FailingFileOperations(QList<int> failAt = {})
+        : failAt_(std::move(failAt)), real_(dictionary::fileOperations()) {
+        dictionary::InstallFileOperations(this);
+    }
+    ~FailingFileOperations() override { dictionary::InstallFileOperations(nullptr); }
+
+    QString WriteTemporary(const QString& target, const QByteArray& bytes) override {
+        Step(QStringLiteral("write"));
+        return real_.WriteTemporary(target, bytes);
+    }
+    void Link(const QString& from, const QString& to) override {
+        Step(QStringLiteral("link"));
+        real_.Link(from, to);
+    }
+    void Rename(const QString& from, const QString& to) override {
+        Step(QStringLiteral("rename"));
+        real_.Rename(from, to);
+    }
+    bool Remove(const QString& path) override {
+        if (Failing(QStringLiteral("remove"))) {
+            return false;
+        }
+        return real_.Remove(path);
+    }
+
+    /// The operations run, in order ("write", "link", "rename", "remove").
+    QStringList steps;
+
+  private:
+    bool Failing(const QString& step) {
+        steps << step;
+        return failAt_.contains(static_cast<int>(steps.size()));
+    }
+    void Step(const QString& step) {
+        if (Failing(step)) {
+            throw platform::IOException(QStringLiteral("injected failure at step %1 (%2)").arg(steps.size()).arg(step));
+        }
+    }
+    QList<int> failAt_;
+    dictionary::FileOperations& real_;
+};
+
+}  // namespace testing_support
