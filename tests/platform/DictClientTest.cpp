@@ -241,13 +241,16 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
         QElapsedTimer clock;
         clock.start();
         const Definition first = Lookup(*session, "word");
+        // Bounded by the limits, however the server behaves.
+        EXPECT_LT(clock.elapsed(), 4000);
         ASSERT_TRUE(first.failed());
         EXPECT_TRUE(first.text.contains(QLatin1String(c.message))) << first.text.toStdString();
         EXPECT_FALSE(first.text.contains('\n'));
         // The rest of the search asks nothing more: no second wait, no second connection.
+        clock.restart();
         const Definition next = Lookup(*session, "wor");
         EXPECT_EQ(next.text, first.text);
-        EXPECT_LT(clock.elapsed(), 2500);
+        EXPECT_LT(clock.elapsed(), 250);
         session.reset();
         EXPECT_EQ(server.Connections(), 1);
     }

@@ -39,7 +39,8 @@ class OrderDialogTest : public MainWindowFixture {
         ThisAppModule::MakeMainWindow();
         window = ThisAppModule::MainWindows[1];
         ASSERT_TRUE(window);
-        window->MakeDicPU(FolderItem(group));
+        window->DicGrPU_MouseDown(0, 0);
+        window->DicGrPU->SetListIndex(0);
         OpenDialog();
     }
     void OpenDialog() {
@@ -163,7 +164,8 @@ TEST_F(OrderDialogTest, InEditionModeTheEditedDictionaryMovesWithItsRowAndStaysS
     ASSERT_EQ(window->CurrentDicItemNum, 1);
     const DicItem* edited = window->DicItems[1].get();
     ASSERT_TRUE(edited);
-    window->CurrentMode = 1;
+    window->ModeConfiguration(1);
+    ASSERT_EQ(window->CurrentMode, 1);
 
     Move(1, 2);
     dialog->OKBT_Action();
@@ -173,6 +175,11 @@ TEST_F(OrderDialogTest, InEditionModeTheEditedDictionaryMovesWithItsRowAndStaysS
     EXPECT_EQ(window->DicItems[2].get(), edited);
     EXPECT_FALSE(window->DicItems[0] || window->DicItems[1]);
     EXPECT_EQ(PrefBytes(), QByteArray("A\t1\t0\nC\t1\t0\nB\t1\t0"));
+    EXPECT_EQ(window->CurrentMode, 1);
+
+    // Leaving edition mode needs a selected row.
+    window->ModeConfiguration(0);
+    EXPECT_EQ(window->CurrentMode, 0);
 }
 
 TEST_F(OrderDialogTest, AFileThatCannotBeWrittenKeepsTheDialogOpenAndASecondOkWritesIt) {
