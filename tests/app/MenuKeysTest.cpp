@@ -153,7 +153,11 @@ TEST_F(MenuKeysTest, TheStateAtTheKeyPressDecidesWhetherAnItemTakesItsKey) {
         MainMenuBar::Instance().Lookup(QStringLiteral("PageManipulation"), 1)->SetEnabled(c.shownEnabled);
 
         Press(Qt::Key_Right);
-        EXPECT_EQ(window->chosen, c.runs ? QList<int>{1} : QList<int>{});
+        // (Sizes first: Qt compares two empty lists of numbers with memcmp on null data.)
+        ASSERT_EQ(window->chosen.size(), c.runs ? 1 : 0);
+        if (c.runs) {
+            EXPECT_EQ(window->chosen.first(), 1);
+        }
         // A disabled command leaves the key to the field, as a key of no menu.
         EXPECT_EQ(window->field->cursorPosition(), c.runs ? 1 : 4);
     }
