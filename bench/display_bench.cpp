@@ -186,24 +186,39 @@ struct ViewFixture {
         GoTo(page);
         view->renderer().cache().Clear();
     }
-    /// Runs a navigation call, adding its own duration (microseconds) to calls.
+};
+
+/// Page turns timed: the navigation call's own time, and the time until the page's pixels are ready.
+struct Turns {
+    std::vector<double> shownMs;
+    std::vector<double> callUs;
+    std::vector<int> pages;
+
     template <typename Call>
-    void Navigate(Call call, std::vector<double>& calls) {
+    void Time(ViewFixture& f, Call call) {
         QElapsedTimer timer;
         timer.start();
         call();
-        calls.push_back(timer.nsecsElapsed() / 1e3);
+        callUs.push_back(timer.nsecsElapsed() / 1e3);
+        f.WaitUntilShown();
+        shownMs.push_back(timer.nsecsElapsed() / 1e6);
+        pages.push_back(f.Current());
+    }
+    /// The counters, against poppler's render of the same pages (or of a sample of the book when given).
+    void Report(benchmark::State& state, ViewFixture& f, const std::vector<int>& popplerPages = {}) const {
+        f.Settle();
+        const double poppler = f.yardstick.MedianMs(popplerPages.empty() ? pages : popplerPages, f.Scale());
+        state.counters["view_median_ms"] = Median(shownMs);
+        state.counters["poppler_median_ms"] = poppler;
+        state.counters["ratio"] = Median(shownMs) / poppler;
+        state.counters["call_median_us"] = Median(callUs);
+        state.counters["call_max_us"] = callUs.empty() ? 0 : *std::max_element(callUs.begin(), callUs.end());
     }
 };
 
 ViewFixture& Fixture() {
     static ViewFixture* fixture = new ViewFixture();
     return *fixture;
-}
-
-void ReportCalls(benchmark::State& state, const std::vector<double>& calls) {
-    state.counters["call_median_us"] = Median(calls);
-    state.counters["call_max_us"] = calls.empty() ? 0 : *std::max_element(calls.begin(), calls.end());
 }
 
 /// Opening the document (every page size is read then).
@@ -229,28 +244,16 @@ BENCHMARK(BM_PopplerRenderToImage)->Unit(benchmark::kMillisecond)->UseManualTime
 /// goToNextPage to a page nobody rendered yet, its neighbours not rendered either.
 void BM_ViewNextPageCold(benchmark::State& state) {
     ViewFixture& f = Fixture();
-    std::vector<double> times;
-    std::vector<double> calls;
-    std::vector<int> pages;
+    Turns turns;
     int start = 10;
     for (auto _ : state) {
         state.PauseTiming();
         f.ColdStart(start);
         start += 7;
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        f.Navigate([&f] { f.view->goToNextPage(); }, calls);
-        f.WaitUntilShown();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        pages.push_back(f.Current());
+        turns.Time(f, [&f] { f.view->goToNextPage(); });
     }
-    f.Settle();
-    const double poppler = f.yardstick.MedianMs(pages, f.Scale());
-    state.counters["view_median_ms"] = Median(times);
-    state.counters["poppler_median_ms"] = poppler;
-    state.counters["ratio"] = Median(times) / poppler;
-    ReportCalls(state, calls);
+    turns.Report(state, f);
 }
 BENCHMARK(BM_ViewNextPageCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
@@ -258,26 +261,14 @@ BENCHMARK(BM_ViewNextPageCold)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 /// begun to render ahead).
 void BM_ViewNextPageAtOnce(benchmark::State& state) {
     ViewFixture& f = Fixture();
-    std::vector<double> times;
-    std::vector<double> calls;
-    std::vector<int> pages;
+    Turns turns;
     f.ColdStart(300);
     f.view->goToNextPage();
     f.WaitUntilShown();
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        f.Navigate([&f] { f.view->goToNextPage(); }, calls);
-        f.WaitUntilShown();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        pages.push_back(f.Current());
+        turns.Time(f, [&f] { f.view->goToNextPage(); });
     }
-    f.Settle();
-    const double poppler = f.yardstick.MedianMs(pages, f.Scale());
-    state.counters["view_median_ms"] = Median(times);
-    state.counters["poppler_median_ms"] = poppler;
-    state.counters["ratio"] = Median(times) / poppler;
-    ReportCalls(state, calls);
+    turns.Report(state, f);
 }
 BENCHMARK(BM_ViewNextPageAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
@@ -285,9 +276,7 @@ BENCHMARK(BM_ViewNextPageAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->
 /// poppler's render of that page alone.
 void BM_ViewJumpDuringRender(benchmark::State& state) {
     ViewFixture& f = Fixture();
-    std::vector<double> times;
-    std::vector<double> calls;
-    std::vector<int> pages;
+    Turns turns;
     int start = 20;
     for (auto _ : state) {
         state.PauseTiming();
@@ -301,19 +290,9 @@ void BM_ViewJumpDuringRender(benchmark::State& state) {
         const int target = start + 500;
         start += 7;
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        f.Navigate([&f, target] { f.view->goToPage(f.document->pageAtIndex(target)); }, calls);
-        f.WaitUntilShown();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        pages.push_back(target);
+        turns.Time(f, [&f, target] { f.view->goToPage(f.document->pageAtIndex(target)); });
     }
-    f.Settle();
-    const double poppler = f.yardstick.MedianMs(pages, f.Scale());
-    state.counters["view_median_ms"] = Median(times);
-    state.counters["poppler_median_ms"] = poppler;
-    state.counters["ratio"] = Median(times) / poppler;
-    ReportCalls(state, calls);
+    turns.Report(state, f);
 }
 BENCHMARK(BM_ViewJumpDuringRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(30);
 
@@ -370,35 +349,23 @@ BENCHMARK(BM_WindowThreadDuringRender)->Unit(benchmark::kMillisecond)->UseRealTi
 /// against poppler's, and the resident memory after 100 and after 1,000 turns.
 void BM_ViewThousandPageTurns(benchmark::State& state) {
     ViewFixture& f = Fixture();
+    Turns turns;
     for (auto _ : state) {
         f.view->goToFirstPage();
         f.Settle();
-        std::vector<double> times;
-        std::vector<double> calls;
-        double at100 = 0;
         for (int turn = 1; turn < kPages; ++turn) {
-            QElapsedTimer timer;
-            timer.start();
-            f.Navigate([&f] { f.view->goToNextPage(); }, calls);
-            f.WaitUntilShown();
-            times.push_back(timer.nsecsElapsed() / 1e6);
+            turns.Time(f, [&f] { f.view->goToNextPage(); });
             if (turn == 100) {
-                at100 = ResidentMB();
+                state.counters["rss_MB_at_100"] = ResidentMB();
             }
         }
-        f.Settle();
-        state.counters["view_median_ms"] = Median(times);
-        state.counters["rss_MB_at_100"] = at100;
         state.counters["rss_MB_at_1000"] = ResidentMB();
-        ReportCalls(state, calls);
     }
     std::vector<int> sample;
     for (int page = 1; page < kPages; page += 50) {
         sample.push_back(page);
     }
-    const double poppler = f.yardstick.MedianMs(sample, f.Scale());
-    state.counters["poppler_median_ms"] = poppler;
-    state.counters["ratio"] = state.counters["view_median_ms"] / poppler;
+    turns.Report(state, f, sample);
 }
 BENCHMARK(BM_ViewThousandPageTurns)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxRunning = 8;
 // How long the renderer, when it goes away, waits for a render told to stop before it leaves it be.
 constexpr auto kStopGrace = std::chrono::seconds(2);
+// A render lowered to idle priority that has run this long is one poppler never ends: the page shown
+// waits for it rather than start a render that would never end either. A younger one could starve on a
+// busy machine, so the page shown gets a render of its own at normal priority.
+constexpr auto kHopelessAfter = std::chrono::seconds(2);
 
 /// Page renders allocate and free buffers of tens of megabytes. By default glibc hands such memory back
 /// to the system at once from a worker thread's heap and maps it in again for the next page, page fault
@@ -59,6 +64,7 @@ struct PageRenderer::Render {
     // The rest is read and written under Shared::mutex only.
     bool normal = true;  ///< rendering at normal priority (until the page it renders stops being the page shown)
     bool ended = false;  ///< the thread is done with poppler and about to end
+    Clock::time_point startedAt = Clock::now();
     Clock::time_point cancelledAt{};
     pthread_t thread{};  ///< valid while !ended
 };
@@ -130,15 +136,22 @@ bool PageRenderer::busy() const {
 }
 
 void PageRenderer::waitUntilIdle() {
+    // Sleeps between events (a render's result is one): a window thread spinning here would leave no
+    // processor time to a render lowered to idle priority.
+    QTimer wake;
+    wake.start(50);
     while (busy()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }
 
-bool PageRenderer::InFlight(const RenderKey& key) const {
+bool PageRenderer::InFlight(const RenderKey& key, bool asShown) const {
     std::lock_guard<std::mutex> lock(shared_->mutex);
-    return std::any_of(shared_->renders.begin(), shared_->renders.end(),
-                       [&key](const auto& render) { return render->key == key; });
+    const Clock::time_point now = Clock::now();
+    return std::any_of(shared_->renders.begin(), shared_->renders.end(), [&](const auto& render) {
+        return render->key == key &&
+               (!asShown || render->ended || render->normal || now - render->startedAt >= kHopelessAfter);
+    });
 }
 
 int PageRenderer::Running() const {
@@ -153,7 +166,7 @@ const RenderJob* PageRenderer::NextJob() const {
     }
     const RenderJob& shown = wanted_.front();
     if (!cache_.Contains(shown.key)) {
-        return InFlight(shown.key) ? nullptr : &shown;  // pages ahead wait for the page shown
+        return InFlight(shown.key, true) ? nullptr : &shown;  // pages ahead wait for the page shown
     }
     for (size_t i = 1; i < wanted_.size(); ++i) {
         if (InFlight(wanted_[i].key)) {

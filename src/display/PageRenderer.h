@@ -26,7 +26,8 @@ struct RenderJob {
 /// - a render that is no longer wanted is told to stop at poppler's next abort check; one that cannot
 ///   stop at once (a scanned page is a single image, drawn between two checks) and every render that is
 ///   not of the page shown any more go on at the system's idle priority, out of the way of the page
-///   asked for last: they take only time that nothing else wants;
+///   asked for last: they take only time that nothing else wants (the page shown again soon after gets
+///   a render of its own at normal priority);
 /// - every render that ends whole reaches the cache, wanted or not, so no page is drawn twice;
 /// - a render that never ends (poppler can loop for ever on a broken page) holds only its own thread
 ///   and its own poppler document: other pages and other documents render all the same.
@@ -61,7 +62,9 @@ class PageRenderer : public QObject {
     /// The render to start next, if any: the page shown, else the first page ahead that is missing.
     const RenderJob* NextJob() const;
     void Schedule();
-    bool InFlight(const RenderKey& key) const;
+    /// True when a render of that page runs or has just ended; asShown counts a render lowered to idle
+    /// priority only once it has turned out hopeless.
+    bool InFlight(const RenderKey& key, bool asShown = false) const;
     int Running() const;
     void Start(const RenderJob& job);
     void Finished(const std::shared_ptr<Render>& render, const QImage& image);

@@ -100,7 +100,10 @@ void MainWindow::SearchBT_Action() {
 bool MainWindow::SearchTF_KeyDown(const QString& key) {
     const int code = key.isEmpty() ? 0 : key[0].unicode();
     if (code == 30) {
-        Viewer_Canvas->setFocus();
+        // A hidden canvas would take the keys out of sight, and the typing with them.
+        if (Viewer_Canvas->isVisible()) {
+            Viewer_Canvas->setFocus();
+        }
         return false;
     }
     return code == 31;

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <vector>
 
 namespace {
 
@@ -23,7 +24,7 @@ class CommandWindow : public QMainWindow, public MenuHandlerHost {
         field = new QLineEdit(this);
         setCentralWidget(field);
         handlers.Bind(QStringLiteral("PageManipulation"), [this](int index) {
-            chosen << index;
+            chosen.push_back(index);
             return true;
         });
         resize(300, 200);
@@ -38,7 +39,9 @@ class CommandWindow : public QMainWindow, public MenuHandlerHost {
     QLineEdit* field = nullptr;
     MenuHandlerTable handlers;
     bool pageCommandsAllowed = true;
-    QList<int> chosen;
+    // A std::vector: Qt 6.4's QList comparison hands memcmp a null pointer for two empty lists,
+    // which the undefined-behaviour sanitizer stops on.
+    std::vector<int> chosen;
 };
 
 }  // namespace
@@ -119,14 +122,14 @@ TEST_F(MenuKeysTest, MenuKeysWinOverTheTextFieldInFront) {
 
     Press(Qt::Key_Right);
     Press(Qt::Key_Left, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(window->chosen, (QList<int>{1, 4}));
+    EXPECT_EQ(window->chosen, (std::vector<int>{1, 4}));
     EXPECT_EQ(window->field->cursorPosition(), 1) << "the caret did not move";
     EXPECT_EQ(window->field->text(), "amor");
 
     // Keys that are no menu's stay with the field.
     Press(Qt::Key_End, Qt::NoModifier);
     EXPECT_EQ(window->field->cursorPosition(), 4);
-    EXPECT_EQ(window->chosen.size(), 2);
+    EXPECT_EQ(window->chosen.size(), 2u);
 }
 
 TEST_F(MenuKeysTest, TheStateAtTheKeyPressDecidesWhetherAnItemTakesItsKey) {
@@ -153,11 +156,7 @@ TEST_F(MenuKeysTest, TheStateAtTheKeyPressDecidesWhetherAnItemTakesItsKey) {
         MainMenuBar::Instance().Lookup(QStringLiteral("PageManipulation"), 1)->SetEnabled(c.shownEnabled);
 
         Press(Qt::Key_Right);
-        // (Sizes first: Qt compares two empty lists of numbers with memcmp on null data.)
-        ASSERT_EQ(window->chosen.size(), c.runs ? 1 : 0);
-        if (c.runs) {
-            EXPECT_EQ(window->chosen.first(), 1);
-        }
+        EXPECT_EQ(window->chosen, c.runs ? std::vector<int>{1} : std::vector<int>{});
         // A disabled command leaves the key to the field, as a key of no menu.
         EXPECT_EQ(window->field->cursorPosition(), c.runs ? 1 : 4);
     }

@@ -221,6 +221,16 @@ void ProgramUnderXvfb::Click(const QPoint& at) {
     Pause(300);
 }
 
+void ProgramUnderXvfb::Drag(const QPoint& from, const QPoint& to) {
+    const QPoint middle = (from + to) / 2;
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+             QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(middle.x()),
+             QString::number(middle.y()), QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
+             QStringLiteral("mouseup"), QStringLiteral("1")});
+    Pause(300);
+}
+
 void ProgramUnderXvfb::ClickControl(const QString& name) {
     Click(RectOf(State(), name).center());
 }

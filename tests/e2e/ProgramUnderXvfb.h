@@ -77,6 +77,8 @@ class ProgramUnderXvfb {
     QString WindowTitle();
     /// Moves the pointer to the screen point and clicks the left button.
     void Click(const QPoint& at);
+    /// Presses the left button at one screen point, moves to the other and releases it there.
+    void Drag(const QPoint& from, const QPoint& to);
     /// Clicks the middle of a control named in the state.
     void ClickControl(const QString& name);
     /// Types the text with key presses.

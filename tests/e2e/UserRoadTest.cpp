@@ -94,6 +94,13 @@ TEST_F(UserRoadTest, ATypedHeadwordShowsItsPage) {
                                                QFileInfo(s["pictureFile"].toString()).fileName());
     })) << program->WindowTitle().toStdString();
 
+    // "Next Dictionary" from its shortcut: the word stays and is looked up in the next dictionary.
+    program->Key("ctrl+shift+Down");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["dictionary"] == "Lexicon Latinum" && s["searchWord"] == "GALLIA" && s["pdfViewPage"] == 11 &&
+               s["viewerIndex"] == 0 && s["pdfPageRendered"] == true;
+    })) << program->Output().toStdString();
+
     // Quitting writes the group's preference file as the user left it.
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
     EXPECT_EQ(folder.ReadFile("home/.config/Tamlin_SoftWare/Folivant2/DictionaryGroup/1 Latin.text"),

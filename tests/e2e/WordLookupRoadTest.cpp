@@ -2,11 +2,13 @@
 // looked up in a real dictd, then in the Latin tool, its definition read back as the user would copy it.
 #include "e2e/ProgramUnderXvfb.h"
 #include "support/DictdServer.h"
+#include "support/SampleDictionaries.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <vector>
 
 namespace {
 
@@ -20,8 +22,7 @@ class WordLookupRoadTest : public ::testing::Test {
         if (!missing.isEmpty()) {
             GTEST_SKIP() << "missing: " << missing.join(' ').toStdString();
         }
-        server = std::make_unique<testing_support::DictdServer>(
-            testing_support::DictdServer::Entries{{"amor", "Love, affection; the god of love."}, {"rosa", "A rose."}});
+        server = std::make_unique<testing_support::DictdServer>(entries);
         if (!server->Running()) {
             GTEST_SKIP() << server->Error().toStdString();
         }
@@ -46,6 +47,7 @@ class WordLookupRoadTest : public ::testing::Test {
     }
 
     testing_support::TestFolder folder;
+    testing_support::DictdServer::Entries entries{{"amor", "Love, affection; the god of love."}, {"rosa", "A rose."}};
     std::unique_ptr<testing_support::DictdServer> server;
     std::unique_ptr<e2e::ProgramUnderXvfb> program;
 };
@@ -90,4 +92,91 @@ TEST_F(WordLookupRoadTest, AWordLooksUpItsLongestKnownBeginningInDictdAndLatinWo
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[2], "378");
     EXPECT_EQ(lines[3], "600");
+}
+
+namespace {
+
+/// The screen rows and columns of one line of dark text in a picture of a page.
+struct TextLine {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+};
+
+/// The lines of text in a picture of a page, from the top: bands of rows holding dark pixels.
+std::vector<TextLine> TextLines(const QImage& page) {
+    std::vector<TextLine> lines;
+    bool inLine = false;
+    for (int y = 0; y < page.height(); ++y) {
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < page.width(); ++x) {
+            if (qGray(page.pixel(x, y)) < 80) {
+                left = left < 0 ? x : left;
+                right = x;
+            }
+        }
+        if (left < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine) {
+            lines.push_back({y, y, left, right});
+            inLine = true;
+        }
+        TextLine& line = lines.back();
+        line.bottom = y;
+        line.left = std::min(line.left, left);
+        line.right = std::max(line.right, right);
+    }
+    return lines;
+}
+
+class PdfWordLookupRoadTest : public WordLookupRoadTest {
+  protected:
+    void SetUp() override {
+        entries = {{"albus", "White."}, {"alius", "Other, another."}, {"amicus", "A friend; friendly."}};
+        ASSERT_FALSE(sample_data::WriteSampleDictionaryGroups(folder.PathOf("program")).isEmpty());
+        WordLookupRoadTest::SetUp();
+    }
+};
+
+}  // namespace
+
+TEST_F(PdfWordLookupRoadTest, AWordSelectedOnAPdfPageIsDefinedByTheRealDictd) {
+    for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
+        program->ClickControl(popup);
+        program->Key(letter);
+        program->Key("Return");
+    }
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; }))
+        << program->Output().toStdString();
+    program->Type("amicus");
+    program->Key("Return");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["pdfViewPage"] == 3 && s["pdfPageRendered"] == true && s["pageAreaVisible"] == true;
+    })) << program->Output().toStdString();
+
+    // The page shows its title and the headwords ALBUS, ALIUS and AMICUS, one a line: drag across the last.
+    const QRect area = e2e::ProgramUnderXvfb::RectOf(program->State(), "pageArea");
+    const std::vector<TextLine> lines = TextLines(program->Grab(area));
+    ASSERT_EQ(lines.size(), 4u) << program->Output().toStdString();
+    const TextLine& amicus = lines.back();
+    const int middle = area.top() + (amicus.top + amicus.bottom) / 2;
+    program->Drag(QPoint(area.left() + amicus.left - 2, middle), QPoint(area.left() + amicus.right + 3, middle));
+
+    // "of the PDF" writes the selection into the lookup window's word field and looks it up.
+    program->Key("ctrl+shift+d");
+    program->Key("ctrl+d");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["frontWindow"] == "Dictionary" && s["frontControls"].toObject().contains("TA");
+    })) << program->Output().toStdString();
+    const QString shown = DefinitionShown();
+    EXPECT_TRUE(shown.contains("A friend; friendly.")) << shown.toStdString();
+    program->ClickControl("TF");
+    program->Key("ctrl+a");
+    program->Key("ctrl+c");
+    EXPECT_EQ(program->ClipboardText(), "AMICUS");
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
 }

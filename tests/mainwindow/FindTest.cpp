@@ -1,0 +1,96 @@
+// Find in the PDF: both comparison options, stepping through the hits, the wrap-around after the last one,
+// and the find field's keys.
+#include "MainWindowFixture.h"
+
+#include "display/MyPDFView.h"
+#include "platform/pdf/PdfDocument.h"
+
+class FindTest : public MainWindowFixture {
+  protected:
+    /// A window showing page 1 of a PDF whose pages read "Le Chevalier", "rien ici", "un Chevalier".
+    MainWindow* FindWindow() {
+        WriteIndexedDictionary("A", "D", {"A", "B", "C"}, {"book.pdf#1", "book.pdf#2", "book.pdf#3"}, {"book.pdf"});
+        EXPECT_TRUE(testing_support::WriteTextPdf(GroupPath("A") + "/D/mImg/book.pdf",
+                                                  {"Le Chevalier", "rien ici", "un Chevalier"}));
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "A");
+        TypeAndReturn(window, "a");
+        return window;
+    }
+
+    static void Find(MainWindow* window, const QString& text) {
+        window->SearchPDF->setFocus();
+        window->SearchPDF->setText(text);
+        QTest::keyClick(window->SearchPDF, Qt::Key_Return);
+    }
+
+    /// The page of the view's selection; -1 when nothing is selected.
+    static int SelectedPage(MainWindow* window) {
+        const platform::PdfSelection selection = window->PDFView->currentSelection();
+        return selection.isNull() ? -1 : selection.firstPage().index();
+    }
+};
+
+TEST_F(FindTest, ReturnStepsThroughTheHitsAndWrapsAfterOneEmptyFind) {
+    MainWindow* window = FindWindow();
+    Find(window, "chevalier");
+    EXPECT_EQ(SelectedPage(window), 0);
+    EXPECT_EQ(window->PDFView->currentSelection().stringValue(), "Chevalier");
+    EXPECT_EQ(window->PDFView->currentSelection().colorValue(), QColor::fromRgbF(1.0f, 0.5f, 0.2f, 1.0f));
+    Find(window, "chevalier");
+    EXPECT_EQ(SelectedPage(window), 2);
+    EXPECT_EQ(window->PDFdoc->indexForPage(window->PDFView->currentPage()), 2);
+    Find(window, "chevalier");  // no more: the selection is cleared
+    EXPECT_EQ(SelectedPage(window), -1);
+    window->PDFPage(6);  // nothing lies at the bottom-left corner of page 1: from the document's start
+    Find(window, "chevalier");
+    EXPECT_EQ(SelectedPage(window), 0);
+}
+
+TEST_F(FindTest, LiteralCountsLetterCase) {
+    struct Case {
+        int option;
+        const char* text;
+        int page;
+    };
+    const Case cases[] = {
+        {0, "chevalier", 0}, {0, "CHEVALIER", 0}, {1, "chevalier", -1}, {1, "Chevalier", 0}, {0, "", -1},
+    };
+    MainWindow* window = FindWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " option " + std::to_string(c.option));
+        window->PDFView->clearSelection();
+        window->SearchOptionBV->MenuValue = c.option;
+        Find(window, c.text);
+        EXPECT_EQ(SelectedPage(window), c.page);
+    }
+}
+
+TEST_F(FindTest, AFindStartsAfterTheUsersSelection) {
+    MainWindow* window = FindWindow();
+    window->PDFPage(7);
+    window->PDFView->setCurrentSelection(window->PDFdoc->findStringFromSelection("un", {}, 1));
+    ASSERT_EQ(SelectedPage(window), 2);
+    Find(window, "chevalier");
+    EXPECT_EQ(SelectedPage(window), 2);
+    EXPECT_EQ(window->PDFView->currentSelection().stringValue(), "Chevalier");
+    // An empty text finds nothing and leaves the selection alone.
+    Find(window, "");
+    EXPECT_EQ(window->PDFView->currentSelection().stringValue(), "Chevalier");
+}
+
+TEST_F(FindTest, TheFindFieldsKeys) {
+    MainWindow* window = NewWindow();
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // Return before any page was shown is taken and does nothing; other keys reach the field.
+    window->SearchPDF->setFocus();
+    QTest::keyClicks(window->SearchPDF, "ab");
+    QTest::keyClick(window->SearchPDF, Qt::Key_Return);
+    EXPECT_EQ(window->SearchPDF->text(), "ab");
+    EXPECT_TRUE(window->SearchPDF_KeyDown(QString(QChar(13))));
+    EXPECT_FALSE(window->SearchPDF_KeyDown("x"));
+    // Tab goes to the search field, also without a dictionary.
+    QTest::keyClick(window->SearchPDF, Qt::Key_Tab);
+    EXPECT_TRUE(window->SearchTF->hasFocus());
+}

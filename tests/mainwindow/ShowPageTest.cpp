@@ -1,0 +1,120 @@
+// Showing a dictionary's page: the open PDF kept between pages of one file, files that cannot be shown,
+// the canvas's scroll arrows and speed field, and the search field's up arrow.
+#include "MainWindowFixture.h"
+
+#include "display/MyPDFView.h"
+#include "display/NewSmartCanvas.h"
+#include "platform/pdf/PdfDocument.h"
+
+#include <QPainter>
+
+class ShowPageTest : public MainWindowFixture {};
+
+TEST_F(ShowPageTest, PdfFilesAreTheSameOnlyWhenTheirResolvedPathsAre) {
+    // Two volumes whose names differ by letter case alone.
+    WriteIndexedDictionary("A", "D", {"A", "B", "C"}, {"vol1.pdf#1", "Vol1.pdf#1", "vol1.pdf#2"},
+                           {"vol1.pdf", "Vol1.pdf"});
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "a");
+    const auto first = window->PDFdoc;
+    ASSERT_TRUE(window->PDFdocFiPath.endsWith("/vol1.pdf"));
+    TypeAndReturn(window, "b");
+    EXPECT_NE(window->PDFdoc, first);
+    EXPECT_TRUE(window->PDFdocFiPath.endsWith("/Vol1.pdf"));
+    EXPECT_TRUE(window->PDFView->currentPage().string().contains("Vol1.pdf"));
+    const auto second = window->PDFdoc;
+    TypeAndReturn(window, "b");
+    EXPECT_EQ(window->PDFdoc, second);  // kept for the same file
+
+    EXPECT_TRUE(MainWindow::SameFile(GroupPath("A") + "/D/mImg/vol1.pdf", GroupPath("A") + "/D/mImg/../mImg/vol1.pdf"));
+    EXPECT_FALSE(MainWindow::SameFile(GroupPath("A") + "/D/mImg/vol1.pdf", GroupPath("A") + "/D/mImg/Vol1.pdf"));
+    EXPECT_FALSE(MainWindow::SameFile("", ""));
+}
+
+TEST_F(ShowPageTest, PagesThatCannotBeShownAreToldOnceAndShowNothingNew) {
+    WriteIndexedDictionary("A", "D", {"A", "B", "C", "D"}, {"good.pdf#1", "broken.pdf#1", "good.pdf#9", "gone.pdf#1"},
+                           {"good.pdf"});
+    folder.WriteFile("program/DictionaryGroupFolder/A/D/mImg/broken.pdf", "not a PDF at all");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "a");
+    const auto good = window->PDFdoc;
+    ASSERT_TRUE(good);
+
+    TypeAndReturn(window, "b");  // a file that is no PDF
+    EXPECT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.value(0).contains("broken.pdf"));
+    EXPECT_EQ(window->PDFdoc, good);
+    EXPECT_EQ(window->PDFView->currentPage().index(), 0);
+
+    TypeAndReturn(window, "c");  // a page beyond the file's end
+    EXPECT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(window->PDFdoc, good);
+    EXPECT_EQ(window->PDFView->currentPage().index(), 0);
+
+    TypeAndReturn(window, "d");  // a page file that does not exist: the page area is emptied
+    EXPECT_EQ(dialogs.shown.size(), 3);
+    EXPECT_TRUE(dialogs.shown.value(2).contains("gone.pdf"));
+    EXPECT_FALSE(window->PDFdoc);
+    EXPECT_FALSE(window->PDFView->document());
+}
+
+TEST_F(ShowPageTest, AMissingPictureEmptiesTheCanvas) {
+    WriteIndexedDictionary("A", "D", {"A", "B"}, {"p1.png", "p2.png"}, {"p1.png"});
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "a");
+    ASSERT_EQ(window->ViewerIndex, 1);
+    ASSERT_FALSE(window->Viewer_Canvas->SC_Pict.isNull());
+    TypeAndReturn(window, "b");
+    EXPECT_TRUE(window->Viewer_Canvas->SC_Pict.isNull());
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+TEST_F(ShowPageTest, TheScrollSpeedStaysBetweenOneAndNine) {
+    struct Case {
+        const char* typed;
+        const char* kept;
+        int distance;
+    };
+    const Case cases[] = {
+        {"9.5", "9.5", 95}, {"10", "2", 20}, {"0", "2", 20},      {"-3", "2", 20},
+        {"abc", "2", 20},   {"", "2", 20},   {"0.05", "0.05", 0}, {"4", "4", 40},
+    };
+    WriteIndexedDictionary("A", "D", {"A"}, {"p1.png"}, {"p1.png"});
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "a");
+    NewSmartCanvas* canvas = window->Viewer_Canvas;
+    ASSERT_EQ(window->ViewerIndex, 1);
+    canvas->SetDisplayMode(1, 1.0);  // page width, so that the tall picture overflows the canvas
+    canvas->SetPicture(QImage(400, 5000, QImage::Format_RGB32));
+    QImage screen(canvas->size(), QImage::Format_RGB32);
+    QPainter painter(&screen);
+    canvas->Event_Paint(painter);  // a paint fits the picture to the canvas
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window->ScrollTF->setText("4");
+        window->ScrollTF->setText(c.typed);
+        EXPECT_EQ(window->ScrollTF->text(), c.kept);
+        canvas->SC_ScrollPosition[1] = 1000;
+        window->ScrollUpDownArrows_Down();
+        EXPECT_EQ(canvas->SC_ScrollPosition[1], 1000 + c.distance);
+        window->ScrollUpDownArrows_Up();
+        EXPECT_EQ(canvas->SC_ScrollPosition[1], 1000);
+    }
+}
+
+TEST_F(ShowPageTest, TheUpArrowNeverSendsTheFocusToAHiddenViewer) {
+    WriteDictionary("A", "X");
+    MainWindow* window = NewWindow();
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "b");
+    ASSERT_EQ(window->ViewerIndex, 0);
+    window->SearchTF->setFocus();
+    QTest::keyClick(window->SearchTF, Qt::Key_Up);
+    EXPECT_TRUE(window->SearchTF->hasFocus());
+}
