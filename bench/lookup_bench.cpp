@@ -139,6 +139,8 @@ void BM_TypedWordToPagePixels(benchmark::State& state) {
         state.SetIterationTime(lookup);
         lookupTimes.push_back(lookup);
 
+        // The view goes on rendering the pages around it; poppler alone is timed once they are done.
+        f.Settle();
         const double scale = f.View().scaleFactor();
         std::unique_ptr<Poppler::Page> popplerPage = poppler->page(page - 1);
         timer.restart();

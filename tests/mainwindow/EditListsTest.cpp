@@ -80,8 +80,7 @@ TEST_F(EditListsTest, RowsFollowTheFormOfTheIndexFiles) {
         EXPECT_EQ(window->windowTitle(),
                   "PDF Page: " + window->LB(0)->Cell(0, 0) + " //Head Word: " + window->LB(0)->Cell(0, 1));
         EXPECT_FALSE(window->EditWordsUnsaved || window->EditContentsUnsaved);
-        window->close();
-        QDir(GroupPath("G")).removeRecursively();
+        Discard(window);
     }
 }
 
@@ -161,8 +160,6 @@ TEST_F(EditListsTest, AFillThatFailedCannotBeSavedOverTheFiles) {
         EXPECT_EQ(dialogs.shown.size(), c.wordsSavable ? 1 : 2);
         EXPECT_EQ(Files(), before);
         EXPECT_TRUE(window->EditContentsUnsaved);
-        window->EditContentsUnsaved = false;
-        window->close();
-        QDir(GroupPath("G")).removeRecursively();
+        Discard(window);
     }
 }

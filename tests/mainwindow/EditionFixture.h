@@ -2,6 +2,9 @@
 
 #include "MainWindowFixture.h"
 
+#include "display/HeadWordWin.h"
+
+#include <QDir>
 #include <map>
 
 /// A main window on a dictionary whose index files the test writes, in dictionary edition mode.
@@ -16,6 +19,11 @@ class EditionFixture : public MainWindowFixture {
                 window->EditContentsUnsaved = false;
             }
         }
+        // Entering edition mode shows the headword window.
+        if (HeadWordWin* window = HeadWordWin::Existing()) {
+            window->close();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         MainWindowFixture::TearDown();
     }
 
@@ -69,6 +77,14 @@ class EditionFixture : public MainWindowFixture {
             window->Edit_MakeLists();
         }
         return window;
+    }
+
+    /// Closes the window dropping its edits, and removes group "G", for the next case of a table.
+    void Discard(MainWindow* window) {
+        window->EditWordsUnsaved = false;
+        window->EditContentsUnsaved = false;
+        window->close();
+        QDir(GroupPath(QStringLiteral("G"))).removeRecursively();
     }
 
     /// The rows of a list, each "column 0|column 1".
