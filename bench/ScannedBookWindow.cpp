@@ -98,6 +98,8 @@ void ScannedBookWindow::WaitUntilShown(int page) const {
 }
 
 double ScannedBookWindow::PopplerRenderSeconds(Poppler::Document& document, int index) const {
+    // The view goes on rendering the pages around it; poppler alone is timed once they are done.
+    Settle();
     const double scale = View().scaleFactor();
     std::unique_ptr<Poppler::Page> page = document.page(index);
     QElapsedTimer timer;

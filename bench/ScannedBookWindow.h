@@ -32,7 +32,8 @@ struct ScannedBookWindow {
     void Settle() const;
     /// Handles events until page n (from 1) is shown.
     void WaitUntilShown(int page) const;
-    /// poppler's own render of the page (index from 0) at the view's present scale, on this thread; seconds.
+    /// poppler's own render of the page (index from 0) at the view's present scale, on this thread, once the
+    /// view's renders are done; seconds.
     double PopplerRenderSeconds(Poppler::Document& document, int index) const;
 
     QTemporaryDir root;
