@@ -8,7 +8,8 @@
 //
 // Times "until shown" run from the navigation call to the moment the page's pixels are in the view's
 // cache, ready for painting. Ratios are medians of the view's times over medians of poppler's for the
-// same pages, measured while nothing else renders.
+// same pages, measured while nothing else renders: right after each turn where the case allows it, so
+// that both meet the same load of the machine, else after the whole case.
 //
 // The PDF is written once to $FOLIVANT_BENCH_PDF (default: folivant-bench-1000p-300dpi.pdf in the
 // system's temporary folder) and used again by later runs.
@@ -193,6 +194,7 @@ struct Turns {
     std::vector<double> shownMs;
     std::vector<double> callUs;
     std::vector<int> pages;
+    std::vector<double> popplerMs;  ///< poppler's render of each page right after its turn, where measured
 
     template <typename Call>
     void Time(ViewFixture& f, Call call) {
@@ -204,10 +206,18 @@ struct Turns {
         shownMs.push_back(timer.nsecsElapsed() / 1e6);
         pages.push_back(f.Current());
     }
+    /// poppler's render of the page just turned to, once nothing renders any more: a figure taken at once
+    /// meets the same load of the machine as the turn.
+    void TimePoppler(ViewFixture& f) {
+        f.Settle();
+        popplerMs.push_back(f.yardstick.RenderMs(pages.back(), f.Scale()));
+    }
     /// The counters, against poppler's render of the same pages (or of a sample of the book when given).
     void Report(benchmark::State& state, ViewFixture& f, const std::vector<int>& popplerPages = {}) const {
         f.Settle();
-        const double poppler = f.yardstick.MedianMs(popplerPages.empty() ? pages : popplerPages, f.Scale());
+        const double poppler = !popplerMs.empty()
+                                   ? Median(popplerMs)
+                                   : f.yardstick.MedianMs(popplerPages.empty() ? pages : popplerPages, f.Scale());
         state.counters["view_median_ms"] = Median(shownMs);
         state.counters["poppler_median_ms"] = poppler;
         state.counters["ratio"] = Median(shownMs) / poppler;
@@ -252,6 +262,9 @@ void BM_ViewNextPageCold(benchmark::State& state) {
         start += 7;
         state.ResumeTiming();
         turns.Time(f, [&f] { f.view->goToNextPage(); });
+        state.PauseTiming();
+        turns.TimePoppler(f);
+        state.ResumeTiming();
     }
     turns.Report(state, f);
 }
@@ -291,6 +304,9 @@ void BM_ViewJumpDuringRender(benchmark::State& state) {
         start += 7;
         state.ResumeTiming();
         turns.Time(f, [&f, target] { f.view->goToPage(f.document->pageAtIndex(target)); });
+        state.PauseTiming();
+        turns.TimePoppler(f);
+        state.ResumeTiming();
     }
     turns.Report(state, f);
 }

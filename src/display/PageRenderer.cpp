@@ -37,13 +37,16 @@ constexpr auto kHopelessAfter = std::chrono::seconds(2);
 /// to the system at once from a worker thread's heap and maps it in again for the next page, page fault
 /// by page fault, which made a page rendered in the worker a third slower than the same render on the
 /// window's thread. Keeping up to 128 MB of freed memory (and serving blocks below 32 MB from the heap)
-/// removes those faults; the amount kept stays bounded.
+/// removes those faults. That much is kept per heap (arena), and glibc gives a thread that starts while
+/// others allocate a heap of its own: with a thread per render, the heaps kept 400 MB after a hundred
+/// pages. Two heaps (the window's and the renders') keep the memory flat at a quarter of that.
 void KeepRenderMemory() {
 #ifdef __GLIBC__
     static std::once_flag once;
     std::call_once(once, [] {
         mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        mallopt(M_ARENA_MAX, 2);
     });
 #endif
 }

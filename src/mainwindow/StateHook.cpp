@@ -79,7 +79,7 @@ QJsonObject StateOf(MainWindow* window) {
     state["searchText"] = window->SearchTF->text();
     state["focus"] = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     QJsonObject controls;
-    for (const char* name : {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas"}) {
+    for (const char* name : {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV"}) {
         if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name)))) {
             controls[QLatin1String(name)] = GlobalRect(control);
         }

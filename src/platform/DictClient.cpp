@@ -247,7 +247,8 @@ std::unique_ptr<DefinitionSession> DictClient::OpenSession() {
 QByteArray DictClient::DefineCommand(const QString& database, const QString& word) {
     QString quoted;
     quoted.reserve(word.size() + 2);
-    for (const QChar c : word) {
+    // No headword begins or ends with a blank, and a selection often does: the server would find nothing.
+    for (const QChar c : word.trimmed()) {
         if (c.category() == QChar::Other_Control) {
             continue;
         }

@@ -29,9 +29,9 @@ class DictClient final : public DefinitionService {
     QString Host() const { return host_; }
     quint16 Port() const { return port_; }
 
-    /// The DEFINE command line (CRLF included) for the word: the word in double quotes with "\" and
-    /// "\"" escaped and control characters removed. Empty when there is nothing to send: a word that is
-    /// empty once cleaned, or a command longer than the protocol's 1024 bytes.
+    /// The DEFINE command line (CRLF included) for the word: the word without its surrounding blanks, in
+    /// double quotes with "\" and "\"" escaped and control characters removed. Empty when there is nothing to send: a
+    /// word that is empty once cleaned, or a command longer than the protocol's 1024 bytes.
     static QByteArray DefineCommand(const QString& database, const QString& word);
 
     /// The client for "host:port" (either part may be left out); the default address for an empty text.

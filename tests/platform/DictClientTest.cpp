@@ -28,6 +28,9 @@ TEST(DictCommand, QuotesTheWordAndKeepsToTheProtocolsLength) {
     const Case cases[] = {
         {"amo", "DEFINE ! \"amo\"\r\n"},
         {"two words", "DEFINE ! \"two words\"\r\n"},
+        // A selection's surrounding blanks are no part of a headword.
+        {" amicus\n", "DEFINE ! \"amicus\"\r\n"},
+        {"  ", ""},
         {"say \"hi\"", "DEFINE ! \"say \\\"hi\\\"\"\r\n"},
         {"back\\slash", "DEFINE ! \"back\\\\slash\"\r\n"},
         // A line end in the word would end the command and start another.
@@ -112,7 +115,8 @@ TEST_F(RealDictd, LooksUpThePartOfTheTextGiven) {
     DictClient client(QStringLiteral("127.0.0.1"), server->Port());
     auto session = client.OpenSession();
     EXPECT_TRUE(session->TextDefinition("the map here", 4, 3).found());
-    EXPECT_FALSE(session->TextDefinition("the map here", 4, 4).found());
+    EXPECT_TRUE(session->TextDefinition("the map here", 3, 5).found());
+    EXPECT_FALSE(session->TextDefinition("the map here", 4, 5).found());
     EXPECT_EQ(session->TextDefinition("map", 0, 0).outcome, Definition::Outcome::NoMatch);
 }
 
