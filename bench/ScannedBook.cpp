@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QRandomGenerator>
 #include <algorithm>
+#include <vector>
 
 namespace scanned_book {
 
@@ -39,7 +40,7 @@ QImage PagePicture(int number) {
     return page;
 }
 
-bool EnsurePdf(const QString& path, int pages) {
+bool EnsurePdf(const QString& path, int pages, int distinctScans) {
     if (QFileInfo(path).size() > 0) {
         return true;
     }
@@ -50,11 +51,23 @@ bool EnsurePdf(const QString& path, int pages) {
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(kDpi);
         QPainter painter(&writer);
+        std::vector<QImage> scans;
+        for (int i = 1; i <= distinctScans; ++i) {
+            scans.push_back(PagePicture(i));
+        }
+        painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
         for (int number = 1; number <= pages; ++number) {
             if (number > 1) {
                 writer.newPage();
             }
-            painter.drawImage(QRect(0, 0, kWidth, kHeight), PagePicture(number));
+            if (scans.empty()) {
+                painter.drawImage(QRect(0, 0, kWidth, kHeight), PagePicture(number));
+            } else {
+                // The same picture object for every page of a scan, which the writer then stores once.
+                painter.drawImage(QRect(0, 0, kWidth, kHeight), scans[static_cast<size_t>(number % distinctScans)]);
+                painter.fillRect(QRect(0, 3290, kWidth, 160), Qt::white);
+                painter.drawText(QRect(0, 3290, kWidth, 160), Qt::AlignCenter, QString::number(number));
+            }
         }
     }
     QFile::remove(path);

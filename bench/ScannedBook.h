@@ -15,6 +15,9 @@ constexpr int kHeight = 3508;
 QImage PagePicture(int number);
 
 /// Writes a PDF of that many pages at the path unless a non-empty file is there already; false on failure.
-bool EnsurePdf(const QString& path, int pages);
+/// With distinctScans above 0, page n shows the picture of page (n mod distinctScans) + 1 with its own
+/// number printed over the foot, so that a book of a thousand scanned pages stays a file of modest size;
+/// poppler decodes the picture anew for every page all the same.
+bool EnsurePdf(const QString& path, int pages, int distinctScans = 0);
 
 }  // namespace scanned_book

@@ -1,6 +1,6 @@
 // Page display on a book of scanned pages: a generated 1,000-page PDF, one 300-dpi page picture per page
-// (A4, 2480 x 3508 grey pixels; 25 different scans, each page with its own number), shown fitted to a
-// 900 x 1270 view as a main window shows it.
+// (the benchmarks' scanned book; 25 different scans, each page with its own number besides), shown
+// fitted to a 900 x 1270 view as a main window shows it.
 //
 // The view renders a page in a thread of its own; poppler's own renderToImage, the yardstick, is timed on
 // a fresh thread too, so both run on the same kind of thread. On a machine whose processors differ in
@@ -11,8 +11,9 @@
 // same pages, measured while nothing else renders: right after each turn where the case allows it, so
 // that both meet the same load of the machine, else after the whole case.
 //
-// The PDF is written once to $FOLIVANT_BENCH_PDF (default: folivant-bench-1000p-300dpi.pdf in the
+// The PDF is written once to $FOLIVANT_BENCH_PDF (default: folivant-display-bench-1000p.pdf in the
 // system's temporary folder) and used again by later runs.
+#include "ScannedBook.h"
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/pdf/PdfDocument.h"
@@ -29,7 +30,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QRandomGenerator>
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -42,33 +42,7 @@ const QSize kViewSize(900, 1270);
 
 QString BenchPdfPath() {
     QString path = qEnvironmentVariable("FOLIVANT_BENCH_PDF");
-    return path.isEmpty() ? QDir::temp().filePath("folivant-bench-1000p-300dpi.pdf") : path;
-}
-
-/// A scanned dictionary page: two columns of dark "words" on slightly uneven paper, at 300 dpi.
-QImage ScannedPage(int number) {
-    QImage page(2480, 3508, QImage::Format_Grayscale8);
-    page.fill(QColor(236, 236, 230));
-    QRandomGenerator random(static_cast<quint32>(number));
-    QPainter painter(&page);
-    painter.setPen(Qt::NoPen);
-    for (int i = 0; i < 4000; ++i) {  // paper grain
-        int shade = 215 + random.bounded(30);
-        painter.fillRect(random.bounded(2480), random.bounded(3508), 6, 6, QColor(shade, shade, shade));
-    }
-    for (int column = 0; column < 2; ++column) {
-        for (int line = 0; line < 90; ++line) {
-            int x = 200 + column * 1100;
-            int y = 260 + line * 35;
-            while (x < 200 + column * 1100 + 980) {
-                int word = 40 + random.bounded(160);
-                int shade = 20 + random.bounded(40);
-                painter.fillRect(x, y, std::min(word, 200 + column * 1100 + 980 - x), 22, QColor(shade, shade, shade));
-                x += word + 18;
-            }
-        }
-    }
-    return page;
+    return path.isEmpty() ? QDir::temp().filePath("folivant-display-bench-1000p.pdf") : path;
 }
 
 void EnsureBenchPdf(const QString& path) {
@@ -77,12 +51,12 @@ void EnsureBenchPdf(const QString& path) {
     }
     std::vector<QImage> scans;
     for (int i = 0; i < kScans; ++i) {
-        scans.push_back(ScannedPage(i));
+        scans.push_back(scanned_book::PagePicture(i + 1));
     }
     QPdfWriter writer(path + ".part");
     writer.setPageSize(QPageSize(QPageSize::A4));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    writer.setResolution(300);
+    writer.setResolution(scanned_book::kDpi);
     QPainter painter(&writer);
     painter.setFont(QFont("DejaVu Serif", 14));
     for (int i = 1; i <= kPages; ++i) {
@@ -91,8 +65,8 @@ void EnsureBenchPdf(const QString& path) {
         }
         // The same picture object serves every page that shows that scan; poppler decodes it anew for
         // each render all the same, as it does a page's own scan.
-        painter.drawImage(QRect(0, 0, 2480, 3508), scans[i % kScans]);
-        painter.drawText(QRect(0, 3300, 2480, 150), Qt::AlignCenter, QString::number(i));
+        painter.drawImage(QRect(0, 0, scanned_book::kWidth, scanned_book::kHeight), scans[i % kScans]);
+        painter.drawText(QRect(0, 3450, scanned_book::kWidth, 50), Qt::AlignCenter, QString::number(i));
     }
     painter.end();
     QFile::remove(path);
@@ -341,6 +315,19 @@ void BM_ViewBackToPageJustLeft(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ViewBackToPageJustLeft)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
+
+/// One paint of the view showing a rendered page, without (arg 0) and with (1) anti-aliasing.
+void BM_ViewPaint(benchmark::State& state) {
+    ViewFixture& f = Fixture();
+    f.view->setShouldAntiAlias(state.range(0) == 1);
+    f.Settle();
+    for (auto _ : state) {
+        f.view->viewport()->repaint();
+    }
+    f.view->setShouldAntiAlias(false);
+    f.Settle();
+}
+BENCHMARK(BM_ViewPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 
 /// The window thread asks the document for a page's text while a page renders.
 void BM_WindowThreadDuringRender(benchmark::State& state) {

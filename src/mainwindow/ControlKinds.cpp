@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QWheelEvent>
 
 QString KeyText(const QKeyEvent* event) {
     switch (event->key()) {
@@ -118,6 +119,12 @@ void PopupMenu::showPopup() {
         return;
     }
     QComboBox::showPopup();
+}
+
+void PopupMenu::wheelEvent(QWheelEvent* event) {
+    // Qt's box steps its row under the wheel; a page scrolled while the pointer crosses the bar would
+    // then switch the group or the dictionary.
+    event->ignore();
 }
 
 // ---------------------------------------------------------------------------------------------------------

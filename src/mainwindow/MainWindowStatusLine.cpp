@@ -25,7 +25,8 @@ void MainWindow::Timer1_Action() {
     }
     QString title;
     if (item->PdfPageMode) {
-        const int i = PDFdoc->indexForPage(PDFView->currentPage());
+        // The canvas shows a page of a PDF as a picture; the hidden view's page is not the one on screen.
+        const int i = ViewerIndex == 0 ? PDFdoc->indexForPage(PDFView->currentPage()) : item->PdfPageNum - 1;
         // An index file shorter than the PDF has no line for the page on screen: the book part is then
         // empty.
         const QString book = i >= 0 && i < item->HeadWords.size() ? item->HeadWords[i] : QString();

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTimer>
@@ -38,6 +39,18 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
     if (!front) {
         return;
+    }
+    // An open menu's items, so a test can choose one with the mouse.
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        QJsonObject items;
+        for (QAction* action : menu->actions()) {
+            const QRect at = menu->actionGeometry(action);
+            if (!action->isSeparator() && at.isValid()) {
+                const QPoint global = menu->mapToGlobal(at.topLeft());
+                items[action->text()] = QJsonArray{global.x(), global.y(), at.width(), at.height()};
+            }
+        }
+        state["menuItems"] = items;
     }
     state["frontWindow"] = front->windowTitle();
     state["frontWindowClass"] = QLatin1String(front->metaObject()->className());
@@ -71,6 +84,15 @@ QJsonObject StateOf(MainWindow* window) {
             controls[QLatin1String(name)] = GlobalRect(control);
         }
     }
+    // The edition tab's controls of the tab "Word" (index 0), and its list.
+    for (const char* name : {"LB", "EditTF", "EditBT", "SaveBT"}) {
+        if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name), 0))) {
+            controls[QLatin1String(name) + QLatin1Char('0')] = GlobalRect(control);
+        }
+    }
+    state["wordRow"] = window->LB(0)->ListIndex();
+    state["wordRows"] = window->LB(0)->ListCount();
+    state["editsUnsaved"] = window->EditWordsUnsaved || window->EditContentsUnsaved;
     state["controls"] = controls;
     QWidget* pageArea = window->ViewerIndex == 0 ? static_cast<QWidget*>(window->viewer) : window->Viewer_Canvas;
     state["pageArea"] = GlobalRect(pageArea);

@@ -1,6 +1,7 @@
 #include "platform/FolderItem.h"
 
 #include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,19 +168,9 @@ FolderItem FolderItem::CopyFileTo(const FolderItem& destinationFolder) const {
     if (existing.exists() && existing.canonicalFilePath() == source.canonicalFilePath()) {
         return target;  // copying a file onto itself: deleting the target first would lose it
     }
-    // Copy beside the target first, so a failed copy leaves any older file of that name as it was.
-    const QString partial = target.NativePath() + QStringLiteral(".part-copy");
-    QFile::remove(partial);
-    if (!QFile::copy(path_, partial)) {
-        QFile::remove(partial);
-        return {};
-    }
-    QFile::remove(target.NativePath());
-    if (!QFile::rename(partial, target.NativePath())) {
-        QFile::remove(partial);
-        return {};
-    }
-    return target;
+    // A failed copy leaves any older file of that name as it was; a link at the name is replaced.
+    QString failure;
+    return platform::CopyWholeFile(path_, target.NativePath(), failure) ? target : FolderItem();
 }
 
 bool FolderItem::Rename(const QString& newName) {

@@ -144,4 +144,35 @@ void WriteWholeFile(const FolderItem& file, const QByteArray& bytes) {
     }
 }
 
+bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure) {
+    const auto quoted = [](const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); };
+    QFile in(sourcePath);
+    if (!in.open(QIODevice::ReadOnly)) {
+        failure = QStringLiteral("%1 could not be read: %2").arg(quoted(sourcePath), in.errorString());
+        return false;
+    }
+    WholeFileWriter out(targetPath);
+    if (!out.Open()) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(quoted(targetPath), out.ErrorString());
+        return false;
+    }
+    constexpr qint64 chunkSize = 1 << 20;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(chunkSize);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+            failure = QStringLiteral("%1 could not be read: %2").arg(quoted(sourcePath), in.errorString());
+            return false;
+        }
+        if (!out.Write(chunk)) {
+            break;
+        }
+    }
+    if (!out.Commit()) {
+        failure = QStringLiteral("%1 could not be written: %2").arg(quoted(targetPath), out.ErrorString());
+        return false;
+    }
+    QFile::setPermissions(targetPath, in.permissions());
+    return true;
+}
+
 }  // namespace platform

@@ -51,4 +51,9 @@ class WholeFileWriter {
 /// reason when it cannot; the former file then stays as it was.
 void WriteWholeFile(const FolderItem& file, const QByteArray& bytes);
 
+/// Copies a file's content and permissions to the target path through a WholeFileWriter: the target
+/// changes only once the whole content is there, and a link at the target's name is replaced. False,
+/// with what went wrong in failure, when the source cannot be read or the target written.
+bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure);
+
 }  // namespace platform

@@ -65,7 +65,11 @@ void AboutWindow::CreateControls() {
 
     Label2 = new QLabel(content);
     Label2->setTextInteractionFlags(Qt::NoTextInteraction);
-    Label2->setAttribute(Qt::WA_TranslucentBackground);
+    // It lies over the credits page: on the page's own colour, so that it reads as one line of it.
+    Label2->setAutoFillBackground(true);
+    QPalette page = Label2->palette();
+    page.setColor(QPalette::Window, QColor(0xe8, 0xfe, 0xef));
+    Label2->setPalette(page);
     Label2->setText(QStringLiteral("This is the version %1.%2.").arg(App::MajorVersion).arg(App::MinorVersion));
     place->Place(Label2, 178, 348, 377, 20, Lock::Left | Lock::Top);
 

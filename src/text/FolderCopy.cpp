@@ -26,39 +26,6 @@ QString Quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
-// Written through a temporary file that replaces the target only once the whole content is there, so a
-// failed copy leaves what stood in the destination untouched.
-bool CopyFileContent(const QString& sourcePath, const QString& targetPath, QString& failure) {
-    QFile in(sourcePath);
-    if (!in.open(QIODevice::ReadOnly)) {
-        failure = QStringLiteral("%1 could not be read: %2").arg(Quoted(sourcePath), in.errorString());
-        return false;
-    }
-    platform::WholeFileWriter out(targetPath);
-    if (!out.Open()) {
-        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(targetPath), out.ErrorString());
-        return false;
-    }
-    constexpr qint64 chunkSize = 1 << 20;
-    while (!in.atEnd()) {
-        const QByteArray chunk = in.read(chunkSize);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            failure = QStringLiteral("%1 could not be read: %2").arg(Quoted(sourcePath), in.errorString());
-            out.Cancel();
-            return false;
-        }
-        if (!out.Write(chunk)) {
-            break;
-        }
-    }
-    if (!out.Commit()) {
-        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(targetPath), out.ErrorString());
-        return false;
-    }
-    QFile::setPermissions(targetPath, in.permissions());
-    return true;
-}
-
 /// Copies source (links already followed) into the destination folder under the given name; shownPath is
 /// the path the user knows the source by. The null item when something could not be copied.
 FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const FolderItem& destinationFolder,
@@ -99,7 +66,7 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
 
     if (sourceInfo.isFile()) {
         QString failure;
-        if (!CopyFileContent(source.NativePath(), target.NativePath(), failure)) {
+        if (!platform::CopyWholeFile(source.NativePath(), target.NativePath(), failure)) {
             Fail(run, failure);
             return {};
         }

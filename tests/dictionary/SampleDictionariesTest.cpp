@@ -79,8 +79,9 @@ TEST_F(SampleGroup, TheAtlasShowsPicturesFromItsArchive) {
 
 TEST_F(SampleGroup, TheNewLexiconGetsItsIndexFilesWhenOpened) {
     std::unique_ptr<DicItem> dic = Open(QStringLiteral("1 Latin/Lexicon Novum"));
-    EXPECT_EQ(dic->DicImage, (QStringList{"Novum.pdf#1", "Novum.pdf#2", "Novum.pdf#1", "Novum.pdf#2"}));
-    EXPECT_EQ(dic->HeadWords, (QStringList{"1", "2", "", ""}));
+    const QStringList pages{"Novum.pdf#1", "Novum.pdf#2", "Novum.pdf#3", "Novum.pdf#4", "Novum.pdf#5", "Novum.pdf#6"};
+    EXPECT_EQ(dic->DicImage, pages + pages);
+    EXPECT_EQ(dic->HeadWords, (QStringList{"1", "2", "3", "4", "5", "6", "", "", "", "", "", ""}));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     std::unique_ptr<DicItem> lexicon = Open(QStringLiteral("1 Latin/Lexicon Latinum"));

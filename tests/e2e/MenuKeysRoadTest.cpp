@@ -46,5 +46,5 @@ TEST(MenuKeysRoadTest, TheBarsKeysWorkFromTheLookupWindowToo) {
         return s["slot"] == 1 && s["active"] == true && Front(s, "MainWindow");
     })) << program.Output().toStdString();
 
-    EXPECT_EQ(program.Quit(), 0);
+    EXPECT_EQ(program.Quit(), 0) << program.Output().toStdString();
 }

@@ -197,7 +197,7 @@ bool ProgramUnderXvfb::WaitForState(const std::function<bool(const QJsonObject&)
 
 QRect ProgramUnderXvfb::RectOf(const QJsonObject& state, const QString& name) {
     QJsonArray r = name == QLatin1String("pageArea") ? state.value(name).toArray() : QJsonArray();
-    for (const char* group : {"controls", "frontControls", "menus"}) {
+    for (const char* group : {"controls", "frontControls", "menus", "menuItems"}) {
         if (r.size() != 4) {
             r = state.value(QLatin1String(group)).toObject().value(name).toArray();
         }

@@ -70,7 +70,8 @@ class ProgramUnderXvfb {
     /// Waits until the state satisfies the condition (up to the time given); false when it never did.
     bool WaitForState(const std::function<bool(const QJsonObject&)>& condition, int milliseconds = 20000);
     /// A rectangle of the state, in screen coordinates: "pageArea", a control of the main window
-    /// ("controls"), a named control of the window in front ("frontControls") or a menu of the bar ("menus").
+    /// ("controls"), a named control of the window in front ("frontControls"), a menu of the bar ("menus") or
+    /// an item of the menu now open, by its text ("menuItems").
     static QRect RectOf(const QJsonObject& state, const QString& name);
 
     /// The main window's title as the X server has it.

@@ -1,26 +1,14 @@
 // The user's road through the built program under an X server: choose a group and a dictionary with the
 // mouse and the keyboard, type a headword, press Return, and see its page.
-#include "e2e/ProgramUnderXvfb.h"
-#include "support/SampleDictionaries.h"
+#include "e2e/SampleGroupRoad.h"
 
 #include <gtest/gtest.h>
 #include <QJsonObject>
 
 namespace {
 
-class UserRoadTest : public ::testing::Test {
+class UserRoadTest : public e2e::SampleGroupRoad {
   protected:
-    void SetUp() override {
-        const QStringList missing = e2e::MissingTools();
-        if (!missing.isEmpty()) {
-            GTEST_SKIP() << "missing: " << missing.join(' ').toStdString();
-        }
-        ASSERT_FALSE(e2e::CopyProgram(folder).isEmpty());
-        ASSERT_FALSE(sample_data::WriteSampleDictionaryGroups(folder.PathOf("program")).isEmpty());
-        program = std::make_unique<e2e::ProgramUnderXvfb>(folder);
-        ASSERT_TRUE(program->Start()) << program->Output().toStdString();
-    }
-
     /// Opens a pop-up with a click and chooses its row by the row's first letter.
     void Choose(const QString& popup, const QString& firstLetter) {
         program->ClickControl(popup);
@@ -33,9 +21,6 @@ class UserRoadTest : public ::testing::Test {
         const QJsonObject state = program->State();
         return program->Grab(e2e::ProgramUnderXvfb::RectOf(state, "pageArea"));
     }
-
-    testing_support::TestFolder folder;
-    std::unique_ptr<e2e::ProgramUnderXvfb> program;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include <QDir>
+#include <QWheelEvent>
 
 class OpeningTest : public MainWindowFixture {
   protected:
@@ -221,4 +222,27 @@ TEST_F(OpeningTest, AnIncompleteDictionaryGetsItsIndexFilesAndOpensInEditionMode
     EXPECT_TRUE(window->BrowsePL->isHidden());
     EXPECT_TRUE(window->DicItems[1]->SearchWord.isEmpty());  // nothing looked up
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OpeningTest, TheWheelOverAPopUpChoosesNothing) {
+    // A pop-up changes only by a choice from its menu: a page scrolled with the wheel while the pointer
+    // crosses the bar must not switch the dictionary or the group.
+    WriteDictionary("B", "Other");
+    MainWindow* window = WindowOnThreeDictionaries();
+    ASSERT_EQ(window->DicGrPU->ListCount(), 2);
+    ChooseDictionary(window, "Y");
+    window->SearchTF->setText("B");
+    for (PopupMenu* popup : {window->DicPU, window->DicGrPU}) {
+        SCOPED_TRACE(popup->objectName().toStdString());
+        const int before = popup->ListIndex();
+        for (int delta : {-120, 120}) {
+            const QPointF at(popup->width() / 2.0, popup->height() / 2.0);
+            QWheelEvent wheel(at, popup->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(popup, &wheel);
+            EXPECT_EQ(popup->ListIndex(), before);
+        }
+    }
+    EXPECT_EQ(window->CurrentDicItemNum, 1);
+    EXPECT_EQ(window->SearchTF->text(), "B");
 }

@@ -52,6 +52,27 @@ TEST_F(StatusLineTest, TheTitleFollowsTheLookupAndThePageOnScreen) {
     EXPECT_EQ(window->windowTitle(), "edition");
 }
 
+TEST_F(StatusLineTest, PagesOfAPdfInTheCanvasAreNamedByTheirOwnNumber) {
+    // A PDF document of another dictionary is open in the hidden view meanwhile.
+    MainWindow* window = LatinWindow();
+    TypeAndReturn(window, "canis");
+    WriteIndexedDictionary("1 Latin", "Scans", {"1", "2", "3"},
+                           {"my.lexicon.pdf#1", "my.lexicon.pdf#2", "my.lexicon.pdf#3"}, {"my.lexicon.pdf"});
+    ChooseGroup(window, "1 Latin");
+    ChooseDictionary(window, "Lexicon Latinum");
+    TypeAndReturn(window, "canis");
+    ChooseDictionary(window, "Scans");
+    TypeAndReturn(window, "2");
+    ASSERT_EQ(window->ViewerIndex, 1);
+    window->Timer1_Action();
+    EXPECT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE ◆ book: 2; pdf: 2"))
+        << window->windowTitle().toStdString();
+    window->PDFPage(1);
+    window->Timer1_Action();
+    EXPECT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE ◆ book: 3; pdf: 3"))
+        << window->windowTitle().toStdString();
+}
+
 TEST_F(StatusLineTest, APageBeyondTheHeadwordsLeavesTheBookPartEmpty) {
     MainWindow* window = LatinWindow();
     TypeAndReturn(window, "canis");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QFileInfo>
 
 using testing_support::TestFolder;
 
@@ -85,6 +86,16 @@ TEST(FolderItem, CreateCopyRenameDelete) {
 
     EXPECT_FALSE(copy.CopyFileTo(sub).IsNull());  // onto itself: the file must survive
     EXPECT_EQ(folder.ReadFile(QStringLiteral("sub/page.png")), QByteArray("new"));
+
+    // A link at the name is replaced; what it points to stays as it was.
+    FolderItem other(folder.WriteFile(QStringLiteral("other/page.png"), "other"));
+    const QString outside = folder.WriteFile(QStringLiteral("outside.png"), "outside");
+    folder.MakeFolder(QStringLiteral("linked"));
+    ASSERT_TRUE(QFile::link(outside, folder.PathOf(QStringLiteral("linked/page.png"))));
+    EXPECT_FALSE(other.CopyFileTo(FolderItem(folder.PathOf(QStringLiteral("linked")))).IsNull());
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("linked/page.png")), QByteArray("other"));
+    EXPECT_FALSE(QFileInfo(folder.PathOf(QStringLiteral("linked/page.png"))).isSymLink());
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("outside.png")), QByteArray("outside"));
 
     ASSERT_TRUE(copy.Rename(QStringLiteral("renamed.png")));
     EXPECT_EQ(copy.Name(), QStringLiteral("renamed.png"));

@@ -214,6 +214,7 @@ QString WriteSampleDictionaryGroups(const QString& target) {
     novum.folderName = QStringLiteral("Lexicon Novum");
     novum.headwords = QStringList{QStringLiteral("DEUS"),  QStringLiteral("DIES"), QStringLiteral("DOMUS"),
                                   QStringLiteral("DONUM"), QStringLiteral("DUX"),  QStringLiteral("DURUS")};
+    novum.headwordsPerPage = 1;  // a page for each word, to be given its headword in the edition mode
     novum.sourceBaseName = QStringLiteral("Novum");
     novum.writeIndexFiles = false;
 

@@ -1,5 +1,6 @@
-// The word lookup window in the built program under an X server: opened from the menu, a word typed and
-// looked up in a real dictd, then in the Latin tool, its definition read back as the user would copy it.
+// The reference windows in the built program under an X server: the lookup window opened from the menu or
+// by "of the PDF", its words looked up in a real dictd and in the Latin tool, and the erratum window opened
+// by the "Errata" button; what they show read back as the user would copy it.
 #include "e2e/ProgramUnderXvfb.h"
 #include "support/DictdServer.h"
 #include "support/SampleDictionaries.h"
@@ -133,25 +134,28 @@ std::vector<TextLine> TextLines(const QImage& page) {
     return lines;
 }
 
-class PdfWordLookupRoadTest : public WordLookupRoadTest {
+class SampleGroupRoadTest : public WordLookupRoadTest {
   protected:
     void SetUp() override {
         entries = {{"albus", "White."}, {"alius", "Other, another."}, {"amicus", "A friend; friendly."}};
         ASSERT_FALSE(sample_data::WriteSampleDictionaryGroups(folder.PathOf("program")).isEmpty());
         WordLookupRoadTest::SetUp();
     }
+    /// Chooses the Latin group and its PDF dictionary with clicks and keys.
+    bool OpenLexiconLatinum() {
+        for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
+            program->ClickControl(popup);
+            program->Key(letter);
+            program->Key("Return");
+        }
+        return program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; });
+    }
 };
 
 }  // namespace
 
-TEST_F(PdfWordLookupRoadTest, AWordSelectedOnAPdfPageIsDefinedByTheRealDictd) {
-    for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
-        program->ClickControl(popup);
-        program->Key(letter);
-        program->Key("Return");
-    }
-    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; }))
-        << program->Output().toStdString();
+TEST_F(SampleGroupRoadTest, AWordSelectedOnAPdfPageIsDefinedByTheRealDictd) {
+    ASSERT_TRUE(OpenLexiconLatinum()) << program->Output().toStdString();
     program->Type("amicus");
     program->Key("Return");
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
@@ -178,5 +182,33 @@ TEST_F(PdfWordLookupRoadTest, AWordSelectedOnAPdfPageIsDefinedByTheRealDictd) {
     program->Key("ctrl+a");
     program->Key("ctrl+c");
     EXPECT_EQ(program->ClipboardText(), "AMICUS");
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+}
+
+TEST_F(SampleGroupRoadTest, TheErrataButtonShowsThePagesErratum) {
+    ASSERT_TRUE(OpenLexiconLatinum()) << program->Output().toStdString();
+    // AGER stands on the third page, the one with an erratum.
+    program->Type("ager");
+    program->Key("Return");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["pdfViewPage"] == 2 && s["pdfPageRendered"] == true;
+    })) << program->Output().toStdString();
+    // The window's timer finds the erratum and enables the button (within half a second); a click then
+    // opens the erratum window.
+    const auto errataInFront = [](const QJsonObject& s) {
+        return s["frontWindow"] == "Errata" && s["frontControls"].toObject().contains("Viewer");
+    };
+    bool opened = false;
+    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+        program->ClickControl("ErrataBV");
+        opened = program->WaitForState(errataInFront, 500);
+    }
+    ASSERT_TRUE(opened) << program->Output().toStdString();
+    program->ClickControl("Viewer");
+    program->Key("ctrl+a");
+    program->Key("ctrl+c");
+    const QString shown = program->ClipboardText();
+    EXPECT_TRUE(shown.contains("Corrigenda")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Page 3: read AEDES.")) << shown.toStdString();
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <vector>
+
+namespace Poppler {
+class Document;
+}
+
+class MainWindow;
+class MyPDFView;
+
+/// A program folder with one group ("Scans") holding one dictionary ("Book") whose one PDF is a book of
+/// scanned pages, each page's first headword "W0001" and so on, and a main window on it whose PDF view
+/// is 900 x 1270, shown and active, with the focus in the search field.
+struct ScannedBookWindow {
+    ScannedBookWindow(const QString& pdfPath, int pages);
+
+    /// The headword printed first on page n (from 1), in ascending byte order.
+    static QString Headword(int page);
+
+    MyPDFView& View() const;
+    /// Page n (from 1) is the view's current page and its pixels are ready.
+    bool Shown(int page) const;
+    /// The index (from 0) of the view's current page.
+    int CurrentIndex() const;
+    /// Lets every render asked for finish and arrive. Sleeps between looks: renders ahead run at idle
+    /// priority on the one CPU, so a busy wait here would starve them.
+    void Settle() const;
+    /// Handles events until page n (from 1) is shown.
+    void WaitUntilShown(int page) const;
+    /// poppler's own render of the page (index from 0) at the view's present scale, on this thread, once the
+    /// view's renders are done; seconds.
+    double PopplerRenderSeconds(Poppler::Document& document, int index) const;
+
+    QTemporaryDir root;
+    MainWindow* window = nullptr;
+};
+
+/// Pins the process to one CPU (FOLIVANT_BENCH_CPU, default the CPU it starts on), so the view's render
+/// threads and the window's thread share one core.
+void PinToOneCpu();
+
+/// The resident memory of the process, in MB.
+double ResidentMB();
+
+double Median(std::vector<double> times);
+
+/// The counters "<name>_median_ms", "poppler_median_ms" and "ratio" (the first median over poppler's).
+void ReportAgainstPoppler(benchmark::State& state, const char* name, const std::vector<double>& times,
+                          const std::vector<double>& popplerTimes);

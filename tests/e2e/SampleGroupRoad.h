@@ -1,0 +1,30 @@
+#pragma once
+
+#include "e2e/ProgramUnderXvfb.h"
+#include "support/SampleDictionaries.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace e2e {
+
+/// A road through the program started on the sample dictionary groups ("1 Latin", "2 Greek") under its
+/// own X server; skipped when an outside tool of the harness is missing.
+class SampleGroupRoad : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QStringList missing = MissingTools();
+        if (!missing.isEmpty()) {
+            GTEST_SKIP() << "missing: " << missing.join(' ').toStdString();
+        }
+        ASSERT_FALSE(CopyProgram(folder).isEmpty());
+        ASSERT_FALSE(sample_data::WriteSampleDictionaryGroups(folder.PathOf("program")).isEmpty());
+        program = std::make_unique<ProgramUnderXvfb>(folder);
+        ASSERT_TRUE(program->Start()) << program->Output().toStdString();
+    }
+
+    testing_support::TestFolder folder;
+    std::unique_ptr<ProgramUnderXvfb> program;
+};
+
+}  // namespace e2e
