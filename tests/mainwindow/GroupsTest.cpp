@@ -192,3 +192,18 @@ TEST_F(GroupsTest, MenuItemAccessorsReachNestedItemsAndClosedEntriesAreGone) {
     second->close();
     EXPECT_FALSE(window->WindowDicGroupWindow(2));
 }
+
+TEST_F(GroupsTest, GroupsWhoseNamesDifferOnlyInLetterCaseKeepFilesOfTheirOwn) {
+    WriteDictionary("Latin", "Lexicon");
+    WriteDictionary("Latin", "Atlas");
+    WriteDictionary("latin", "Glossae");
+    WritePref("Latin", "Lexicon\t1\t1\nAtlas\t0\t0");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "latin");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Glossae"}));
+    ChooseGroup(window, "Latin");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Lexicon", "Atlas"}));
+    EXPECT_EQ(ReadPref("latin"), "Glossae\t1\t0");
+    window->close();
+    EXPECT_EQ(ReadPref("Latin"), "Lexicon\t1\t1\nAtlas\t0\t0");
+}
