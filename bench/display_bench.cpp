@@ -316,6 +316,19 @@ void BM_ViewBackToPageJustLeft(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewBackToPageJustLeft)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
 
+/// One paint of the view showing a rendered page, without (arg 0) and with (1) anti-aliasing.
+void BM_ViewPaint(benchmark::State& state) {
+    ViewFixture& f = Fixture();
+    f.view->setShouldAntiAlias(state.range(0) == 1);
+    f.Settle();
+    for (auto _ : state) {
+        f.view->viewport()->repaint();
+    }
+    f.view->setShouldAntiAlias(false);
+    f.Settle();
+}
+BENCHMARK(BM_ViewPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(200);
+
 /// The window thread asks the document for a page's text while a page renders.
 void BM_WindowThreadDuringRender(benchmark::State& state) {
     ViewFixture& f = Fixture();

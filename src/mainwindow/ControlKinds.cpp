@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QWheelEvent>
 
 QString KeyText(const QKeyEvent* event) {
     switch (event->key()) {
@@ -64,7 +65,8 @@ void BevelButton::MakeMenuButton() {
 
 void BevelButton::AddRow(const QString& text) {
     MakeMenuButton();
-    menu_->addAction(text);
+    // A row shows its text as it stands: an ampersand (as in a contents title) is no mnemonic.
+    menu_->addAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 void BevelButton::DeleteAllRows() {
@@ -78,7 +80,10 @@ int BevelButton::MenuRowCount() const {
 }
 
 QString BevelButton::MenuRowText(int row) const {
-    return menu_ && row >= 0 && row < menu_->actions().size() ? menu_->actions().at(row)->text() : QString();
+    if (!menu_ || row < 0 || row >= menu_->actions().size()) {
+        return QString();
+    }
+    return menu_->actions().at(row)->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -118,6 +123,12 @@ void PopupMenu::showPopup() {
         return;
     }
     QComboBox::showPopup();
+}
+
+void PopupMenu::wheelEvent(QWheelEvent* event) {
+    // Qt's box steps its row under the wheel; a page scrolled while the pointer crosses the bar would
+    // then switch the group or the dictionary.
+    event->ignore();
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 class QButtonGroup;
 class QKeyEvent;
+class QWheelEvent;
 class QMenu;
 class QPainter;
 class QTabBar;
@@ -80,6 +81,10 @@ class PopupMenu : public QComboBox {
 
   signals:
     void Change();
+
+  protected:
+    /// The wheel never changes the selected row: only a choice from the menu does.
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 /// A row of segments, each with a title or an icon. Single selection: a click selects its segment alone.

@@ -247,6 +247,9 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void PDFPageUpDown(int where);
     void PageBT_Action(int index);
     bool _PageManipulation_Action(int index);
+    /// At the first (code 0) or last (code 1) page of the PDF on screen, moves the dictionary to the
+    /// neighbouring entry when that names a page of another file (a book in several volumes); true then.
+    bool StepIntoNeighbouringFile(DicItem& item, int code);
 
     // ===== Status line, errata and contents (MainWindowStatusLine.cpp) =====================================
 

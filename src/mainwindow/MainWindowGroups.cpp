@@ -103,7 +103,9 @@ void MainWindow::MakeDicPU(const FolderItem& group) {
     if (ThisAppModule::MyDicGroupPrefFolder.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("MyDicGroupPrefFolder is not set."));
     }
-    const FolderItem prefFile = ThisAppModule::MyDicGroupPrefFolder.Child(group.Name() + QStringLiteral(".text"));
+    // Exactly the group's own name: two groups whose names differ only in letter case would otherwise share
+    // one file, and each save would overwrite the other's order and flags.
+    const FolderItem prefFile = ThisAppModule::MyDicGroupPrefFolder.ExactChild(group.Name() + QStringLiteral(".text"));
 
     auto addNew = [this](const FolderItem& entry) {
         DicPU->AddRow(entry.Name(), entry);

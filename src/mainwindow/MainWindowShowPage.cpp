@@ -66,10 +66,8 @@ bool MainWindow::ShowPdfPage(DicItem& item) {
     } else {
         PDFView->setAutoScales(true);
     }
+    // The page's top, where its first headword stands, is what a lookup must show, at page width too.
     PDFView->goToPage(page);
-    if (item.PDFdisplaysize == 1) {
-        PDFView->scrollPageDown();
-    }
     return true;
 }
 

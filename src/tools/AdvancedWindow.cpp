@@ -12,6 +12,7 @@
 #include "text/StringModule.h"
 #include "tools/ToolWindowFrame.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 using platform::Lock;
@@ -22,9 +23,22 @@ platform::SingleWindow<AdvancedWindow> single;
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
 
-/// A part of a name read as a number and written with at least as many digits as the run has zeros.
+/// Characters as the user counts them: a letter beyond the basic plane is one, not two.
+qsizetype Characters(const QString& text) {
+    return text.toUcs4().size();
+}
+
+/// A part of a name read as a number and written with at least as many digits as the run has zeros. A
+/// part that begins with a plain run of digits keeps them digit for digit: a long number (a scanner's time
+/// stamp) read through a double would come out rounded, and two files could share one page number.
 QString Padded(const QString& part, const QString& run) {
-    return NumberText::FormatNumber(NumberText::Val(part), run);
+    static const QRegularExpression plainDigits(QStringLiteral("^[ \\t]*\\+?0*([0-9]+)(?![0-9.eE])"));
+    const QRegularExpressionMatch digits = plainDigits.match(part);
+    if (!digits.hasMatch()) {
+        return NumberText::FormatNumber(NumberText::Val(part), run);
+    }
+    const QString number = digits.captured(1);
+    return number.size() < run.size() ? QString(run.size() - number.size(), QLatin1Char('0')) + number : number;
 }
 }  // namespace
 
@@ -206,7 +220,7 @@ void AdvancedWindow::MakeVelDicHeadWord() {
 }
 
 QString AdvancedWindow::GetFormat(const QString& text) {
-    return QString(text.size(), QLatin1Char('0'));
+    return QString(Characters(text), QLatin1Char('0'));
 }
 
 bool AdvancedWindow::MakeVelDicHeadWord_TreatPDFName() {
@@ -217,15 +231,15 @@ bool AdvancedWindow::MakeVelDicHeadWord_TreatPDFName() {
         const QStringList fields = name.split(QLatin1Char('-'));
         largestFieldCount = std::max(largestFieldCount, fields.size());
         if (fields.size() == 1) {
-            if (name.size() > firstFormat.size()) {
+            if (Characters(name) > firstFormat.size()) {
                 firstFormat = GetFormat(name);
             }
             continue;
         }
-        if (fields[0].size() > firstFormat.size()) {
+        if (Characters(fields[0]) > firstFormat.size()) {
             firstFormat = GetFormat(fields[0]);
         }
-        if (fields[1].size() > secondFormat.size()) {
+        if (Characters(fields[1]) > secondFormat.size()) {
             secondFormat = GetFormat(fields[1]);
         }
     }

@@ -98,7 +98,8 @@ void ExpDicDlg::CreateControls() {
     CheckBV = new QToolButton(content);
     CheckBV->setObjectName(QStringLiteral("CheckBV"));
     CheckBV->setText(QStringLiteral("Check"));
-    CheckBV->setPopupMode(QToolButton::MenuButtonPopup);
+    // A press anywhere on the button brings its menu, the arrow only showing that there is one.
+    CheckBV->setPopupMode(QToolButton::InstantPopup);
     CheckBV->setMenu(new QMenu(CheckBV));
     place->Place(CheckBV, 14, 12, 60, 22, Lock::Top | Lock::Left);
 

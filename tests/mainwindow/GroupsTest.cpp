@@ -99,6 +99,13 @@ TEST_F(GroupsTest, PreferenceFileAfterChoosingAndLeavingTheGroup) {
          false,
          "X\t1\t0\nY\t0\t0"},
         {"a name in other letter case is one dictionary", {"X"}, "x\t1\t0", {"X"}, false, "x\t1\t0"},
+        {"an editor's byte-order mark is no part of the first name",
+         {"X", "Y"},
+         "\xEF\xBB\xBF"
+         "Y\t1\t1\nX\t0\t0",
+         {"Y", "X"},
+         false,
+         "Y\t1\t1\nX\t0\t0"},
         {"the page-size selector sets the fit-width flag",
          {"X", "Y"},
          "X\t0\t0\textra\nY\t0\t0",
@@ -188,7 +195,28 @@ TEST_F(GroupsTest, MenuItemAccessorsReachNestedItemsAndClosedEntriesAreGone) {
     EXPECT_EQ(window->DicAppWinfromPDF()->Name(), "DicAppWinfromPDF");
     EXPECT_EQ(window->ChangeDic(3)->Text(), "Prev. Dic. + delete search word");
     EXPECT_EQ(window->PageManipulation(7)->Text(), "Last page");
+    // The two menus that carry an index are reached by it.
+    ASSERT_TRUE(window->SpecialMenu(4));
+    EXPECT_EQ(window->SpecialMenu(4)->Name(), "SpecialMenu");
+    ASSERT_TRUE(window->PDFMenu(1));
+    EXPECT_EQ(window->PDFMenu(1)->Name(), "PDFMenu");
+    EXPECT_FALSE(window->PDFMenu(0));
     ASSERT_TRUE(window->WindowDicGroupWindow(2));
     second->close();
     EXPECT_FALSE(window->WindowDicGroupWindow(2));
+}
+
+TEST_F(GroupsTest, GroupsWhoseNamesDifferOnlyInLetterCaseKeepFilesOfTheirOwn) {
+    WriteDictionary("Latin", "Lexicon");
+    WriteDictionary("Latin", "Atlas");
+    WriteDictionary("latin", "Glossae");
+    WritePref("Latin", "Lexicon\t1\t1\nAtlas\t0\t0");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "latin");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Glossae"}));
+    ChooseGroup(window, "Latin");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Lexicon", "Atlas"}));
+    EXPECT_EQ(ReadPref("latin"), "Glossae\t1\t0");
+    window->close();
+    EXPECT_EQ(ReadPref("Latin"), "Lexicon\t1\t1\nAtlas\t0\t0");
 }

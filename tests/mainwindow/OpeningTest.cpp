@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include <QDir>
+#include <QWheelEvent>
 
 class OpeningTest : public MainWindowFixture {
   protected:
@@ -221,4 +222,45 @@ TEST_F(OpeningTest, AnIncompleteDictionaryGetsItsIndexFilesAndOpensInEditionMode
     EXPECT_TRUE(window->BrowsePL->isHidden());
     EXPECT_TRUE(window->DicItems[1]->SearchWord.isEmpty());  // nothing looked up
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OpeningTest, TheWheelOverAPopUpChoosesNothing) {
+    // A pop-up changes only by a choice from its menu: a page scrolled with the wheel while the pointer
+    // crosses the bar must not switch the dictionary or the group.
+    WriteDictionary("B", "Other");
+    MainWindow* window = WindowOnThreeDictionaries();
+    ASSERT_EQ(window->DicGrPU->ListCount(), 2);
+    ChooseDictionary(window, "Y");
+    window->SearchTF->setText("B");
+    for (PopupMenu* popup : {window->DicPU, window->DicGrPU}) {
+        SCOPED_TRACE(popup->objectName().toStdString());
+        const int before = popup->ListIndex();
+        for (int delta : {-120, 120}) {
+            const QPointF at(popup->width() / 2.0, popup->height() / 2.0);
+            QWheelEvent wheel(at, popup->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(popup, &wheel);
+            EXPECT_EQ(popup->ListIndex(), before);
+        }
+    }
+    EXPECT_EQ(window->CurrentDicItemNum, 1);
+    EXPECT_EQ(window->SearchTF->text(), "B");
+}
+
+TEST_F(OpeningTest, ContentsTitlesAreShownAsTheyStand) {
+    // An ampersand in a title is shown, not taken for a menu mnemonic (which would swallow it).
+    WriteDictionary("A", "X", {"A", "B", "C"});
+    folder.WriteFile("program/DictionaryGroupFolder/A/X/VelDicTOC",
+                     "Book.pdf#1\tAbbreviations & Sigla\nBook.pdf#2\tA && B\nBook.pdf#3\tEnd &");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    const QStringList titles = {"Abbreviations & Sigla", "A && B", "End &"};
+    ASSERT_EQ(window->ContentsBV->MenuRowCount(), titles.size());
+    const QList<QAction*> rows = window->ContentsBV->menu()->actions();
+    for (int row = 0; row < titles.size(); ++row) {
+        SCOPED_TRACE(titles[row].toStdString());
+        EXPECT_EQ(window->ContentsBV->MenuRowText(row), titles[row]);
+        EXPECT_TRUE(QKeySequence::mnemonic(rows[row]->text()).isEmpty());
+        EXPECT_EQ(rows[row]->text().replace("&&", "&"), titles[row]);
+    }
 }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 using platform::Answer;
 using testing_support::EntryNames;
@@ -103,6 +104,27 @@ TEST_F(ExportDialogTest, CheckMenuTicksAndClearsEveryRow) {
     EXPECT_TRUE(dialog->Ticked(0) && dialog->Ticked(1));
     dialog->CheckBV->menu()->actions()[1]->trigger();
     EXPECT_FALSE(dialog->Ticked(0) || dialog->Ticked(1));
+}
+
+TEST_F(ExportDialogTest, APressOnCheckItselfOpensItsMenu) {
+    MakeDic(QStringLiteral("groups/g/A"));
+    Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    bool menuShown = false;
+    QTimer::singleShot(0, dialog, [this, &menuShown] {
+        QMenu* menu = dialog->CheckBV->menu();
+        menuShown = menu->isVisible();
+        if (menuShown) {
+            menu->actions()[0]->trigger();
+            menu->close();
+        }
+    });
+    // On the caption, away from the arrow.
+    QTest::mouseClick(dialog->CheckBV, Qt::LeftButton, {}, QPoint(8, dialog->CheckBV->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(dialog->Ticked(0));
 }
 
 TEST_F(ExportDialogTest, NothingTickedOrNoFolderChosenLeavesTheDialogAsItWas) {

@@ -145,6 +145,16 @@ TEST_F(IndexBuilderTest, NamesBecomeStemsByTheNamingRule) {
          {"1=1"},
          "0=0\n"},
         {"only the first .pdf is taken off", {{"5.pdf.pdf", 1}}, {"5.pdf.pdf#1"}, {"00005=1"}, "00000=0\n"},
+        {"a long number is written whole, digit for digit",
+         {{"20240105093012345.pdf", 1}, {"20240105093012346-99999999999999999999.pdf", 1}},
+         {"20240105093012345.pdf#1", "20240105093012346-99999999999999999999.pdf#1"},
+         {"20240105093012345=00000000000000000000=1", "20240105093012346=99999999999999999999=1"},
+         "00000000000000000=00000000000000000000=0\n"},
+        {"a character beyond the basic plane counts once",
+         {{"\U0001D7D9.pdf", 1}, {"2-\U0001D7D9.pdf", 1}},
+         {"2-\U0001D7D9.pdf#1", "\U0001D7D9.pdf#1"},
+         {"2=0=1", "0=0=1"},
+         "0=0=0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
