@@ -65,7 +65,8 @@ void BevelButton::MakeMenuButton() {
 
 void BevelButton::AddRow(const QString& text) {
     MakeMenuButton();
-    menu_->addAction(text);
+    // A row shows its text as it stands: an ampersand (as in a contents title) is no mnemonic.
+    menu_->addAction(QString(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 void BevelButton::DeleteAllRows() {
@@ -79,7 +80,10 @@ int BevelButton::MenuRowCount() const {
 }
 
 QString BevelButton::MenuRowText(int row) const {
-    return menu_ && row >= 0 && row < menu_->actions().size() ? menu_->actions().at(row)->text() : QString();
+    if (!menu_ || row < 0 || row >= menu_->actions().size()) {
+        return QString();
+    }
+    return menu_->actions().at(row)->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
 }
 
 // ---------------------------------------------------------------------------------------------------------

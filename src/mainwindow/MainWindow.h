@@ -247,6 +247,9 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void PDFPageUpDown(int where);
     void PageBT_Action(int index);
     bool _PageManipulation_Action(int index);
+    /// At the first (code 0) or last (code 1) page of the PDF on screen, moves the dictionary to the
+    /// neighbouring entry when that names a page of another file (a book in several volumes); true then.
+    bool StepIntoNeighbouringFile(DicItem& item, int code);
 
     // ===== Status line, errata and contents (MainWindowStatusLine.cpp) =====================================
 
@@ -394,6 +397,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void ClearGroupState();
     /// Shows the dictionary's current page in the PDF view; false (the user told) when it cannot.
     bool ShowPdfPage(DicItem& item);
+    /// True when the dictionary's page file exists; else the page area is emptied and the user told.
+    bool PageFileIsThere(const DicItem& item);
     /// Nothing on screen in either viewer.
     void ClearPageArea();
     /// Shows the settings of the opened dictionary in the browse bar.

@@ -107,9 +107,11 @@ void MainWindow::EditBT_Action(int index) {
         if (QString::compare(EditPrevWord, word, Qt::CaseInsensitive) < 0) {
             EditPrevWord = word;
         } else if (!word.isEmpty()) {
-            const platform::Answer answer = platform::dialogs().AskYesNo(QStringLiteral(
-                "The word of current item is bigger than the previous one: the VelDictionary will not be "
-                "able to function properly. Do you want to modify the word ?"));
+            const platform::Answer answer = platform::dialogs().AskYesNoTitled(
+                QStringLiteral("An Error ?"),
+                QStringLiteral(
+                    "The word of current item is bigger than the previous one: the VelDictionary will not be "
+                    "able to function properly. Do you want to modify the word ?"));
             if (answer == platform::Answer::Yes) {
                 return;
             }

@@ -3,6 +3,7 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/PdfPageEntry.h"
 #include "platform/Dialogs.h"
 #include "platform/pdf/PdfDocument.h"
 
@@ -24,6 +25,25 @@ bool StepEntry(DicItem& item, int code, bool alsoPdfPages) {
 }
 
 }  // namespace
+
+bool MainWindow::StepIntoNeighbouringFile(DicItem& item, int code) {
+    if (!PDFdoc || !IsShownPageOf(item)) {
+        return false;
+    }
+    const int shown = PDFdoc->indexForPage(PDFView->currentPage());
+    const bool atEdge = code == 0 ? shown == 0 : shown == PDFdoc->pageCount() - 1;
+    if (!atEdge) {
+        return false;
+    }
+    const int entry = pdf_page_entry::IndexOf(item, item.PictureFi.Name(), shown + 1);
+    const int neighbour = pdf_page_entry::NeighbourInAnotherFile(item, entry, code);
+    if (neighbour < 0) {
+        return false;
+    }
+    item.CurrentNum = neighbour;
+    item.GetPictureFi(item.DicImage[neighbour]);
+    return true;
+}
 
 void MainWindow::PDFPage(int code) {
     DicItem* item = CurrentDicItem();
@@ -48,7 +68,7 @@ void MainWindow::PDFPage(int code) {
                     break;
                 }
                 StepEntry(*item, code, true);
-                if (!item->PictureFi.IsNull()) {
+                if (!item->PictureFi.IsNull() && PageFileIsThere(*item)) {
                     // The page in the file, so that a page of a PDF comes from its own place in that PDF.
                     Viewer_Canvas->GetPageFromFi(item->PictureFi, item->PdfPageMode ? item->PdfPageNum : 1);
                 }
@@ -64,8 +84,12 @@ void MainWindow::PDFPage(int code) {
     switch (code) {
         case 0:
         case 1:
-            // Without a dictionary, or for an entry inside a PDF, the view turns its own pages.
-            if (!item || item->PdfPageMode) {
+            // Without a dictionary, or for an entry inside a PDF, the view turns its own pages; at the
+            // first or last page of one volume of a book in several PDF files, the step goes on into the
+            // neighbouring volume.
+            if (item && item->PdfPageMode && StepIntoNeighbouringFile(*item, code)) {
+                ShowPagePicture(*item);
+            } else if (!item || item->PdfPageMode) {
                 code == 0 ? PDFView->goToPreviousPage() : PDFView->goToNextPage();
             } else if (item->PrevAndNextPage(code)) {
                 ShowPagePicture(*item);

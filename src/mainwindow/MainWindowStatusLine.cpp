@@ -3,12 +3,14 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/PdfPageEntry.h"
 #include "platform/Screens.h"
 #include "platform/pdf/PdfDocument.h"
 #include "reference/ErrataWindow.h"
 
 void MainWindow::Timer1_Action() {
-    if (CurrentMode == 1 || DicItems.empty() || !PDFdoc || CurrentDicItemNum == -1) {
+    // The canvas needs no open PDF document: its page is the dictionary's own current page.
+    if (CurrentMode == 1 || DicItems.empty() || (!PDFdoc && ViewerIndex == 0) || CurrentDicItemNum == -1) {
         return;
     }
     DicItem* item = CurrentDicItem();
@@ -26,12 +28,15 @@ void MainWindow::Timer1_Action() {
     QString title;
     if (item->PdfPageMode) {
         // The canvas shows a page of a PDF as a picture; the hidden view's page is not the one on screen.
-        const int i = ViewerIndex == 0 ? PDFdoc->indexForPage(PDFView->currentPage()) : item->PdfPageNum - 1;
+        const int pageNumber = ViewerIndex == 0 ? PDFdoc->indexForPage(PDFView->currentPage()) + 1 : item->PdfPageNum;
+        // In a book of several PDF files the line that describes the page is that of its own entry.
+        const int entry = pdf_page_entry::IndexOf(*item, item->PictureFi.Name(), pageNumber);
+        const int i = entry >= 0 ? entry : pageNumber - 1;
         // An index file shorter than the PDF has no line for the page on screen: the book part is then
         // empty.
         const QString book = i >= 0 && i < item->HeadWords.size() ? item->HeadWords[i] : QString();
         title = CurrentSearchInfo + QStringLiteral("      ◆ CURRENT PAGE ◆ book: ") + book + QStringLiteral("; pdf: ") +
-                QString::number(i + 1);
+                QString::number(pageNumber);
     } else if (!item->PictureFi.IsNull()) {
         title = CurrentSearchInfo + QStringLiteral("      ◆ CURRENT PAGE IMAGE: ") + item->PictureFi.Name();
     }

@@ -17,6 +17,11 @@ class Dialogs {
     virtual void MsgBox(const QString& text) = 0;
     /// A question with Yes and No buttons.
     virtual Answer AskYesNo(const QString& text) = 0;
+    /// The same question under a title of its own (a double records it as AskYesNo does).
+    virtual Answer AskYesNoTitled(const QString& title, const QString& text) {
+        (void)title;
+        return AskYesNo(text);
+    }
     /// A question with Yes, No and Cancel buttons.
     virtual Answer AskYesNoCancel(const QString& text) = 0;
     /// An open-file dialog limited to the given file types (for example "*.pdf"); null when cancelled.

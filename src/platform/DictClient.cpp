@@ -252,8 +252,11 @@ QByteArray DictClient::DefineCommand(const QString& database, const QString& wor
         if (c.category() == QChar::Other_Control) {
             continue;
         }
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"')) {
-            quoted += QLatin1Char('\\');
+        // dictd reads everything between double quotes as it stands (a backslash too) and joins pieces
+        // written side by side, so a double quote is closed off, written escaped, and opened again.
+        if (c == QLatin1Char('"')) {
+            quoted += QStringLiteral("\"\\\"\"");
+            continue;
         }
         quoted += c;
     }

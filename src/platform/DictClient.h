@@ -29,9 +29,12 @@ class DictClient final : public DefinitionService {
     QString Host() const { return host_; }
     quint16 Port() const { return port_; }
 
-    /// The DEFINE command line (CRLF included) for the word: the word without its surrounding blanks, in
-    /// double quotes with "\" and "\"" escaped and control characters removed. Empty when there is nothing to send: a
-    /// word that is empty once cleaned, or a command longer than the protocol's 1024 bytes.
+    /// The DEFINE command line (CRLF included) for the word: the word without its surrounding blanks and
+    /// without control characters, in double quotes; each double quote of the word is written as the four
+    /// characters "\"" (the quotes closed, the character escaped, the quotes opened again) and a backslash
+    /// as it stands, which is how dictd reads the word back unchanged.
+    /// Empty when there is nothing to send: a word that is empty once cleaned, or a command longer than
+    /// the protocol's 1024 bytes.
     static QByteArray DefineCommand(const QString& database, const QString& word);
 
     /// The client for "host:port" (either part may be left out); the default address for an empty text.

@@ -15,8 +15,13 @@ void QtDialogs::MsgBox(const QString& text) {
 }
 
 Answer QtDialogs::AskYesNo(const QString& text) {
-    QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No,
+    return AskYesNoTitled(QString(), text);
+}
+
+Answer QtDialogs::AskYesNoTitled(const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 

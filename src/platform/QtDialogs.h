@@ -10,6 +10,7 @@ class QtDialogs final : public Dialogs {
   public:
     void MsgBox(const QString& text) override;
     Answer AskYesNo(const QString& text) override;
+    Answer AskYesNoTitled(const QString& title, const QString& text) override;
     Answer AskYesNoCancel(const QString& text) override;
     FolderItem GetOpenFolderItem(const QString& typeFilter) override;
     FolderItem SelectFolder(const QString& prompt) override;

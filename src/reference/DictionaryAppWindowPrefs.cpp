@@ -56,8 +56,13 @@ std::optional<int> GeometryValue(const QStringList& lines, int n) {
     return static_cast<int>(value);
 }
 
-bool SizeAllowed(int size) {
-    return size >= DictionaryAppWindow::kMinimumSize && size <= DictionaryAppWindow::kMaximumSize;
+bool WidthAllowed(int width) {
+    return width >= DictionaryAppWindow::kMinimumSize && width <= DictionaryAppWindow::kMaximumSize;
+}
+
+/// The window itself goes down to the strip's height (the user may drag it there), so that is the floor.
+bool HeightAllowed(int height) {
+    return height >= DictionaryAppWindow::kStripHeight && height <= DictionaryAppWindow::kMaximumSize;
 }
 
 }  // namespace
@@ -68,9 +73,9 @@ QStringList DictionaryAppWindow::ReadGeometry(const FolderItem& file) {
     const std::optional<int> top = GeometryValue(lines, 2);
     const std::optional<int> width = GeometryValue(lines, 3);
     const std::optional<int> height = GeometryValue(lines, 4);
-    // A damaged file (a size below the minimum other than the strip, a number past any screen) is
-    // ignored rather than leaving a window that cannot be seen or grabbed.
-    if (left && top && width && height && SizeAllowed(*width) && (SizeAllowed(*height) || *height == kStripHeight)) {
+    // A damaged file (a width below the minimum, a height below the strip's, a number past any screen)
+    // is ignored rather than leaving a window that cannot be seen or grabbed.
+    if (left && top && width && height && WidthAllowed(*width) && HeightAllowed(*height)) {
         SetLeft(*left);
         SetTop(*top);
         SetWidth(*width);

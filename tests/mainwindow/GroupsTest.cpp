@@ -99,6 +99,13 @@ TEST_F(GroupsTest, PreferenceFileAfterChoosingAndLeavingTheGroup) {
          false,
          "X\t1\t0\nY\t0\t0"},
         {"a name in other letter case is one dictionary", {"X"}, "x\t1\t0", {"X"}, false, "x\t1\t0"},
+        {"an editor's byte-order mark is no part of the first name",
+         {"X", "Y"},
+         "\xEF\xBB\xBF"
+         "Y\t1\t1\nX\t0\t0",
+         {"Y", "X"},
+         false,
+         "Y\t1\t1\nX\t0\t0"},
         {"the page-size selector sets the fit-width flag",
          {"X", "Y"},
          "X\t0\t0\textra\nY\t0\t0",
@@ -188,6 +195,12 @@ TEST_F(GroupsTest, MenuItemAccessorsReachNestedItemsAndClosedEntriesAreGone) {
     EXPECT_EQ(window->DicAppWinfromPDF()->Name(), "DicAppWinfromPDF");
     EXPECT_EQ(window->ChangeDic(3)->Text(), "Prev. Dic. + delete search word");
     EXPECT_EQ(window->PageManipulation(7)->Text(), "Last page");
+    // The two menus that carry an index are reached by it.
+    ASSERT_TRUE(window->SpecialMenu(4));
+    EXPECT_EQ(window->SpecialMenu(4)->Name(), "SpecialMenu");
+    ASSERT_TRUE(window->PDFMenu(1));
+    EXPECT_EQ(window->PDFMenu(1)->Name(), "PDFMenu");
+    EXPECT_FALSE(window->PDFMenu(0));
     ASSERT_TRUE(window->WindowDicGroupWindow(2));
     second->close();
     EXPECT_FALSE(window->WindowDicGroupWindow(2));
@@ -206,4 +219,22 @@ TEST_F(GroupsTest, GroupsWhoseNamesDifferOnlyInLetterCaseKeepFilesOfTheirOwn) {
     EXPECT_EQ(ReadPref("latin"), "Glossae\t1\t0");
     window->close();
     EXPECT_EQ(ReadPref("Latin"), "Lexicon\t1\t1\nAtlas\t0\t0");
+}
+
+TEST_F(GroupsTest, ADictionaryLinkedIntoAGroupKeepsItsNameAndFlags) {
+    // One dictionary shared by two groups through a symbolic link of another name.
+    WriteDictionary("Shelf", "Lexicon Latinum");
+    WriteDictionary("B", "Other");
+    folder.MakeFolder("program/DictionaryGroupFolder/A");
+    ASSERT_TRUE(QFile::link(GroupPath("Shelf") + "/Lexicon Latinum", GroupPath("A") + "/Latin"));
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Latin"}));
+    window->PDFPageSizeSelection->Click(1);
+    ChooseGroup(window, "B");
+    EXPECT_EQ(ReadPref("A"), "Latin\t1\t1");
+    ChooseGroup(window, "A");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Latin"}));
+    EXPECT_EQ(window->DictionaryGroupPref, QStringList({"Latin\t1\t1"}));
+    EXPECT_EQ(window->PDFPageSizeSelection->SelectedSegment(), 1);
 }

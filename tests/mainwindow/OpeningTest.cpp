@@ -246,3 +246,21 @@ TEST_F(OpeningTest, TheWheelOverAPopUpChoosesNothing) {
     EXPECT_EQ(window->CurrentDicItemNum, 1);
     EXPECT_EQ(window->SearchTF->text(), "B");
 }
+
+TEST_F(OpeningTest, ContentsTitlesAreShownAsTheyStand) {
+    // An ampersand in a title is shown, not taken for a menu mnemonic (which would swallow it).
+    WriteDictionary("A", "X", {"A", "B", "C"});
+    folder.WriteFile("program/DictionaryGroupFolder/A/X/VelDicTOC",
+                     "Book.pdf#1\tAbbreviations & Sigla\nBook.pdf#2\tA && B\nBook.pdf#3\tEnd &");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    const QStringList titles = {"Abbreviations & Sigla", "A && B", "End &"};
+    ASSERT_EQ(window->ContentsBV->MenuRowCount(), titles.size());
+    const QList<QAction*> rows = window->ContentsBV->menu()->actions();
+    for (int row = 0; row < titles.size(); ++row) {
+        SCOPED_TRACE(titles[row].toStdString());
+        EXPECT_EQ(window->ContentsBV->MenuRowText(row), titles[row]);
+        EXPECT_TRUE(QKeySequence::mnemonic(rows[row]->text()).isEmpty());
+        EXPECT_EQ(rows[row]->text().replace("&&", "&"), titles[row]);
+    }
+}

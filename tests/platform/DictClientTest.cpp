@@ -31,8 +31,14 @@ TEST(DictCommand, QuotesTheWordAndKeepsToTheProtocolsLength) {
         // A selection's surrounding blanks are no part of a headword.
         {" amicus\n", "DEFINE ! \"amicus\"\r\n"},
         {"  ", ""},
-        {"say \"hi\"", "DEFINE ! \"say \\\"hi\\\"\"\r\n"},
-        {"back\\slash", "DEFINE ! \"back\\\\slash\"\r\n"},
+        // dictd takes everything between quotes as it stands and joins pieces written side by side, so
+        // a double quote is written outside them, escaped; a backslash stays as it is.
+        {"say \"hi\" there", R"(DEFINE ! "say "\""hi"\"" there")"
+                             "\r\n"},
+        {"back\\slash", R"(DEFINE ! "back\slash")"
+                        "\r\n"},
+        {"it's", R"(DEFINE ! "it's")"
+                 "\r\n"},
         // A line end in the word would end the command and start another.
         {"love\r\nQUIT", "DEFINE ! \"loveQUIT\"\r\n"},
         {QString::fromUtf8("t\tab\x7f\u0085"), "DEFINE ! \"tab\"\r\n"},
@@ -72,6 +78,7 @@ class RealDictd : public ::testing::Test {
             {"bank", "The side of a river."},
             {"bank", "A house for money."},
             {QString::fromUtf8("café"), QString::fromUtf8("A place for coffee — and talk.")},
+            {"a \"quoted\" word", "Said with quotes."},
         });
     }
     static void TearDownTestSuite() {
@@ -109,6 +116,12 @@ TEST_F(RealDictd, AnswersDefinitionsAndNoMatchOnOneConnection) {
     const Definition cafe = Lookup(*session, QString::fromUtf8("café"));
     ASSERT_TRUE(cafe.found());
     EXPECT_TRUE(cafe.text.contains(QString::fromUtf8("coffee — and talk"))) << cafe.text.toStdString();
+
+    // A selection with double quotes and blanks is asked as it stands, not refused as bad syntax.
+    const Definition quoted = Lookup(*session, "a \"quoted\" word");
+    ASSERT_TRUE(quoted.found()) << quoted.text.toStdString();
+    EXPECT_TRUE(quoted.text.contains("Said with quotes.")) << quoted.text.toStdString();
+    EXPECT_EQ(Lookup(*session, "no \"such\" word").outcome, Definition::Outcome::NoMatch);
 }
 
 TEST_F(RealDictd, LooksUpThePartOfTheTextGiven) {

@@ -138,6 +138,19 @@ TEST_F(LookupWindow, ClosingWritesTheGeometryAndTheStripOpensAgainAsAStrip) {
     EXPECT_EQ(lookup->Height(), 50);
 }
 
+TEST_F(LookupWindow, AHeightTheWindowCouldBeGivenOpensAgain) {
+    // The user may drag the window down to the strip's height; what it stores must read back.
+    OpenAndClose([](DictionaryAppWindow* lookup) {
+        lookup->SetTop(80);
+        lookup->SetHeight(57);
+        ASSERT_EQ(lookup->Height(), 57);
+    });
+    EXPECT_EQ(ReadPrefs("DicAppWinPrefs").split('\n').value(3), "57");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    EXPECT_EQ(lookup->Top(), 80);
+    EXPECT_EQ(lookup->Height(), 57);
+}
+
 TEST_F(LookupWindow, TheSecondFileWinsAndKeepsTheCheckBoxWhenItIsThere) {
     InstallStubTool("echo ok\n");
     WritePrefs("DicAppWinPrefs", "10\n20\n300\n400");
