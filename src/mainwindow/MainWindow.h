@@ -397,6 +397,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void ClearGroupState();
     /// Shows the dictionary's current page in the PDF view; false (the user told) when it cannot.
     bool ShowPdfPage(DicItem& item);
+    /// True when the dictionary's page file exists; else the page area is emptied and the user told.
+    bool PageFileIsThere(const DicItem& item);
     /// Nothing on screen in either viewer.
     void ClearPageArea();
     /// Shows the settings of the opened dictionary in the browse bar.

@@ -107,16 +107,19 @@ void MainWindow::MakeDicPU(const FolderItem& group) {
     // one file, and each save would overwrite the other's order and flags.
     const FolderItem prefFile = ThisAppModule::MyDicGroupPrefFolder.ExactChild(group.Name() + QStringLiteral(".text"));
 
-    auto addNew = [this](const FolderItem& entry) {
-        DicPU->AddRow(entry.Name(), entry);
-        DictionaryGroupPref << entry.Name() + QStringLiteral("\t0\t0");
+    // A row and its line carry the entry's own name in the group, also for a link to a dictionary kept
+    // elsewhere: the target's name would not be found in the group again, and the line's flags would be
+    // lost at every rebuild.
+    auto addNew = [this, &group](int i) {
+        const QString name = group.TrueItem(i).Name();
+        DicPU->AddRow(name, group.Item(i));
+        DictionaryGroupPref << name + QStringLiteral("\t0\t0");
     };
     if (!prefFile.Exists()) {
         DictionaryGroupPrefFi = prefFile;
         for (int i = 1; i <= group.Count(); ++i) {
-            const FolderItem entry = group.Item(i);
-            if (ThisAppModule::isDicPossibleOrNot(entry)) {
-                addNew(entry);
+            if (ThisAppModule::isDicPossibleOrNot(group.Item(i))) {
+                addNew(i);
             }
         }
     } else {
@@ -138,9 +141,9 @@ void MainWindow::MakeDicPU(const FolderItem& group) {
             listed.insert(entry.Name().toCaseFolded());
         }
         for (int i = 1; i <= group.Count(); ++i) {
-            const FolderItem entry = group.Item(i);
-            if (!listed.contains(entry.Name().toCaseFolded()) && ThisAppModule::isDicPossibleOrNot(entry)) {
-                addNew(entry);
+            if (!listed.contains(group.TrueItem(i).Name().toCaseFolded()) &&
+                ThisAppModule::isDicPossibleOrNot(group.Item(i))) {
+                addNew(i);
             }
         }
     }

@@ -68,7 +68,7 @@ void MainWindow::PDFPage(int code) {
                     break;
                 }
                 StepEntry(*item, code, true);
-                if (!item->PictureFi.IsNull()) {
+                if (!item->PictureFi.IsNull() && PageFileIsThere(*item)) {
                     // The page in the file, so that a page of a PDF comes from its own place in that PDF.
                     Viewer_Canvas->GetPageFromFi(item->PictureFi, item->PdfPageMode ? item->PdfPageNum : 1);
                 }

@@ -20,10 +20,7 @@ void MainWindow::ShowPagePicture(DicItem& item) {
     if (item.PictureFi.IsNull()) {
         return;
     }
-    if (!item.PictureFi.Exists()) {
-        // The previous page (perhaps another dictionary's) must not stay on screen as if it were this one.
-        ClearPageArea();
-        platform::MsgBox(QStringLiteral("The page file \"%1\" cannot be found.").arg(item.PictureFi.NativePath()));
+    if (!PageFileIsThere(item)) {
         return;
     }
     if (ViewerIndex != 0) {
@@ -74,12 +71,29 @@ bool MainWindow::ShowPdfPage(DicItem& item) {
     return true;
 }
 
+bool MainWindow::PageFileIsThere(const DicItem& item) {
+    if (item.PictureFi.Exists()) {
+        return true;
+    }
+    // The previous page (perhaps another dictionary's) must not stay on screen as if it were this one.
+    ClearPageArea();
+    platform::MsgBox(QStringLiteral("The page file \"%1\" cannot be found.").arg(item.PictureFi.NativePath()));
+    return false;
+}
+
 void MainWindow::ClearPageArea() {
     PDFdoc.reset();
     PDFdocFiPath.clear();
     PDFView->setDocument(nullptr);
     Viewer_Canvas->SetPicture(QImage());
     Viewer_Canvas->PictureFi = FolderItem();
+    // Without an open document the status line's timer stops: what it wrote last must not go on describing
+    // the page just taken away, nor offer that page's erratum. The edition side's title stays its own.
+    if (CurrentMode == 0) {
+        setWindowTitle(QString());
+        ErrataFi = FolderItem();
+        ErrataBV->setEnabled(false);
+    }
 }
 
 bool MainWindow::SameFile(const QString& a, const QString& b) {

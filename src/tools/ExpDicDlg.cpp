@@ -72,6 +72,8 @@ ExpDicDlg::ExpDicDlg() {
 
 void ExpDicDlg::Layout() {
     setWindowFlag(Qt::Dialog);
+    // A dialog of one purpose: close and minimise, no zoom.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString());
     tools::MakeToolWindowContent(this, kWidth, kHeight);

@@ -220,3 +220,21 @@ TEST_F(GroupsTest, GroupsWhoseNamesDifferOnlyInLetterCaseKeepFilesOfTheirOwn) {
     window->close();
     EXPECT_EQ(ReadPref("Latin"), "Lexicon\t1\t1\nAtlas\t0\t0");
 }
+
+TEST_F(GroupsTest, ADictionaryLinkedIntoAGroupKeepsItsNameAndFlags) {
+    // One dictionary shared by two groups through a symbolic link of another name.
+    WriteDictionary("Shelf", "Lexicon Latinum");
+    WriteDictionary("B", "Other");
+    folder.MakeFolder("program/DictionaryGroupFolder/A");
+    ASSERT_TRUE(QFile::link(GroupPath("Shelf") + "/Lexicon Latinum", GroupPath("A") + "/Latin"));
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Latin"}));
+    window->PDFPageSizeSelection->Click(1);
+    ChooseGroup(window, "B");
+    EXPECT_EQ(ReadPref("A"), "Latin\t1\t1");
+    ChooseGroup(window, "A");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Latin"}));
+    EXPECT_EQ(window->DictionaryGroupPref, QStringList({"Latin\t1\t1"}));
+    EXPECT_EQ(window->PDFPageSizeSelection->SelectedSegment(), 1);
+}

@@ -7,6 +7,8 @@
 #include "platform/pdf/PdfDocument.h"
 
 #include <QPainter>
+#include <functional>
+#include <vector>
 
 class ShowPageTest : public MainWindowFixture {};
 
@@ -61,15 +63,27 @@ TEST_F(ShowPageTest, PagesThatCannotBeShownAreToldOnceAndShowNothingNew) {
 }
 
 TEST_F(ShowPageTest, AMissingPictureEmptiesTheCanvas) {
+    // However the missing page is reached: a lookup, or a page step in the canvas.
+    const std::vector<std::function<void(MainWindow*)>> roads = {
+        [](MainWindow* window) { TypeAndReturn(window, "b"); },
+        [](MainWindow* window) { window->PageBT(1)->Action(); },
+        [](MainWindow* window) { window->PDFPage(7); },
+    };
     WriteIndexedDictionary("A", "D", {"A", "B"}, {"p1.png", "p2.png"}, {"p1.png"});
-    MainWindow* window = NewWindow();
-    ChooseGroup(window, "A");
-    TypeAndReturn(window, "a");
-    ASSERT_EQ(window->ViewerIndex, 1);
-    ASSERT_FALSE(window->Viewer_Canvas->SC_Pict.isNull());
-    TypeAndReturn(window, "b");
-    EXPECT_TRUE(window->Viewer_Canvas->SC_Pict.isNull());
-    EXPECT_EQ(dialogs.shown.size(), 1);
+    for (std::size_t road = 0; road < roads.size(); ++road) {
+        SCOPED_TRACE(road);
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "A");
+        TypeAndReturn(window, "a");
+        ASSERT_EQ(window->ViewerIndex, 1);
+        ASSERT_FALSE(window->Viewer_Canvas->SC_Pict.isNull());
+        roads[road](window);
+        EXPECT_TRUE(window->Viewer_Canvas->SC_Pict.isNull());
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].contains("p2.png"));
+        dialogs.shown.clear();
+        window->close();
+    }
 }
 
 TEST_F(ShowPageTest, TheScrollSpeedStaysBetweenOneAndNine) {

@@ -118,6 +118,26 @@ TEST_F(StatusLineTest, AnotherDictionarysPageIsNotDescribedWithTheNewOnesHeadwor
     EXPECT_TRUE(window->ErrataFi.IsNull());
 }
 
+TEST_F(StatusLineTest, AnEmptiedPageAreaIsNotDescribed) {
+    // The first page carries an erratum; the second page's file is gone.
+    WriteIndexedDictionary("A", "Files", {"A", "B"}, {"p1.pdf", "p2.pdf"}, {"p1.pdf"});
+    folder.WriteFile("program/DictionaryGroupFolder/A/Files/VelDicPimg", "p1.pdf\te1\n");
+    folder.WriteFile("program/DictionaryGroupFolder/A/Files/mPimg/e1/Note.html", "<p>erratum</p>");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "a");
+    window->Timer1_Action();
+    ASSERT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE IMAGE: p1.pdf"));
+    ASSERT_TRUE(window->ErrataBV->isEnabled());
+
+    window->PDFPage(1);  // p2.pdf: nothing is left on screen
+    ASSERT_FALSE(window->PDFView->document());
+    window->Timer1_Action();
+    EXPECT_EQ(window->windowTitle(), "");
+    EXPECT_TRUE(window->ErrataFi.IsNull());
+    EXPECT_FALSE(window->ErrataBV->isEnabled());
+}
+
 TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoom) {
     struct Case {
         int screenWidth;
