@@ -1,5 +1,7 @@
 #include "ScannedBookWindow.h"
 
+#include "ScannedBook.h"
+
 #include "app/ThisAppModule.h"
 #include "display/MyPDFView.h"
 #include "mainwindow/MainWindow.h"
@@ -11,6 +13,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -138,4 +141,22 @@ double ResidentMB() {
     }
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * sysconf(_SC_PAGESIZE) / 1e6 : 0;
+}
+
+int RunScannedBookBenchmarks(int argc, char** argv, const QString& pdfPath, int pages, int distinctScans,
+                             bool pinToOneCpu) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (pinToOneCpu) {
+        PinToOneCpu();
+    }
+    QApplication app(argc, argv);
+    if (!scanned_book::EnsurePdf(pdfPath, pages, distinctScans)) {
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -49,6 +49,12 @@ double ResidentMB();
 
 double Median(std::vector<double> times);
 
+/// The main of a scanned-book benchmark: the offscreen platform unless another is set, one CPU when
+/// pinToOneCpu, the book's PDF made when missing (distinctScans as scanned_book::EnsurePdf takes it),
+/// then every benchmark of the program.
+int RunScannedBookBenchmarks(int argc, char** argv, const QString& pdfPath, int pages, int distinctScans,
+                             bool pinToOneCpu);
+
 /// The counters "<name>_median_ms", "poppler_median_ms" and "ratio" (the first median over poppler's).
 void ReportAgainstPoppler(benchmark::State& state, const char* name, const std::vector<double>& times,
                           const std::vector<double>& popplerTimes);

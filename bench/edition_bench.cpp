@@ -59,15 +59,5 @@ BENCHMARK(BM_SaveHeadwordsAndPageNumbers)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    if (!scanned_book::EnsurePdf(BenchPdfPath(), 1)) {
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunScannedBookBenchmarks(argc, argv, BenchPdfPath(), 1, 0, false);
 }

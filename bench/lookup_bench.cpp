@@ -81,16 +81,5 @@ BENCHMARK(BM_TypedWordToPageAsked)->Unit(benchmark::kMicrosecond)->Iterations(60
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    PinToOneCpu();
-    QApplication app(argc, argv);
-    if (!scanned_book::EnsurePdf(BenchPdfPath(), kPages)) {
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunScannedBookBenchmarks(argc, argv, BenchPdfPath(), kPages, 0, true);
 }

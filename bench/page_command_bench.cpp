@@ -114,16 +114,5 @@ BENCHMARK(BM_ThousandCtrlRightTurns)->Unit(benchmark::kSecond)->UseRealTime()->I
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    PinToOneCpu();
-    QApplication app(argc, argv);
-    if (!scanned_book::EnsurePdf(BenchPdfPath(), kPages, kDistinctScans)) {
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunScannedBookBenchmarks(argc, argv, BenchPdfPath(), kPages, kDistinctScans, true);
 }
