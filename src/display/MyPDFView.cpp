@@ -22,6 +22,7 @@ const QColor kDefaultHighlight(0xB4, 0xD7, 0xFF);
 // A page not rendered after this long is one poppler may never finish: the view says so on the page.
 constexpr int kCannotShowAfterMs = 3000;
 const QString kCannotShow = QStringLiteral("This page cannot be shown.");
+constexpr int kSizesPendingMs = 100;
 
 }  // namespace
 
@@ -61,6 +62,19 @@ void MyPDFView::Init() {
         cannotShow_ = !isCurrentPageRendered();
         viewport()->update();
     });
+    // A document opened for one page measures the others afterwards: a page laid out at the size of the
+    // first may turn out to differ.
+    sizesPending_ = new QTimer(this);
+    sizesPending_->setInterval(kSizesPendingMs);
+    connect(sizesPending_, &QTimer::timeout, this, [this] {
+        if (document_ && !document_->pageSizesKnown()) {
+            return;
+        }
+        sizesPending_->stop();
+        Relayout();
+        RequestRender();
+        viewport()->update();
+    });
 }
 
 void MyPDFView::setDocument(std::shared_ptr<platform::PdfDocument> document) {
@@ -73,6 +87,11 @@ void MyPDFView::setDocument(std::shared_ptr<platform::PdfDocument> document) {
     back_.clear();
     forward_.clear();
     selecting_ = false;
+    if (document_ && !document_->pageSizesKnown()) {
+        sizesPending_->start();
+    } else {
+        sizesPending_->stop();
+    }
     Relayout();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);

@@ -143,4 +143,6 @@ class MyPDFView : public QAbstractScrollArea {
     PageRenderer* renderer_ = nullptr;
     QTimer* slowPage_ = nullptr;
     bool cannotShow_ = false;
+    /// Looks now and then whether the document has measured all its pages, to lay them out again then.
+    QTimer* sizesPending_ = nullptr;
 };

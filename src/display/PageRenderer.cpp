@@ -23,9 +23,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Renders alive at once, counting those told to stop that have not stopped yet. Only pages that poppler
-// never finishes keep a render alive for long; past this many, new pages wait.
+// Renders of pages shown alive at once, counting those told to stop that have not stopped yet. Only
+// pages that poppler never finishes keep a render alive for long; past this many, new pages wait. Renders
+// ahead do not count: only one of them runs at a time.
 constexpr int kMaxRunning = 8;
+// When pages are turned faster than one renders, the render of the page turned to waits this much of the
+// time between the last two turns: a turn that follows as fast abandons the page before it could be shown.
+constexpr double kTurnWait = 1.25;
 // How long the renderer, when it goes away, waits for a render told to stop before it leaves it be.
 constexpr auto kStopGrace = std::chrono::seconds(2);
 // A render lowered to idle priority that has run this long is one poppler never ends: the page shown
@@ -66,6 +70,7 @@ struct PageRenderer::Render {
     std::atomic<bool> cancel{false};
     // The rest is read and written under Shared::mutex only.
     bool normal = true;  ///< rendering at normal priority (until the page it renders stops being the page shown)
+    bool ahead = false;  ///< started as a page rendered ahead
     bool ended = false;  ///< the thread is done with poppler and about to end
     Clock::time_point startedAt = Clock::now();
     Clock::time_point cancelledAt{};
@@ -83,6 +88,10 @@ struct PageRenderer::Shared {
 PageRenderer::PageRenderer(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared>()) {
     KeepRenderMemory();
     shared_->owner = this;
+    holdTimer_ = new QTimer(this);
+    holdTimer_->setSingleShot(true);
+    holdTimer_->setTimerType(Qt::PreciseTimer);
+    connect(holdTimer_, &QTimer::timeout, this, [this] { Schedule(); });
 }
 
 PageRenderer::~PageRenderer() {
@@ -105,6 +114,7 @@ PageRenderer::~PageRenderer() {
 }
 
 void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
+    const RenderKey shownBefore = wanted_.empty() ? RenderKey{} : wanted_.front().key;
     wanted_.clear();
     for (RenderJob& job : jobs) {
         if (job.source) {
@@ -130,7 +140,25 @@ void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
             }
         }
     }
+    if (!wanted_.empty() &&
+        (wanted_.front().key.page != shownBefore.page || wanted_.front().key.document != shownBefore.document)) {
+        Turned();
+    }
     Schedule();
+}
+
+void PageRenderer::Turned() {
+    const Clock::time_point now = Clock::now();
+    const Clock::duration sinceLast = now - lastTurn_;
+    lastTurn_ = now;
+    holdUntil_ = {};
+    if (cache_.Contains(wanted_.front().key) || sinceLast >= renderTime_) {
+        return;
+    }
+    // Turns come faster than a page renders: the page waits to see whether the reader stops here.
+    const auto hold = std::chrono::duration_cast<Clock::duration>(sinceLast * kTurnWait);
+    holdUntil_ = now + hold;
+    holdTimer_->start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(hold).count()));
 }
 
 bool PageRenderer::busy() const {
@@ -160,7 +188,7 @@ bool PageRenderer::InFlight(const RenderKey& key, bool asShown) const {
 int PageRenderer::Running() const {
     std::lock_guard<std::mutex> lock(shared_->mutex);
     return static_cast<int>(std::count_if(shared_->renders.begin(), shared_->renders.end(),
-                                          [](const auto& render) { return !render->ended; }));
+                                          [](const auto& render) { return !render->ended && !render->ahead; }));
 }
 
 const RenderJob* PageRenderer::NextJob() const {
@@ -169,7 +197,8 @@ const RenderJob* PageRenderer::NextJob() const {
     }
     const RenderJob& shown = wanted_.front();
     if (!cache_.Contains(shown.key)) {
-        return InFlight(shown.key, true) ? nullptr : &shown;  // pages ahead wait for the page shown
+        // Pages ahead wait for the page shown; so does the page shown while turns come fast.
+        return InFlight(shown.key, true) || Clock::now() < holdUntil_ ? nullptr : &shown;
     }
     for (size_t i = 1; i < wanted_.size(); ++i) {
         if (InFlight(wanted_[i].key)) {
@@ -194,7 +223,7 @@ const RenderJob* PageRenderer::NextJob() const {
 
 void PageRenderer::Schedule() {
     const RenderJob* job = NextJob();
-    if (job != nullptr && Running() < kMaxRunning) {
+    if (job != nullptr && (job != &wanted_.front() || Running() < kMaxRunning)) {
         Start(*job);
     }
 }
@@ -202,6 +231,7 @@ void PageRenderer::Schedule() {
 void PageRenderer::Start(const RenderJob& job) {
     auto render = std::make_shared<Render>();
     render->key = job.key;
+    render->ahead = &job != &wanted_.front();
     std::lock_guard<std::mutex> lock(shared_->mutex);
     try {
         std::thread thread([shared = shared_, render, job = job]() mutable {
@@ -235,6 +265,9 @@ void PageRenderer::Start(const RenderJob& job) {
 void PageRenderer::Finished(const std::shared_ptr<Render>& render, const QImage& image) {
     {
         std::lock_guard<std::mutex> lock(shared_->mutex);
+        if (!image.isNull() && render->normal) {
+            renderTime_ = Clock::now() - render->startedAt;
+        }
         auto& renders = shared_->renders;
         renders.erase(std::remove(renders.begin(), renders.end(), render), renders.end());
     }

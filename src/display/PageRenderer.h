@@ -3,8 +3,11 @@
 #include "display/RenderedPageCache.h"
 
 #include <QObject>
+#include <chrono>
 #include <memory>
 #include <vector>
+
+class QTimer;
 
 namespace platform {
 class PdfRenderSource;
@@ -20,12 +23,15 @@ struct RenderJob {
 
 /// Renders pages in threads of their own and keeps the last rendered pages in a small cache; the window
 /// never waits for a render. The owner says which pages it wants, the page shown first:
-/// - the page shown starts rendering at once, whatever else renders;
+/// - the page shown starts rendering at once, whatever else renders, unless pages are turned faster than
+///   one renders: then it waits a little longer than the time between the last two turns, and only the
+///   page where the turning stops is rendered;
 /// - the other pages (rendered ahead) render one at a time, once the page shown is there, and only as
-///   many as the cache holds beside the page shown;
-/// - a render that is no longer wanted is told to stop at poppler's next abort check; one that cannot
-///   stop at once (a scanned page is a single image, drawn between two checks) and every render that is
-///   not of the page shown any more go on at the system's idle priority, out of the way of the page
+///   many as the cache holds beside the page shown; they do not count against the cap on live renders;
+/// - a render that is no longer wanted is told to stop at poppler's next abort check, unless it has drawn
+///   its picture already (a scanned page is a single image, drawn between two checks: stopped after it,
+///   all its work would be lost); one that cannot stop at once and every render that is not of the page
+///   shown any more go on at the system's idle priority, out of the way of the page
 ///   asked for last: they take only time that nothing else wants (the page shown again soon after gets
 ///   a render of its own at normal priority);
 /// - every render that ends whole reaches the cache, wanted or not, so no page is drawn twice;
@@ -62,6 +68,8 @@ class PageRenderer : public QObject {
     /// The render to start next, if any: the page shown, else the first page ahead that is missing.
     const RenderJob* NextJob() const;
     void Schedule();
+    /// The page shown is another one.
+    void Turned();
     /// True when a render of that page runs or has just ended; asShown counts a render lowered to idle
     /// priority only once it has turned out hopeless.
     bool InFlight(const RenderKey& key, bool asShown = false) const;
@@ -73,4 +81,10 @@ class PageRenderer : public QObject {
     std::vector<RenderJob> wanted_;
     std::shared_ptr<Shared> shared_;
     int started_ = 0;
+    std::chrono::steady_clock::time_point lastTurn_{};
+    /// The page shown is not started before then.
+    std::chrono::steady_clock::time_point holdUntil_{};
+    QTimer* holdTimer_ = nullptr;
+    /// How long the last page shown took to render: turns closer together than this abandon their pages.
+    std::chrono::steady_clock::duration renderTime_{};
 };

@@ -2,6 +2,7 @@
 
 #include "app/MenuHandlers.h"
 #include "mainwindow/ControlKinds.h"
+#include "mainwindow/RecentPdfDocuments.h"
 #include "mainwindow/ViewerHost.h"
 #include "platform/FolderItem.h"
 
@@ -18,6 +19,7 @@ class QTimer;
 namespace platform {
 class ControlLayout;
 class PdfDocument;
+class PdfOpener;
 }  // namespace platform
 
 /// The program's main document window, in browse mode or dictionary edition mode. Only
@@ -261,6 +263,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     int ErrataWindowLeft() const;
     /// True when the page on screen is the dictionary's current page (or it has none yet).
     bool IsShownPageOf(const DicItem& item) const;
+    /// True while the PDF of the page asked for last is being opened (its page then comes by itself).
+    bool IsOpeningPdf() const { return !openingPdfPath_.isEmpty(); }
     /// Two native paths name the same file: compared exactly once links and relative parts are resolved,
     /// since Linux file names differ by letter case.
     static bool SameFile(const QString& a, const QString& b);
@@ -395,14 +399,32 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     /// Rows of DicPU, lines of DictionaryGroupPref and slots of DicItems emptied together.
     void ClearGroupState();
-    /// Shows the dictionary's current page in the PDF view; false (the user told) when it cannot.
+    /// Shows the dictionary's current page in the PDF view; false (the user told) when it cannot. A PDF
+    /// that is not open yet is opened beside the window thread, and the dictionary's page shown when it
+    /// comes.
     bool ShowPdfPage(DicItem& item);
+    /// Shows the item's page of an open document in the PDF view; false (the user told) when it has none.
+    bool ShowPdfPageOf(const std::shared_ptr<platform::PdfDocument>& document, const DicItem& item);
+    /// An opening started by ShowPdfPage has ended.
+    void PdfOpened(quint64 request, const QString& path, const std::shared_ptr<platform::PdfDocument>& document);
+    /// Tells that the PDF cannot be opened, once in one action however many times the action asks.
+    void TellUnopenablePdf(const QString& path);
     /// True when the dictionary's page file exists; else the page area is emptied and the user told.
     bool PageFileIsThere(const DicItem& item);
     /// Nothing on screen in either viewer.
     void ClearPageArea();
     /// Shows the settings of the opened dictionary in the browse bar.
     void ShowDictionarySettings(const DicItem& item);
+
+    /// Opens the dictionaries' PDFs; made when the first is opened.
+    platform::PdfOpener* pdfOpener_ = nullptr;
+    RecentPdfDocuments recentPdfs_;
+    /// The PDF being opened for the page area (empty when none) and the number of the request, which a
+    /// later request or a cleared page area makes stale.
+    QString openingPdfPath_;
+    quint64 pdfRequest_ = 0;
+    /// The PDF whose failure to open has been told in the action under way.
+    QString toldUnopenablePdf_;
 
     QWidget* content_ = nullptr;
     platform::ControlLayout* layout_ = nullptr;

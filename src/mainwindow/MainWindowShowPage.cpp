@@ -1,5 +1,6 @@
 // Page display: the dictionary's current page in the PDF view or the picture canvas, and the switch
 // between the two viewers.
+#include "app/ErrorReport.h"
 #include "dictionary/DicItem.h"
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
@@ -7,9 +8,11 @@
 #include "platform/ControlLayout.h"
 #include "platform/Dialogs.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfOpener.h"
 #include "text/NumberText.h"
 
 #include <QFileInfo>
+#include <QTimer>
 #include <cmath>
 
 void MainWindow::ShowPagePicture(DicItem& item) {
@@ -36,14 +39,65 @@ void MainWindow::ShowPagePicture(DicItem& item) {
 
 bool MainWindow::ShowPdfPage(DicItem& item) {
     const QString path = item.PictureFi.NativePath();
-    std::shared_ptr<platform::PdfDocument> document = PDFdoc;
-    if (!document || !SameFile(path, PDFdocFiPath)) {
-        document = platform::PdfDocument::Open(item.PictureFi);
-        if (!document->isOpen()) {
-            platform::MsgBox(QStringLiteral("The PDF file \"%1\" cannot be opened.").arg(path));
-            return false;
-        }
+    if (PDFdoc && SameFile(path, PDFdocFiPath)) {
+        return ShowPdfPageOf(PDFdoc, item);
     }
+    if (IsOpeningPdf() && SameFile(path, openingPdfPath_)) {
+        return true;  // the page asked for last is the one shown when the document comes
+    }
+    ++pdfRequest_;
+    openingPdfPath_.clear();
+    if (std::shared_ptr<platform::PdfDocument> kept = recentPdfs_.Find(path)) {
+        return ShowPdfPageOf(kept, item);
+    }
+    if (recentPdfs_.KnownToFail(path)) {
+        TellUnopenablePdf(path);
+        return false;
+    }
+    // The page on screen stays while the book opens, and stays when it cannot be opened.
+    if (!pdfOpener_) {
+        pdfOpener_ = new platform::PdfOpener(this);
+    }
+    openingPdfPath_ = path;
+    const quint64 request = pdfRequest_;
+    pdfOpener_->Open(item.PictureFi, item.PdfPageNum - 1,
+                     [this, request, path](std::shared_ptr<platform::PdfDocument> document) {
+                         ErrorReport::Guard([&] { PdfOpened(request, path, document); });
+                     });
+    return true;
+}
+
+void MainWindow::PdfOpened(quint64 request, const QString& path,
+                           const std::shared_ptr<platform::PdfDocument>& document) {
+    // Kept even when no longer asked for: going back to that dictionary finds it open.
+    recentPdfs_.Keep(document);
+    if (request != pdfRequest_) {
+        return;
+    }
+    openingPdfPath_.clear();
+    DicItem* item = CurrentDicItem();
+    if (!item || ViewerIndex != 0 || !SameFile(item->PictureFi.NativePath(), path)) {
+        return;
+    }
+    if (!document->isOpen()) {
+        TellUnopenablePdf(path);
+        return;
+    }
+    ShowPdfPageOf(document, *item);
+}
+
+void MainWindow::TellUnopenablePdf(const QString& path) {
+    if (SameFile(path, toldUnopenablePdf_)) {
+        return;
+    }
+    platform::MsgBox(QStringLiteral("The PDF file \"%1\" cannot be opened.").arg(path));
+    // Posted after the message is closed: the action that asked ends before the next one may tell again.
+    toldUnopenablePdf_ = path;
+    QTimer::singleShot(0, this, [this] { toldUnopenablePdf_.clear(); });
+}
+
+bool MainWindow::ShowPdfPageOf(const std::shared_ptr<platform::PdfDocument>& document, const DicItem& item) {
+    const QString path = item.PictureFi.NativePath();
     platform::PdfPage page = document->pageAtIndex(item.PdfPageNum - 1);
     if (page.isNull()) {
         platform::MsgBox(QStringLiteral("The PDF file \"%1\" has no page %2.").arg(path).arg(item.PdfPageNum));
@@ -82,6 +136,8 @@ bool MainWindow::PageFileIsThere(const DicItem& item) {
 }
 
 void MainWindow::ClearPageArea() {
+    ++pdfRequest_;
+    openingPdfPath_.clear();
     PDFdoc.reset();
     PDFdocFiPath.clear();
     PDFView->setDocument(nullptr);

@@ -8,6 +8,11 @@
 #include <zip.h>
 
 #include <QBuffer>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRandomGenerator>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +27,34 @@ std::shared_ptr<platform::PdfDocument> OpenTextPdf(testing_support::TestFolder& 
     static int count = 0;
     QString path = folder.PathOf(QString("doc%1.pdf").arg(++count));
     EXPECT_TRUE(testing_support::WriteTextPdf(path, pages));
+    return platform::PdfDocument::Open(FolderItem(path));
+}
+
+std::shared_ptr<platform::PdfDocument> OpenScannedPdf(testing_support::TestFolder& folder, int pages) {
+    const QString path = folder.PathOf(QStringLiteral("scanned-%1.pdf").arg(pages));
+    {
+        QImage scan(4000, 5000, QImage::Format_Grayscale8);
+        QRandomGenerator random(7);
+        for (int y = 0; y < scan.height(); ++y) {
+            uchar* line = scan.scanLine(y);
+            for (int x = 0; x < scan.width(); x += 4) {
+                const quint32 bits = random.generate();
+                std::memcpy(line + x, &bits, 4);
+            }
+        }
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0) {
+                writer.newPage();
+            }
+            // One picture object for every page, as the writer stores the same image once.
+            painter.drawImage(QRect(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size()),
+                              scan);
+        }
+    }
     return platform::PdfDocument::Open(FolderItem(path));
 }
 

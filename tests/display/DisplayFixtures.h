@@ -21,6 +21,10 @@ namespace display_testing {
 /// Writes a PDF of these pages (one text each) into the folder under a name of its own, and opens it.
 std::shared_ptr<platform::PdfDocument> OpenTextPdf(testing_support::TestFolder& folder, const QStringList& pages);
 
+/// Writes a PDF of that many pages, each one large scanned picture (4000 x 5000 grey pixels of noise,
+/// which poppler takes tens of milliseconds to draw, between two of its abort checks), and opens it.
+std::shared_ptr<platform::PdfDocument> OpenScannedPdf(testing_support::TestFolder& folder, int pages);
+
 /// Writes a zip archive holding the given entries (a name ending in "/" is a folder entry).
 bool WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries);
 

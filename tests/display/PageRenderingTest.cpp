@@ -51,12 +51,33 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
     EXPECT_FALSE(aborted);
     EXPECT_GT(asked, 1) << "poppler never asked while it drew";
 
-    asked = 0;
-    QImage stopped = source.Render(
-        0, 72, 72, true, [&asked] { return ++asked >= 2; }, &aborted);
+    // A render goes on once it has drawn a long step (a scan), so a machine slow enough to draw a few lines
+    // of text that long may keep a render whole: a few tries, of which one must stop.
+    QImage stopped;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        asked = 0;
+        stopped = source.Render(
+            0, 72, 72, true, [&asked] { return ++asked >= 2; }, &aborted);
+        if (aborted) {
+            break;
+        }
+    }
     EXPECT_TRUE(stopped.isNull()) << "a part of a page came back as a page";
     EXPECT_TRUE(aborted);
     EXPECT_EQ(asked, 2) << "the render went on after it was told to stop";
+}
+
+TEST_F(PageRendering, ARenderToldToStopAfterItsScanIsDrawnIsKeptWhole) {
+    auto doc = display_testing::OpenScannedPdf(folder, 1);
+    int asked = 0;
+    bool aborted = true;
+    // Told to stop once poppler has asked once before the scan (the writer's page starts with a dozen
+    // settings): the next check comes only once the scan is drawn.
+    QImage image = doc->renderSource()->Render(
+        0, 72, 72, false, [&asked] { return ++asked >= 3; }, &aborted);
+    EXPECT_GE(asked, 3) << "poppler never asked after the scan";
+    EXPECT_FALSE(aborted);
+    EXPECT_FALSE(image.isNull()) << "the drawn scan was thrown away";
 }
 
 TEST_F(PageRendering, OtherPagesRenderAndTheDocumentAnswersBesideARenderThatNeverEnds) {
@@ -158,6 +179,23 @@ TEST_F(RenderingInTheView, TurningAtOnceRendersEachPageOnce) {
     }
     view->renderer().waitUntilIdle();
     EXPECT_EQ(view->renderer().rendersStarted(), 6) << "a page was rendered, thrown away and rendered again";
+}
+
+TEST_F(RenderingInTheView, TurnsFasterThanPagesRenderStartOnlyThePageWhereTheyStop) {
+    auto doc = display_testing::OpenScannedPdf(folder, 12);
+    view->setAutoScales(true);
+    view->setDocument(doc);
+    view->renderer().waitUntilIdle();  // the first page, and how long a page takes
+    const int before = view->renderer().rendersStarted();
+    for (int turn = 0; turn < 8; ++turn) {
+        view->goToNextPage();  // each turn abandons the page before at once
+    }
+    EXPECT_LE(view->renderer().rendersStarted(), before + 1) << "pages abandoned before they could be shown rendered";
+    {
+        HangGuard guard("the page where the turns stopped never came");
+        QTRY_VERIFY_WITH_TIMEOUT(view->isCurrentPageRendered(), 20000);
+    }
+    EXPECT_EQ(Current(), 8);
 }
 
 TEST_F(RenderingInTheView, PagesAheadNeverPushThePageShownOutOfTheCache) {

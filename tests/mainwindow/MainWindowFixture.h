@@ -9,6 +9,7 @@
 #include "support/SampleDictionaries.h"
 #include "text/StringModule.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,20 @@ class MainWindowFixture : public AppFixture {
         AppFixture::TearDown();
         platform::OverrideSpecialFolder(platform::SpecialFolder::Temporary, std::nullopt);
         platform::InstallPdfPageCounter({});
+    }
+
+    /// Waits until the PDF of the page asked for last is open and its page in the view: PDFs open beside
+    /// the window thread.
+    static void WaitForPdf(MainWindow* window) {
+        ASSERT_TRUE(WaitUntil([window] { return !window->IsOpeningPdf(); })) << "the PDF never opened";
+    }
+
+    /// Makes the window active again once events are handled: the offscreen platform makes a pop-up's
+    /// window active when it handles the pop-up's events, though the pop-up is hidden by then.
+    static bool MakeActive(QWidget* window) {
+        QTest::qWait(20);
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window) && QApplication::activeWindow() == window;
     }
 
     /// Resizes the window's content (below the menu bar) and waits until its controls have followed.
@@ -96,12 +111,14 @@ class MainWindowFixture : public AppFixture {
         const int row = window->DicGrPU->findText(group);
         ASSERT_GE(row, 0) << group.toStdString();
         window->DicGrPU->SetListIndex(row);
+        WaitForPdf(window);
     }
 
     static void ChooseDictionary(MainWindow* window, const QString& name) {
         const int row = window->DicPU->findText(name);
         ASSERT_GE(row, 0) << name.toStdString();
         window->DicPU->SetListIndex(row);
+        WaitForPdf(window);
     }
 
     static QStringList Rows(const PopupMenu* popup) {
@@ -118,5 +135,6 @@ class MainWindowFixture : public AppFixture {
         window->SearchTF->clear();
         QTest::keyClicks(window->SearchTF, text);
         QTest::keyClick(window->SearchTF, Qt::Key_Return);
+        WaitForPdf(window);
     }
 };

@@ -65,7 +65,7 @@ TEST_F(PageCommandsTest, InAPdfTheViewTurnsItsOwnPagesAndTheEntryStays) {
 TEST_F(PageCommandsTest, CtrlArrowsTurnPagesAlsoFromTheSearchField) {
     MainWindow* window = LexiconWindow();
     window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(MakeActive(window));
     const int start = ViewPage(window);
     window->SearchTF->setFocus();
     window->SearchTF->setText("word");
@@ -95,6 +95,7 @@ TEST_F(PageCommandsTest, OneFilePerPageStepsTheDictionaryInThePdfView) {
     EXPECT_TRUE(window->PDFdocFiPath.endsWith("p1.pdf"));
     window->PDFPage(1);
     EXPECT_EQ(item->CurrentNum, 1);
+    WaitForPdf(window);
     EXPECT_TRUE(window->PDFdocFiPath.endsWith("p2.pdf"));
     window->Timer1_Action();
     EXPECT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE IMAGE: p2.pdf"));

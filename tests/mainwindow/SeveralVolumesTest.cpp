@@ -52,6 +52,7 @@ TEST_F(SeveralVolumesTest, PageStepsGoOnIntoTheNeighbouringVolume) {
     };
     for (const Step& step : steps) {
         window->PDFPage(step.code);
+        WaitForPdf(window);
         SCOPED_TRACE(step.shown);
         EXPECT_EQ(Shown(window), step.shown);
         EXPECT_EQ(CurrentPagePart(window),

@@ -5,7 +5,9 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/pdf/PdfDocument.h"
+#include "support/PdfFixture.h"
 
+#include <QFile>
 #include <QPainter>
 #include <functional>
 #include <vector>
@@ -60,6 +62,81 @@ TEST_F(ShowPageTest, PagesThatCannotBeShownAreToldOnceAndShowNothingNew) {
     EXPECT_TRUE(dialogs.shown.value(2).contains("gone.pdf"));
     EXPECT_FALSE(window->PDFdoc);
     EXPECT_FALSE(window->PDFView->document());
+}
+
+TEST_F(ShowPageTest, ABookThatCannotBeOpenedIsOpenedOnceAndToldOncePerAction) {
+    WriteIndexedDictionary("A", "D", {"A", "B", "C"}, {"good.pdf#1", "broken.pdf#1", "broken.pdf#2"}, {"good.pdf"});
+    const QString broken = folder.WriteFile("program/DictionaryGroupFolder/A/D/mImg/broken.pdf", "not a PDF at all");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    const int opened = platform::PdfDocument::OpenedFiles();
+    TypeAndReturn(window, "b");
+    EXPECT_EQ(platform::PdfDocument::OpenedFiles() - opened, 1);
+    EXPECT_EQ(dialogs.shown.size(), 1);
+
+    // One action that asks for the page again and again, as entering edition mode does.
+    DicItem* item = window->CurrentDicItem();
+    ASSERT_TRUE(item);
+    for (int ask = 0; ask < 3; ++ask) {
+        window->ShowPagePicture(*item);
+    }
+    EXPECT_EQ(platform::PdfDocument::OpenedFiles() - opened, 1);
+    EXPECT_EQ(dialogs.shown.size(), 2);
+
+    QTest::qWait(1);
+    TypeAndReturn(window, "c");  // another page of the same file, as it was
+    EXPECT_EQ(platform::PdfDocument::OpenedFiles() - opened, 1);
+    EXPECT_EQ(dialogs.shown.size(), 3);
+    EXPECT_TRUE(dialogs.shown.value(2).contains("broken.pdf"));
+
+    // Once mended, it is opened again.
+    ASSERT_TRUE(QFile::remove(broken));
+    ASSERT_TRUE(testing_support::WriteTextPdf(broken, {"Mended 1", "Mended 2"}));
+    TypeAndReturn(window, "c");
+    EXPECT_EQ(platform::PdfDocument::OpenedFiles() - opened, 2);
+    EXPECT_EQ(dialogs.shown.size(), 3);
+    ASSERT_TRUE(window->PDFdoc);
+    EXPECT_EQ(window->PDFView->currentPage().string(), "Mended 2");
+}
+
+TEST_F(ShowPageTest, GoingBackToADictionaryFindsItsBookOpen) {
+    WriteDictionary("A", "X", {"A", "B", "C"});
+    WriteDictionary("A", "Y", {"A", "B", "C"});
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    ChooseDictionary(window, "X");
+    TypeAndReturn(window, "b");
+    const auto x = window->PDFdoc;
+    ASSERT_TRUE(x);
+    ChooseDictionary(window, "Y");
+    TypeAndReturn(window, "c");
+    ASSERT_TRUE(window->PDFdoc);
+    ASSERT_NE(window->PDFdoc, x);
+    const int opened = platform::PdfDocument::OpenedFiles();
+    ChooseDictionary(window, "X");
+    TypeAndReturn(window, "c");
+    EXPECT_EQ(window->PDFdoc, x);
+    EXPECT_EQ(platform::PdfDocument::OpenedFiles(), opened);
+    EXPECT_EQ(window->PDFView->currentPage().index(), 2);
+}
+
+TEST_F(ShowPageTest, ABookOpensBesideTheWindowAndShowsThePageAskedForLast) {
+    WriteDictionary("A", "X", {"A", "B", "C", "D"});
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    ChooseDictionary(window, "X");
+    const int opened = platform::PdfDocument::OpenedFiles();
+    window->SearchTF->setText("b");
+    window->Search();
+    // The lookup has returned without waiting for the book.
+    EXPECT_TRUE(window->IsOpeningPdf());
+    EXPECT_FALSE(window->PDFdoc);
+    window->SearchTF->setText("d");
+    window->Search();
+    WaitForPdf(window);
+    ASSERT_TRUE(window->PDFdoc);
+    EXPECT_EQ(window->PDFView->currentPage().index(), 3);
+    EXPECT_EQ(platform::PdfDocument::OpenedFiles() - opened, 1);
 }
 
 TEST_F(ShowPageTest, AMissingPictureEmptiesTheCanvas) {
@@ -123,10 +200,10 @@ TEST_F(ShowPageTest, TheScrollSpeedStaysBetweenOneAndNine) {
 TEST_F(ShowPageTest, TheUpArrowNeverSendsTheFocusToAHiddenViewer) {
     WriteDictionary("A", "X");
     MainWindow* window = NewWindow();
-    window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ChooseGroup(window, "A");
     TypeAndReturn(window, "b");
+    window->Show();
+    ASSERT_TRUE(MakeActive(window));
     ASSERT_EQ(window->ViewerIndex, 0);
     window->SearchTF->setFocus();
     QTest::keyClick(window->SearchTF, Qt::Key_Up);

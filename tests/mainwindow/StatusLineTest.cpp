@@ -32,6 +32,7 @@ TEST_F(StatusLineTest, TheTitleFollowsTheLookupAndThePageOnScreen) {
     ASSERT_TRUE(lookup.startsWith("◆ ORIGINAL SEARCH ◆ word: CANIS"));
     EXPECT_EQ(window->windowTitle(), lookup + "      ◆ CURRENT PAGE ◆ book: 10; pdf: 10");
     window->PDFPage(1);
+    WaitForPdf(window);
     window->Timer1_Action();
     EXPECT_EQ(window->windowTitle(), lookup + "      ◆ CURRENT PAGE ◆ book: 11; pdf: 11");
 
@@ -42,6 +43,7 @@ TEST_F(StatusLineTest, TheTitleFollowsTheLookupAndThePageOnScreen) {
     window->Timer1_Action();
     EXPECT_EQ(window->windowTitle(), window->CurrentSearchInfo + "      ◆ CURRENT PAGE IMAGE: p1.pdf");
     window->PDFPage(1);
+    WaitForPdf(window);
     window->Timer1_Action();
     EXPECT_EQ(window->windowTitle(), window->CurrentSearchInfo + "      ◆ CURRENT PAGE IMAGE: p2.pdf");
 
@@ -68,6 +70,7 @@ TEST_F(StatusLineTest, PagesOfAPdfInTheCanvasAreNamedByTheirOwnNumber) {
     EXPECT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE ◆ book: 2; pdf: 2"))
         << window->windowTitle().toStdString();
     window->PDFPage(1);
+    WaitForPdf(window);
     window->Timer1_Action();
     EXPECT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE ◆ book: 3; pdf: 3"))
         << window->windowTitle().toStdString();
@@ -90,6 +93,7 @@ TEST_F(StatusLineTest, TheErrataButtonFollowsTheLookedUpEntry) {
     EXPECT_TRUE(window->ErrataFi.NativePath().endsWith("mPimg/e1/Note.html"));
     // Turning the view's pages changes the title, not the erratum.
     window->PDFPage(1);
+    WaitForPdf(window);
     window->Timer1_Action();
     EXPECT_TRUE(window->ErrataBV->isEnabled());
 
@@ -177,6 +181,7 @@ TEST_F(StatusLineTest, TheContentsMenuJumpsAndWritesItsLine) {
     ASSERT_EQ(window->ContentsBV->MenuRowCount(), item->TOC.size());
     window->ContentsBV->MenuValue = 1;
     window->ContentsBV->Action();
+    WaitForPdf(window);
     EXPECT_EQ(window->windowTitle(), item->TOC[1]);
     EXPECT_TRUE(window->windowTitle().contains('\t'));
     EXPECT_EQ(item->DicImage[item->CurrentNum], item->TOC[1].section('\t', 0, 0));

@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 std::atomic<quint64> nextSerial{1};
+std::atomic<int> openedFiles{0};
 
 /// A text in canonically decomposed form (NFD), with, for each of its characters, the position in the
 /// original text of the character it comes from (and one more entry: the original's length).
@@ -64,33 +65,81 @@ std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, i
 }  // namespace
 
 std::shared_ptr<PdfDocument> PdfDocument::Open(const FolderItem& file) {
-    return std::shared_ptr<PdfDocument>(new PdfDocument(file));
+    std::shared_ptr<PdfDocument> document(new PdfDocument(file, 0));
+    document->measureRemainingPages();
+    return document;
 }
 
-PdfDocument::PdfDocument(const FolderItem& file) : file_(file), serial_(nextSerial++) {
+std::shared_ptr<PdfDocument> PdfDocument::OpenForPage(const FolderItem& file, int pageIndex) {
+    return std::shared_ptr<PdfDocument>(new PdfDocument(file, pageIndex));
+}
+
+int PdfDocument::OpenedFiles() {
+    return openedFiles.load();
+}
+
+PdfDocument::PdfDocument(const FolderItem& file, int firstPage) : file_(file), serial_(nextSerial++) {
     if (file.IsNull()) {
         return;
     }
+    ++openedFiles;
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.NativePath());
     if (!document || document->isLocked()) {
         return;
     }
     pageCount_ = std::max(document->numPages(), 0);
-    // Every page size now, once (a few milliseconds for hundreds of pages): laying out a page is then
-    // never held up by poppler, whatever renders meanwhile.
-    pageSizes_.reserve(pageCount_);
-    for (int index = 0; index < pageCount_; ++index) {
-        std::unique_ptr<Poppler::Page> page = document->page(index);
-        QSizeF size = page ? page->pageSizeF() : QSizeF();
-        if (size.isEmpty()) {
-            size = QSizeF(612, 792);  // a page that gives no size is drawn as a Letter page, never as nothing
-        }
-        pageSizes_.push_back(size);
-    }
     document_ = std::move(document);
+    pageSizes_.assign(pageCount_, QSizeF());
+    unmeasured_ = pageCount_;
     layouts_.assign(pageCount_, nullptr);
+    // The page to be shown and the two that are rendered ahead beside it; the first of them gives the
+    // size every other page is drawn at until it is measured.
+    firstPage = std::clamp(firstPage, 0, std::max(pageCount_ - 1, 0));
+    for (int index : {firstPage, firstPage + 1, firstPage - 1}) {
+        Measure(index);
+    }
     renderSource_ = std::make_shared<PdfRenderSource>(file.NativePath());
-    renderSource_->Prepare();
+}
+
+void PdfDocument::Measure(int index) {
+    if (index < 0 || index >= pageCount_) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(sizesMutex_);
+        if (!pageSizes_[index].isEmpty()) {
+            return;
+        }
+    }
+    QSizeF size;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_ptr<Poppler::Page> page = document_->page(index);
+        size = page ? page->pageSizeF() : QSizeF();
+    }
+    if (size.isEmpty()) {
+        size = QSizeF(612, 792);  // a page that gives no size is drawn as a Letter page, never as nothing
+    }
+    std::lock_guard<std::mutex> lock(sizesMutex_);
+    if (pageSizes_[index].isEmpty()) {
+        pageSizes_[index] = size;
+        --unmeasured_;
+    }
+    if (provisional_.isEmpty()) {
+        provisional_ = size;
+    }
+}
+
+void PdfDocument::measureRemainingPages() {
+    // In order: poppler finds a page by walking the page tree up to it, and keeps what it walked.
+    for (int index = 0; index < pageCount_; ++index) {
+        Measure(index);
+    }
+}
+
+bool PdfDocument::pageSizesKnown() const {
+    std::lock_guard<std::mutex> lock(sizesMutex_);
+    return unmeasured_ == 0;
 }
 
 PdfDocument::~PdfDocument() = default;
@@ -113,7 +162,8 @@ QSizeF PdfDocument::pageSize(int index) const {
     if (index < 0 || index >= pageCount_) {
         return {};
     }
-    return pageSizes_[index];
+    std::lock_guard<std::mutex> lock(sizesMutex_);
+    return pageSizes_[index].isEmpty() ? provisional_ : pageSizes_[index];
 }
 
 std::shared_ptr<const PdfTextLayout> PdfDocument::textLayout(int index) {

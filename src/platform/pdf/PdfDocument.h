@@ -28,12 +28,19 @@ inline constexpr int kPdfFindLiteral = 2;
 /// that shows it. poppler documents are not safe across threads: the text of the pages comes from this
 /// document's own poppler document, behind one mutex, while pages render on poppler documents of their
 /// own (renderSource), so a render, however long, never holds up the window. Page sizes are read once
-/// when the document opens.
+/// each: the page to be shown first when the document opens, the others afterwards (a 3,000-page book
+/// takes poppler a tenth of a second to measure), which may be done in another thread.
 class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
   public:
-    /// Opens the file; never null. A file that cannot be read as a PDF (or is locked) gives a document
-    /// that is not open and has no page.
+    /// Opens the file and measures every page; never null. A file that cannot be read as a PDF (or is
+    /// locked) gives a document that is not open and has no page.
     static std::shared_ptr<PdfDocument> Open(const FolderItem& file);
+    /// Opens the file and measures only the page of that index and its two neighbours: the others are
+    /// measured by measureRemainingPages. Opening can take long (poppler reads the file's whole cross-
+    /// reference table, and may take seconds to refuse a broken one): call it off the window thread.
+    static std::shared_ptr<PdfDocument> OpenForPage(const FolderItem& file, int pageIndex);
+    /// How many times this class has had poppler open a file (for measurements and tests).
+    static int OpenedFiles();
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
@@ -56,8 +63,14 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// match (an accented letter written as one character or as a letter and a combining accent).
     PdfSelection findStringFromSelection(const QString& text, const PdfSelection& start, int options);
 
-    /// Size of a page in points; empty outside the document. Never waits for poppler.
+    /// Size of a page in points; empty outside the document. Never waits for poppler: a page not measured
+    /// yet answers the size of the page measured first (the pages of a book are mostly of one size).
     QSizeF pageSize(int index) const;
+    /// Measures the pages not measured yet, in order, from any thread; the text of a page waits at most
+    /// for the measuring of one page meanwhile.
+    void measureRemainingPages();
+    /// True once every page has been measured.
+    bool pageSizesKnown() const;
     /// The text of a page with its character boxes (empty outside the document); built once per page.
     std::shared_ptr<const PdfTextLayout> textLayout(int index);
 
@@ -71,14 +84,18 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
                       bool* aborted = nullptr);
 
   private:
-    explicit PdfDocument(const FolderItem& file);
+    PdfDocument(const FolderItem& file, int firstPage);
+    void Measure(int index);
 
     FolderItem file_;
     quint64 serial_ = 0;
     int pageCount_ = 0;
     std::unique_ptr<Poppler::Document> document_;
-    std::mutex mutex_;  ///< guards document_; no render ever takes it
-    std::vector<QSizeF> pageSizes_;
+    std::mutex mutex_;               ///< guards document_; no render ever takes it
+    mutable std::mutex sizesMutex_;  ///< guards the sizes, which a measuring thread fills in
+    std::vector<QSizeF> pageSizes_;  ///< empty for a page not measured yet
+    QSizeF provisional_;             ///< what a page not measured yet answers
+    int unmeasured_ = 0;
     std::shared_ptr<PdfRenderSource> renderSource_;
     std::mutex cacheMutex_;  ///< guards the layouts, which never need poppler once made
     std::vector<std::shared_ptr<const PdfTextLayout>> layouts_;

@@ -3,6 +3,7 @@
 #include <poppler-qt6.h>
 
 #include <QVariant>
+#include <chrono>
 
 namespace platform {
 
@@ -11,16 +12,30 @@ namespace {
 // Poppler documents kept for the next renders; more only live while that many renders run at once.
 constexpr size_t kIdleDocuments = 2;
 
+// A step of a render (the drawing between two of poppler's abort checks) this long has drawn a picture:
+// a scanned page's one scan, which is nearly all the page's work. Shorter than any scan drawn at a size
+// for the screen, longer than poppler's own start of a page (some tens of milliseconds on a big file).
+constexpr auto kPictureStep = std::chrono::milliseconds(50);
+
 /// What poppler's abort check asks, and whether it ever told poppler to stop: a render cancelled after
-/// its last check (a scanned page is one image, drawn between two checks) is whole.
+/// its last check is whole.
 struct AbortCheck {
     const PdfRenderSource::StopCheck* shouldStop = nullptr;
     bool stopped = false;
+    /// Once a picture is drawn the rest of the page costs next to nothing: stopping then would throw away
+    /// the work done (poppler looks at its abort check only after a scanned page's one scan is drawn).
+    bool keep = false;
+    std::chrono::steady_clock::time_point lastCheck = std::chrono::steady_clock::now();
 };
 
 bool ShouldAbort(const QVariant& payload) {
     auto* check = reinterpret_cast<AbortCheck*>(payload.value<quintptr>());
-    if (!check->stopped && *check->shouldStop && (*check->shouldStop)()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - check->lastCheck >= kPictureStep) {
+        check->keep = true;
+    }
+    check->lastCheck = now;
+    if (!check->stopped && *check->shouldStop && (*check->shouldStop)() && !check->keep) {
         check->stopped = true;
     }
     return check->stopped;
@@ -31,13 +46,6 @@ bool ShouldAbort(const QVariant& payload) {
 PdfRenderSource::PdfRenderSource(QString path) : path_(std::move(path)) {}
 
 PdfRenderSource::~PdfRenderSource() = default;
-
-bool PdfRenderSource::Prepare() {
-    std::unique_ptr<Poppler::Document> document = Take();
-    const bool open = document != nullptr;
-    Give(std::move(document));
-    return open;
-}
 
 std::unique_ptr<Poppler::Document> PdfRenderSource::Take() {
     {

@@ -27,17 +27,14 @@ class PdfRenderSource {
     PdfRenderSource(const PdfRenderSource&) = delete;
     PdfRenderSource& operator=(const PdfRenderSource&) = delete;
 
-    /// Opens one poppler document for the pool ahead of the first render (false when the file cannot be
-    /// read as a PDF).
-    bool Prepare();
-
     /// Asked by poppler every few drawing operations while a page renders: true stops the render.
     using StopCheck = std::function<bool()>;
 
     /// Renders a page at a resolution in dots per inch. The render stops early, at poppler's next abort
-    /// check, once shouldStop answers true: the image is then null and *aborted true (a render that had
-    /// drawn everything before it was told to stop is whole and kept). A page outside the document, or a
-    /// file that cannot be read, gives a null image.
+    /// check, once shouldStop answers true: the image is then null and *aborted true. A render that has
+    /// drawn a picture (a scanned page's scan, all but the whole of its work) goes on to its end, and is
+    /// whole: so is one that had drawn everything before it was told to stop. A page outside the
+    /// document, or a file that cannot be read, gives a null image.
     QImage Render(int index, double xres, double yres, bool antialias, const StopCheck& shouldStop = {},
                   bool* aborted = nullptr);
 
