@@ -111,9 +111,12 @@ void AboutWindow::CreateControls() {
 void AboutWindow::Event_Open() {
     const QRect area = platform::ScreenAvailableArea(0);
     const int a = area.height();
-    if (a < Height() - 20) {
+    // Unlike a menu bar at the top of the screen, this window's menu row is part of its height: the
+    // whole window has to fit, or "Close" ends up below the screen's edge.
+    const int whole = Height() + MenuBarHeight();
+    if (a < whole - 20) {
         SetTop(area.top() + 20);
-        SetHeight(a - 20);
+        SetHeight(a - 20 - MenuBarHeight());
     }
 }
 
