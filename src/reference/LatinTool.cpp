@@ -76,6 +76,13 @@ std::unique_ptr<platform::BackgroundProgram> Start(const QString& word, std::fun
                       .arg(script.NativePath());
         return nullptr;
     }
+    // Checked once more just before it runs: the script must still be the file we wrote, in a folder that
+    // nobody else can change.
+    if (!platform::IsOwnedPrivately(temporary.NativePath()) || !platform::IsOwnedPrivately(script.NativePath())) {
+        failure = QStringLiteral("The Latin tool was not run: the script \"%1\" is not private to you.")
+                      .arg(script.NativePath());
+        return nullptr;
+    }
     return std::make_unique<platform::BackgroundProgram>(
         QStringLiteral("sh"), QStringList{script.NativePath()}, TimeoutMs,
         [done = std::move(done), tool](const platform::ShellResult& run) { done(ResultOf(run, tool)); });
