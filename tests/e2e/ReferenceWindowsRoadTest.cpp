@@ -246,11 +246,17 @@ TEST_F(GcideLookupRoadTest, AccentedAndQuotedWordsShowTheirPlainHeadwordsEntries
     for (const Case& c :
          {Case{"naïve", "naive"}, Case{"café", "Caf'e"}, Case{"æther", "AEther"}, Case{"\"naïve\"", "naive"}}) {
         SCOPED_TRACE(c.typed);
-        TypeWord(QString::fromUtf8(c.typed));
-        program->ClickControl("TF");
-        program->Key("ctrl+a");
-        program->Key("ctrl+c");
-        ASSERT_EQ(program->ClipboardText(), QString::fromUtf8(c.typed)) << "the keys did not type the word";
+        // xdotool types a letter beyond the keyboard's by lending it a spare key for a moment, which
+        // sometimes loses it: the field is read back, and typed again when a letter went missing.
+        QString inField;
+        for (int attempt = 0; attempt < 3 && inField != QString::fromUtf8(c.typed); ++attempt) {
+            TypeWord(QString::fromUtf8(c.typed));
+            program->ClickControl("TF");
+            program->Key("ctrl+a");
+            program->Key("ctrl+c");
+            inField = program->ClipboardText();
+        }
+        ASSERT_EQ(inField, QString::fromUtf8(c.typed)) << "the keys did not type the word";
         program->Key("Return");
         const QString shown = DefinitionShown();
         EXPECT_TRUE(shown.startsWith(QLatin1String(c.headword) + QLatin1Char(' '))) << shown.left(300).toStdString();
