@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include "platform/RegularFile.h"
+
 #include <poppler-qt6.h>
 
 #include <QVariant>
@@ -79,7 +81,8 @@ int PdfDocument::OpenedFiles() {
 }
 
 PdfDocument::PdfDocument(const FolderItem& file, int firstPage) : file_(file), serial_(nextSerial++) {
-    if (file.IsNull()) {
+    // poppler would wait forever on a FIFO or a device.
+    if (file.IsNull() || !IsRegularFile(file.NativePath())) {
         return;
     }
     ++openedFiles;
