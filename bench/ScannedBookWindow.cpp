@@ -125,15 +125,6 @@ void ReportAgainstPoppler(benchmark::State& state, const char* name, const std::
     state.counters["ratio"] = Median(times) / std::max(Median(popplerTimes), 1e-9);
 }
 
-void PinToOneCpu() {
-    const QByteArray chosen = qgetenv("FOLIVANT_BENCH_CPU");
-    const int cpu = chosen.isEmpty() ? sched_getcpu() : chosen.toInt();
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    CPU_SET(cpu, &set);
-    sched_setaffinity(0, sizeof(set), &set);
-}
-
 double ResidentMB() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) {

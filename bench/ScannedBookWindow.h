@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OneCpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QString>
@@ -39,10 +41,6 @@ struct ScannedBookWindow {
     QTemporaryDir root;
     MainWindow* window = nullptr;
 };
-
-/// Pins the process to one CPU (FOLIVANT_BENCH_CPU, default the CPU it starts on), so the view's render
-/// threads and the window's thread share one core.
-void PinToOneCpu();
 
 /// The resident memory of the process, in MB.
 double ResidentMB();

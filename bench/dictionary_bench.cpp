@@ -4,6 +4,8 @@
 #include "platform/KnownFolders.h"
 #include "support/SampleDictionaries.h"
 
+#include "OneCpu.h"
+
 #include <benchmark/benchmark.h>
 #include <QDir>
 #include <QFile>
@@ -162,4 +164,10 @@ BENCHMARK(BM_ArchivePage)->Arg(300 * 1024)->Arg(3 * 1024 * 1024)->Unit(benchmark
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    PinToOneCpu();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

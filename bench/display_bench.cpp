@@ -1,10 +1,11 @@
-// Page display on a book of scanned pages: a generated 1,000-page PDF, one 300-dpi page picture per page
+// Page display on a book of scanned pages: a generated 1,000-page PDF (or the book $FOLIVANT_BENCH_PDF
+// names, whatever its number of pages), one 300-dpi page picture per page
 // (the benchmarks' scanned book; 25 different scans, each page with its own number besides), shown
 // fitted to a 900 x 1270 view as a main window shows it.
 //
 // The view renders a page in a thread of its own; poppler's own renderToImage, the yardstick, is timed on
-// a fresh thread too, so both run on the same kind of thread. On a machine whose processors differ in
-// speed, pin the whole program to one processor to compare them: taskset -c 2 display_bench.
+// a fresh thread too, so both run on the same kind of thread. The program pins itself to one processor
+// (FOLIVANT_BENCH_CPU), as the other page benchmarks.
 //
 // Times "until shown" run from the navigation call to the moment the page's pixels are in the view's
 // cache, ready for painting. Ratios are medians of the view's times over medians of poppler's for the
@@ -13,6 +14,7 @@
 //
 // The PDF is written once to $FOLIVANT_BENCH_PDF (default: folivant-display-bench-1000p.pdf in the
 // system's temporary folder) and used again by later runs.
+#include "OneCpu.h"
 #include "ScannedBook.h"
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
@@ -36,7 +38,7 @@
 
 namespace {
 
-constexpr int kPages = 1000;
+constexpr int kBookPages = 1000;  // the book written when none is there
 constexpr int kScans = 25;
 const QSize kViewSize(900, 1270);
 
@@ -59,7 +61,7 @@ void EnsureBenchPdf(const QString& path) {
     writer.setResolution(scanned_book::kDpi);
     QPainter painter(&writer);
     painter.setFont(QFont("DejaVu Serif", 14));
-    for (int i = 1; i <= kPages; ++i) {
+    for (int i = 1; i <= kBookPages; ++i) {
         if (i > 1) {
             writer.newPage();
         }
@@ -71,6 +73,21 @@ void EnsureBenchPdf(const QString& path) {
     painter.end();
     QFile::remove(path);
     QFile::rename(path + ".part", path);
+}
+
+/// The number of pages of the book measured.
+int Pages() {
+    static const int pages = [] {
+        std::unique_ptr<Poppler::Document> document = Poppler::Document::load(BenchPdfPath());
+        return document ? document->numPages() : 0;
+    }();
+    return pages;
+}
+
+/// A page of the book from a number of any size, the book's pages taken round and round; never the last
+/// page, so that a page always follows.
+int PageAt(int number) {
+    return number % std::max(1, Pages() - 1);
 }
 
 double Median(std::vector<double> values) {
@@ -153,7 +170,7 @@ struct ViewFixture {
         QCoreApplication::processEvents();
     }
     void GoTo(int page) {
-        view->goToPage(document->pageAtIndex(page));
+        view->goToPage(document->pageAtIndex(PageAt(page)));
         Settle();
     }
     /// Goes to a page and empties the cache: the next navigation call goes to a page not rendered yet.
@@ -209,7 +226,7 @@ ViewFixture& Fixture() {
 void BM_OpenDocument(benchmark::State& state) {
     for (auto _ : state) {
         auto document = platform::PdfDocument::Open(FolderItem(BenchPdfPath()));
-        benchmark::DoNotOptimize(document->pageSize(kPages - 1));
+        benchmark::DoNotOptimize(document->pageSize(Pages() - 1));
     }
 }
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -220,7 +237,7 @@ void BM_PopplerRenderToImage(benchmark::State& state) {
     int index = 1;
     for (auto _ : state) {
         state.SetIterationTime(f.yardstick.RenderMs(index, f.Scale()) / 1e3);
-        index = (index + 37) % kPages;
+        index = PageAt(index + 37);
     }
 }
 BENCHMARK(BM_PopplerRenderToImage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(40);
@@ -274,7 +291,7 @@ void BM_ViewJumpDuringRender(benchmark::State& state) {
         while (started.elapsed() < 10) {
             QCoreApplication::processEvents();
         }
-        const int target = start + 500;
+        const int target = PageAt(start + 500);
         start += 7;
         state.ResumeTiming();
         turns.Time(f, [&f, target] { f.view->goToPage(f.document->pageAtIndex(target)); });
@@ -341,7 +358,7 @@ void BM_WindowThreadDuringRender(benchmark::State& state) {
         started.start();
         while (started.elapsed() < 10) {
         }
-        index = (index + 7) % kPages;
+        index = PageAt(index + 7);
         state.ResumeTiming();
         benchmark::DoNotOptimize(f.document->textLayout(index));
     }
@@ -349,23 +366,23 @@ void BM_WindowThreadDuringRender(benchmark::State& state) {
 BENCHMARK(BM_WindowThreadDuringRender)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 /// The whole book page by page, each page turned the moment the one before arrives: the time of a turn
-/// against poppler's, and the resident memory after 100 and after 1,000 turns.
+/// against poppler's, and the resident memory after 100 turns and at the end of the book.
 void BM_ViewThousandPageTurns(benchmark::State& state) {
     ViewFixture& f = Fixture();
     Turns turns;
     for (auto _ : state) {
         f.view->goToFirstPage();
         f.Settle();
-        for (int turn = 1; turn < kPages; ++turn) {
+        for (int turn = 1; turn < Pages(); ++turn) {
             turns.Time(f, [&f] { f.view->goToNextPage(); });
             if (turn == 100) {
                 state.counters["rss_MB_at_100"] = ResidentMB();
             }
         }
-        state.counters["rss_MB_at_1000"] = ResidentMB();
+        state.counters["rss_MB_at_end"] = ResidentMB();
     }
     std::vector<int> sample;
-    for (int page = 1; page < kPages; page += 50) {
+    for (int page = 1; page < Pages(); page += std::max(1, Pages() / 20)) {
         sample.push_back(page);
     }
     turns.Report(state, f, sample);
@@ -393,6 +410,7 @@ BENCHMARK(BM_CanvasPageLoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
+    PinToOneCpu();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

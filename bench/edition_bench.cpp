@@ -59,5 +59,5 @@ BENCHMARK(BM_SaveHeadwordsAndPageNumbers)->Unit(benchmark::kMillisecond)->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-    return RunScannedBookBenchmarks(argc, argv, BenchPdfPath(), 1, 0, false);
+    return RunScannedBookBenchmarks(argc, argv, BenchPdfPath(), 1, 0, true);
 }

@@ -1,0 +1,169 @@
+// The window thread while a reader meets the pages: the first lookup in a 3,000-page book of 300-dpi scans
+// (the book not opened before), and bursts of page turns (Ctrl+Right in the search field, a turn every
+// 30 or 80 ms, as a held key or a quick hand gives them). Each case measures the longest time the window's
+// event loop stood still, from the key press until the last page asked for is shown and everything has
+// settled, and the longest gap of the same thread doing nothing, measured in the same iteration just
+// before: "caused_ms" is the first minus the second, the stall the program caused. The first lookup is
+// also timed until its page's pixels are ready, against poppler's own renderToImage of that page at the
+// same size, on this thread right after ("ratio"). The process is pinned to one CPU (FOLIVANT_BENCH_CPU).
+//
+// The PDF is written once to $FOLIVANT_STALL_BENCH_PDF (default: folivant-stall-bench-3000p-300dpi.pdf
+// in the system's temporary folder) and used again by later runs.
+#include "EventLoopStall.h"
+#include "ScannedBook.h"
+#include "ScannedBookWindow.h"
+#include "display/MyPDFView.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/pdf/PdfDocument.h"
+
+#include <benchmark/benchmark.h>
+#include <poppler-qt6.h>
+
+#include <unistd.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kPages = 3000;
+constexpr int kDistinctScans = 25;
+
+QString BenchPdfPath() {
+    const QString path = qEnvironmentVariable("FOLIVANT_STALL_BENCH_PDF");
+    return path.isEmpty() ? QDir::temp().filePath(QStringLiteral("folivant-stall-bench-3000p-300dpi.pdf")) : path;
+}
+
+ScannedBookWindow& Fixture() {
+    static ScannedBookWindow* fixture = new ScannedBookWindow(BenchPdfPath(), kPages);
+    return *fixture;
+}
+
+/// Points the dictionary's PDF at a name the window has never opened: a window keeps the books it opened
+/// last, known by their resolved path. A hard link, so that the file's pages stay in the system's cache.
+bool UseUnopenedName(ScannedBookWindow& f, int number) {
+    const QString fresh = f.root.filePath(QStringLiteral("book-%1.pdf").arg(number));
+    QFile::remove(fresh);
+    if (::link(QFile::encodeName(BenchPdfPath()).constData(), QFile::encodeName(fresh).constData()) != 0 &&
+        !QFile::copy(BenchPdfPath(), fresh)) {
+        return false;
+    }
+    const QString book = f.root.filePath(QStringLiteral("groups/Scans/Book/mImg/Book.pdf"));
+    QFile::remove(book);
+    return QFile::link(fresh, book);
+}
+
+/// Everything asked for is done: the page shown, the book measured, no render running.
+bool AllSettled(ScannedBookWindow& f, int page) {
+    return f.Shown(page) && !f.window->IsOpeningPdf() && f.window->PDFdoc->pageSizesKnown() &&
+           !f.View().renderer().busy();
+}
+
+void ReportStalls(benchmark::State& state, const std::vector<double>& gaps, const std::vector<double>& idles) {
+    std::vector<double> caused;
+    for (size_t i = 0; i < gaps.size(); ++i) {
+        caused.push_back(gaps[i] - idles[i]);
+    }
+    state.counters["stall_max_ms"] = *std::max_element(gaps.begin(), gaps.end());
+    state.counters["idle_max_ms"] = *std::max_element(idles.begin(), idles.end());
+    state.counters["caused_max_ms"] = *std::max_element(caused.begin(), caused.end());
+    state.counters["caused_median_ms"] = Median(caused);
+}
+
+/// Headword + Return in a book not opened yet, at pages all over the book.
+void BM_FirstLookupInABigBook(benchmark::State& state) {
+    ScannedBookWindow& f = Fixture();
+    std::unique_ptr<Poppler::Document> poppler = Poppler::Document::load(BenchPdfPath());
+    std::vector<double> gaps;
+    std::vector<double> idles;
+    std::vector<double> lookups;
+    std::vector<double> popplers;
+    int number = 0;
+    for (auto _ : state) {
+        ++number;
+        const int page = 1 + (number * 997) % kPages;
+        f.Settle();
+        if (!UseUnopenedName(f, number)) {
+            state.SkipWithError("no name for the book");
+            break;
+        }
+        f.window->SearchTF->setText(ScannedBookWindow::Headword(page));
+        idles.push_back(IdleLongestGapMs());
+        QElapsedTimer timer;
+        double shown = 0;
+        gaps.push_back(LongestGapDuring(
+            [&] {
+                timer.start();
+                QTest::keyClick(f.window->SearchTF, Qt::Key_Return);
+            },
+            [&] {
+                if (shown == 0 && f.Shown(page)) {
+                    shown = timer.nsecsElapsed() / 1e9;
+                }
+                return AllSettled(f, page);
+            }));
+        state.SetIterationTime(shown);
+        lookups.push_back(shown);
+        popplers.push_back(f.PopplerRenderSeconds(*poppler, page - 1));
+    }
+    ReportStalls(state, gaps, idles);
+    ReportAgainstPoppler(state, "lookup", lookups, popplers);
+}
+BENCHMARK(BM_FirstLookupInABigBook)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+/// Ten Ctrl+Right turns, the given number of milliseconds apart, from a page at rest.
+void BM_BurstOfTurns(benchmark::State& state) {
+    ScannedBookWindow& f = Fixture();
+    const int spacing = static_cast<int>(state.range(0));
+    constexpr int kTurns = 10;
+    std::vector<double> gaps;
+    std::vector<double> idles;
+    std::vector<double> started;
+    std::vector<double> lastShown;
+    int start = 100;
+    for (auto _ : state) {
+        start += 150;
+        f.window->SearchTF->setText(ScannedBookWindow::Headword(start));
+        QTest::keyClick(f.window->SearchTF, Qt::Key_Return);
+        RunEventLoopUntil([&] { return AllSettled(f, start); });
+        const int target = start + kTurns;
+        const int before = f.View().renderer().rendersStarted();
+        idles.push_back(IdleLongestGapMs());
+        int turns = 0;
+        QElapsedTimer sinceLast;
+        double shown = 0;
+        QTimer turner;
+        turner.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&turner, &QTimer::timeout, [&] {
+            QTest::keyClick(f.window->SearchTF, Qt::Key_Right, Qt::ControlModifier);
+            sinceLast.start();
+            if (++turns == kTurns) {
+                turner.stop();
+            }
+        });
+        gaps.push_back(LongestGapDuring([&] { turner.start(spacing); },
+                                        [&] {
+                                            if (turns == kTurns && shown == 0 && f.Shown(target)) {
+                                                shown = sinceLast.nsecsElapsed() / 1e6;
+                                            }
+                                            return turns == kTurns && AllSettled(f, target);
+                                        }));
+        state.SetIterationTime(gaps.back() / 1e3);
+        started.push_back(f.View().renderer().rendersStarted() - before);
+        lastShown.push_back(shown);
+    }
+    ReportStalls(state, gaps, idles);
+    state.counters["renders_started_median"] = Median(started);
+    state.counters["last_page_after_last_turn_median_ms"] = Median(lastShown);
+}
+BENCHMARK(BM_BurstOfTurns)->Arg(30)->Arg(80)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunScannedBookBenchmarks(argc, argv, BenchPdfPath(), kPages, kDistinctScans, true);
+}
