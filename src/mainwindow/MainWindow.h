@@ -218,6 +218,11 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     void Search();
     QString Search_MakeSearchWord(const QString& typed, const DicItem& item);
+    /// The key of a typed word, page numbers aside: in a Greek dictionary the Greek capitals of its
+    /// transliteration, in any other the lookup's folding (full-width forms, lower case, the language's
+    /// letter rules, accents, upper case). The edition stores its headwords with it, so that a lookup of
+    /// the same word finds them.
+    static QString Search_WordKey(const QString& typed, const DicItem& item);
     static QString Search_FormatSearchWord(const QString& text, const QString& format);
     void SearchBT_Action();
     /// True when the key is consumed.

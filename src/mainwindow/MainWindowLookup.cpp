@@ -28,9 +28,7 @@ void MainWindow::Search() {
     if (!item) {
         return;
     }
-    const QString key = IsLanguage(*item, "greek")
-                            ? StringModule::mStrMod_GreekUppercase(StringModule::mStrMod_ConvertGreek_LtToGr(typed))
-                            : Search_MakeSearchWord(typed, *item);
+    const QString key = IsLanguage(*item, "greek") ? Search_WordKey(typed, *item) : Search_MakeSearchWord(typed, *item);
     item->SearchWord = key;
     CurrentSearchInfo = item->Search();
     ShowPagePicture(*item);
@@ -47,7 +45,14 @@ QString MainWindow::Search_MakeSearchWord(const QString& typed, const DicItem& i
             return pageNumber;
         }
     }
+    return Search_WordKey(typed, item);
+}
+
+QString MainWindow::Search_WordKey(const QString& typed, const DicItem& item) {
     using namespace StringModule;
+    if (IsLanguage(item, "greek")) {
+        return mStrMod_GreekUppercase(mStrMod_ConvertGreek_LtToGr(typed));
+    }
     QString s = typed.left(typed.indexOf(QStringLiteral("__NUM__")));
     s = mStrMod_ConvertKataToHira(
         mStrMod_ZenToHan_Space(mStrMod_ZenToHan_Num(mStrMod_ZenToHan_Mark(mStrMod_ZenToHan_Alph(s)))));
