@@ -2,10 +2,9 @@
 #include "dictionary/DicItem.h"
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/PageNumbers.h"
 #include "text/NumberText.h"
 #include "text/StringModule.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -39,7 +38,15 @@ QString MainWindow::Search_MakeSearchWord(const QString& typed, const DicItem& i
         return QString();
     }
     if (!item.PageNumFormat.isEmpty() && StartsWithAsciiDigit(typed)) {
-        const QString pageNumber = Search_FormatSearchWord(typed, item.PageNumFormat);
+        QString pageNumber = Search_FormatSearchWord(typed, item.PageNumFormat);
+        // A format written before the numbers were renumbered gives them another width or part count: a
+        // number the list holds is still found there.
+        if (pageNumber.isEmpty() || !item.HeadWords.contains(pageNumber)) {
+            const QString listed = page_numbers::ListedAs(typed, item.HeadWords);
+            if (!listed.isEmpty()) {
+                pageNumber = listed;
+            }
+        }
         if (!pageNumber.isEmpty()) {
             SearchTF->setText(QString());
             return pageNumber;
@@ -84,10 +91,7 @@ QString MainWindow::Search_WordKey(const QString& typed, const DicItem& item) {
 }
 
 QString MainWindow::Search_FormatSearchWord(const QString& text, const QString& format) {
-    static const QRegularExpression nonWord(QStringLiteral("\\W"));
-    QString marked = text;
-    marked.replace(nonWord, QStringLiteral("="));
-    QStringList parts = marked.split(QLatin1Char('='));
+    QStringList parts = page_numbers::TypedParts(text);
     const QStringList formats = format.split(QLatin1Char('='));
     if (parts.size() != formats.size()) {
         return QString();
