@@ -43,7 +43,8 @@ void MainWindow::MainWindowPrefs(int x) {
         const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8();
         platform::WholeFileWriter out(file.NativePath());
         if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
-            throw platform::IOException(QStringLiteral("The file \"%1\" could not be written.").arg(file.NativePath()));
+            throw platform::IOException(
+                QStringLiteral("The file \"%1\" could not be written: %2").arg(file.NativePath(), out.ErrorString()));
         }
         return;
     }

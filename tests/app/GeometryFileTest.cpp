@@ -87,3 +87,12 @@ TEST_F(GeometryFileTest, WrittenAtCloseAndReadByTheNextWindow) {
     next->close();
     EXPECT_EQ(ReadPrefs(), QByteArray("130\n160\n820\n640\n0"));
 }
+
+TEST_F(GeometryFileTest, AGeometryFileThatCannotBeWrittenIsReportedWithTheReason) {
+    MainWindow* window = NewWindow();
+    const QString path = folder.MakeFolder("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs");
+    window->close();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains(path + "\" could not be written: Is a directory"))
+        << dialogs.shown[0].toStdString();
+}
