@@ -8,8 +8,8 @@
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -20,17 +20,26 @@ FolderItem GeometryFile() {
     return ThisAppModule::MyPreferencesFolder.Child(QStringLiteral("MainWindowPrefs"));
 }
 
-/// The number a line begins with, truncated toward zero.
-int LineNumber(const QString& line) {
+/// No screen reaches this far, and the window's size stops here too, so a position or size beyond it is a
+/// damaged line; bounding it keeps every later sum (an edge plus a size) within an int.
+constexpr int kGeometryLimit = 32000;
+
+/// The number a line begins with, truncated toward zero and bounded to what a window can take.
+int LineNumber(const QString& line, int lowest) {
     const double value = std::trunc(NumberText::Val(line));
-    if (value > std::numeric_limits<int>::max()) {
-        return std::numeric_limits<int>::max();
-    }
-    if (value < std::numeric_limits<int>::min()) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(value);
+    return static_cast<int>(std::clamp(value, static_cast<double>(lowest), static_cast<double>(kGeometryLimit)));
 }
+
+int PositionLine(const QString& line) {
+    return LineNumber(line, -kGeometryLimit);
+}
+
+int SizeLine(const QString& line) {
+    return LineNumber(line, 0);
+}
+
+/// How much of the window's top row must show on a screen for the user to see the window and drag it.
+constexpr int kShownWidth = 200;
 
 }  // namespace
 
@@ -57,24 +66,40 @@ void MainWindow::MainWindowPrefs(int x) {
         throw platform::IOException(QStringLiteral("The file \"%1\" could not be read.").arg(file.NativePath()));
     }
     const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
-    auto line = [&lines](int n) -> const QString& {
-        if (n > lines.size()) {
-            throw platform::OutOfBoundsException(QStringLiteral("MainWindowPrefs has no line %1.").arg(n));
-        }
-        return lines[n - 1];
-    };
-    SetLeft(LineNumber(line(1)));
-    SetTop(LineNumber(line(2)));
-    SetWidth(LineNumber(line(3)));
-    SetHeight(LineNumber(line(4)));
-    ThisAppModule::FiveK = line(5) == QLatin1String("1");
-
-    const QRect screen = platform::ScreenAvailableArea(0);
-    if (Top() < screen.top()) {
-        SetTop(screen.top());
+    const qsizetype present = lines.size();
+    if (present >= 1) {
+        SetLeft(PositionLine(lines[0]));
     }
-    if (screen.height() < Height() - Top()) {
-        SetHeight(screen.height());
+    if (present >= 2) {
+        SetTop(PositionLine(lines[1]));
+    }
+    if (present >= 3) {
+        SetWidth(SizeLine(lines[2]));
+    }
+    if (present >= 4) {
+        SetHeight(SizeLine(lines[3]));
+    }
+    if (present >= 5) {
+        ThisAppModule::FiveK = lines[4] == QLatin1String("1");
+        const QRect screen = platform::ScreenAvailableArea(0);
+        if (Top() < screen.top()) {
+            SetTop(screen.top());
+        }
+        if (screen.height() < Height() - Top()) {
+            SetHeight(screen.height());
+        }
+    }
+    // A file from a larger or a second screen, or a short one, would open the window where nothing of it can
+    // be seen: the program would seem not to start.
+    const QPoint place = platform::KeepTopRowOnScreen(QRect(Left(), Top(), Width(), Height()),
+                                                      MenuBarHeight() + BrowsePL->y() + BrowsePL->height(),
+                                                      QSize(kShownWidth, MenuBarHeight() + 20));
+    if (place != QPoint(Left(), Top())) {
+        SetLeft(place.x());
+        SetTop(place.y());
+    }
+    if (present < 5) {
+        throw platform::OutOfBoundsException(QStringLiteral("MainWindowPrefs has no line %1.").arg(present + 1));
     }
     FiveKSel->SetSegmentSelected(0, ThisAppModule::FiveK);
 }

@@ -48,6 +48,61 @@ TEST_F(GeometryFileTest, ReadingAppliesTheLinesAndTheScreenChecks) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+TEST_F(GeometryFileTest, TheWindowOpensWhereItsTopRowCanBeSeen) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QPoint expected;  // left, top; a top of -1: the top row just above the main screen's bottom
+        bool reported;
+    };
+    const Case cases[] = {
+        {"from a screen left of this one", "-2000\n200\n800\n600\n1", QPoint(0, 200), false},
+        {"below every screen", "100\n5000\n800\n600\n1", QPoint(100, -1), false},
+        {"right of the main screen, on the second one", "1500\n100\n800\n600\n1", QPoint(1500, 100), false},
+        {"right of both screens", "3000\n100\n800\n600\n1", QPoint(600, 100), false},
+        {"partly out, its top row still shown wide enough", "-500\n100\n800\n600\n1", QPoint(-500, 100), false},
+        {"a short file", "-2000\n200\n800", QPoint(0, 200), true},
+    };
+    platform::OverrideScreens(std::vector<QRect>{QRect(0, 25, 1400, 875), QRect(1400, 0, 1000, 700)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.shown.clear();
+        WritePrefs(c.file);
+        MainWindow* window = NewWindow();
+        ASSERT_TRUE(window);
+        // The top row: the menu bar and the browse bar, whose bottom edge lies 59 below it.
+        const int rowHeight = window->menuWidget()->sizeHint().height() + 59;
+        const QPoint expected(c.expected.x(), c.expected.y() == -1 ? 900 - rowHeight : c.expected.y());
+        EXPECT_EQ(QPoint(window->Left(), window->Top()), expected);
+        EXPECT_EQ(window->Width(), 800);
+        EXPECT_EQ(dialogs.shown.size(), c.reported ? 1 : 0);
+        CloseAllMainWindows();
+    }
+}
+
+TEST_F(GeometryFileTest, NumbersPastAnyScreenAreBoundedAndWrittenBackReadable) {
+    WritePrefs("2147483647\n2147483647\n2147483647\n2147483647\n1");
+    MainWindow* window = NewWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Left(), 0);
+    EXPECT_GE(window->Top(), 25);
+    EXPECT_LT(window->Top(), 900 - 20);
+    EXPECT_LE(window->Width(), 32000);
+    window->close();
+    const QList<QByteArray> lines = ReadPrefs().split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    for (const QByteArray& line : lines.mid(0, 4)) {
+        bool number = false;
+        EXPECT_LE(std::abs(line.toInt(&number)), 32000) << line.toStdString();
+        EXPECT_TRUE(number) << line.toStdString();
+    }
+
+    // Read again, that file puts the window where it stood.
+    MainWindow* next = NewWindow();
+    EXPECT_EQ(QPoint(next->Left(), next->Top()), QPoint(lines[0].toInt(), lines[1].toInt()));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
 TEST_F(GeometryFileTest, WithoutAFileTheWindowKeepsItsDesignSize) {
     MainWindow* window = NewWindow();
     EXPECT_EQ(window->Width(), 700);
