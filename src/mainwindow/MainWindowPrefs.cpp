@@ -20,22 +20,25 @@ FolderItem GeometryFile() {
     return ThisAppModule::MyPreferencesFolder.Child(QStringLiteral("MainWindowPrefs"));
 }
 
-/// No screen reaches this far, and the window's size stops here too, so a position or size beyond it is a
-/// damaged line; bounding it keeps every later sum (an edge plus a size) within an int.
-constexpr int kGeometryLimit = 32000;
+/// A position past this is a damaged line (no desktop reaches that far); bounded, every later sum of an
+/// edge and a size stays within an int.
+constexpr int kPositionLimit = 32000;
+/// A size past this is a damaged line too: no screen in use is larger (8K is 7680 x 4320), and a window
+/// of 32000 x 32000 would take gigabytes for its pixels.
+constexpr int kSizeLimit = 8192;
 
 /// The number a line begins with, truncated toward zero and bounded to what a window can take.
-int LineNumber(const QString& line, int lowest) {
+int LineNumber(const QString& line, int lowest, int highest) {
     const double value = std::trunc(NumberText::Val(line));
-    return static_cast<int>(std::clamp(value, static_cast<double>(lowest), static_cast<double>(kGeometryLimit)));
+    return static_cast<int>(std::clamp(value, static_cast<double>(lowest), static_cast<double>(highest)));
 }
 
 int PositionLine(const QString& line) {
-    return LineNumber(line, -kGeometryLimit);
+    return LineNumber(line, -kPositionLimit, kPositionLimit);
 }
 
 int SizeLine(const QString& line) {
-    return LineNumber(line, 0);
+    return LineNumber(line, 0, kSizeLimit);
 }
 
 /// How much of the window's top row must show on a screen for the user to see the window and drag it.

@@ -53,6 +53,7 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         state["menuItems"] = items;
     }
     state["frontWindow"] = front->windowTitle();
+    state["frontWindowGeometry"] = GlobalRect(front);
     state["frontWindowClass"] = QLatin1String(front->metaObject()->className());
     QJsonObject controls;
     for (const QWidget* control : front->findChildren<QWidget*>()) {

@@ -48,8 +48,9 @@ QPoint KeepTopRowOnScreen(const QRect& window, int rowHeight, const QSize& shown
         }
     }
     const QRect screen = ScreenAvailableArea(0);
-    return {screen.left() + qMax(0, qMin(window.left() - screen.left(), screen.width() - window.width())),
-            screen.top() + qMax(0, qMin(window.top() - screen.top(), screen.height() - rowHeight))};
+    return {
+        screen.left() + qMax(0, qMin(window.left() - screen.left(), screen.width() - window.width())),
+        screen.top() + qMax(0, qMin(window.top() - screen.top(), screen.height() - qMax(rowHeight, window.height())))};
 }
 
 void OverrideScreens(std::optional<std::vector<QRect>> availableAreas) {

@@ -52,12 +52,12 @@ TEST_F(GeometryFileTest, TheWindowOpensWhereItsTopRowCanBeSeen) {
     struct Case {
         const char* what;
         QByteArray file;
-        QPoint expected;  // left, top; a top of -1: the top row just above the main screen's bottom
+        QPoint expected;  // left, top
         bool reported;
     };
     const Case cases[] = {
         {"from a screen left of this one", "-2000\n200\n800\n600\n1", QPoint(0, 200), false},
-        {"below every screen", "100\n5000\n800\n600\n1", QPoint(100, -1), false},
+        {"below every screen: wholly on the main screen", "100\n5000\n800\n600\n1", QPoint(100, 900 - 600), false},
         {"right of the main screen, on the second one", "1500\n100\n800\n600\n1", QPoint(1500, 100), false},
         {"right of both screens", "3000\n100\n800\n600\n1", QPoint(600, 100), false},
         {"partly out, its top row still shown wide enough", "-500\n100\n800\n600\n1", QPoint(-500, 100), false},
@@ -70,10 +70,7 @@ TEST_F(GeometryFileTest, TheWindowOpensWhereItsTopRowCanBeSeen) {
         WritePrefs(c.file);
         MainWindow* window = NewWindow();
         ASSERT_TRUE(window);
-        // The top row: the menu bar and the browse bar, whose bottom edge lies 59 below it.
-        const int rowHeight = window->menuWidget()->sizeHint().height() + 59;
-        const QPoint expected(c.expected.x(), c.expected.y() == -1 ? 900 - rowHeight : c.expected.y());
-        EXPECT_EQ(QPoint(window->Left(), window->Top()), expected);
+        EXPECT_EQ(QPoint(window->Left(), window->Top()), c.expected);
         EXPECT_EQ(window->Width(), 800);
         EXPECT_EQ(dialogs.shown.size(), c.reported ? 1 : 0);
         CloseAllMainWindows();
@@ -84,10 +81,10 @@ TEST_F(GeometryFileTest, NumbersPastAnyScreenAreBoundedAndWrittenBackReadable) {
     WritePrefs("2147483647\n2147483647\n2147483647\n2147483647\n1");
     MainWindow* window = NewWindow();
     ASSERT_TRUE(window);
-    EXPECT_EQ(window->Left(), 0);
-    EXPECT_GE(window->Top(), 25);
-    EXPECT_LT(window->Top(), 900 - 20);
-    EXPECT_LE(window->Width(), 32000);
+    // Larger than the screen: its top-left corner at the screen's.
+    EXPECT_EQ(QPoint(window->Left(), window->Top()), QPoint(0, 25));
+    EXPECT_LE(window->Width(), 8192);
+    EXPECT_LE(window->Height(), 8192);
     window->close();
     const QList<QByteArray> lines = ReadPrefs().split('\n');
     ASSERT_EQ(lines.size(), 5);
