@@ -2,11 +2,11 @@
 #include "app/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 #include "platform/Screens.h"
 #include "platform/WholeFileWriter.h"
 #include "text/NumberText.h"
 
-#include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -64,11 +64,9 @@ void MainWindow::MainWindowPrefs(int x) {
     if (!file.Exists()) {
         return;
     }
-    QFile in(file.NativePath());
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw platform::IOException(QStringLiteral("The file \"%1\" could not be read.").arg(file.NativePath()));
-    }
-    const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    const QStringList lines =
+        QString::fromUtf8(platform::ReadRegularFileOrThrow(file.NativePath(), platform::FileLimit::kPreferences))
+            .split(QLatin1Char('\n'));
     const qsizetype present = lines.size();
     if (present >= 1) {
         SetLeft(PositionLine(lines[0]));

@@ -1,12 +1,12 @@
 // The lookup window's geometry files and its opening and closing steps.
 #include "app/ThisAppModule.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 #include "platform/Screens.h"
 #include "platform/WholeFileWriter.h"
 #include "reference/DictionaryAppWindow.h"
 #include "text/NumberText.h"
 
-#include <QFile>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -26,11 +26,8 @@ FolderItem PreferencesFolder() {
 
 /// The lines of a text file; CR, LF and CR LF all end a line.
 QStringList ReadLines(const FolderItem& file) {
-    QFile in(file.NativePath());
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw platform::IOException(QStringLiteral("The file \"%1\" could not be read.").arg(file.NativePath()));
-    }
-    QString text = QString::fromUtf8(in.readAll());
+    QString text =
+        QString::fromUtf8(platform::ReadRegularFileOrThrow(file.NativePath(), platform::FileLimit::kPreferences));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.split(QLatin1Char('\n'));

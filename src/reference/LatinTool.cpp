@@ -53,6 +53,13 @@ Result Lookup(const QString& word) {
                              .arg(script.NativePath());
         return result;
     }
+    // Checked once more just before it runs: the script must still be the file we wrote, in a folder that
+    // nobody else can change.
+    if (!platform::IsOwnedPrivately(temporary.NativePath()) || !platform::IsOwnedPrivately(script.NativePath())) {
+        result.failure = QStringLiteral("The Latin tool was not run: the script \"%1\" is not private to you.")
+                             .arg(script.NativePath());
+        return result;
+    }
     const platform::ShellResult run = platform::RunProgram(QStringLiteral("sh"), {script.NativePath()}, TimeoutMs);
     if (!run.started) {
         result.failure = QStringLiteral("The Latin tool was not run: sh could not be started (%1).").arg(run.output);

@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 
 #include "platform/PlatformErrors.h"
+#include "support/UnansweredFifo.h"
 
 class GeometryFileTest : public AppFixture {
   protected:
@@ -146,5 +147,19 @@ TEST_F(GeometryFileTest, AGeometryFileThatCannotBeWrittenIsReportedWithTheReason
     window->close();
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].contains(path + "\" could not be written: Is a directory"))
+        << dialogs.shown[0].toStdString();
+}
+
+TEST_F(GeometryFileTest, AGeometryFileThatIsNoRegularFileIsReportedAndNeverWaitedOn) {
+    const QString path = folder.PathOf("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs");
+    testing_support::UnansweredFifo fifo(path);
+    ASSERT_TRUE(fifo.Made());
+    MainWindow* window = NewWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Width(), 700);
+    EXPECT_FALSE(fifo.Rescued()) << "the window waited on the FIFO";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(
+        dialogs.shown[0].contains(QStringLiteral("\"%1\" could not be read: it is not a regular file").arg(path)))
         << dialogs.shown[0].toStdString();
 }

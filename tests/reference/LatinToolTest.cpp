@@ -1,6 +1,7 @@
 // The Latin tool: the script, the word as one untouched argument, failures, the check box's
 // installation test and the real whitakers-words when it is installed.
 #include "ReferenceFixture.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -40,6 +41,35 @@ TEST_F(LatinLookup, TheWordReachesTheToolAsOneUnchangedArgumentInTheScratchFolde
     EXPECT_FALSE(QFileInfo::exists(temporaryFolder + "/pwned"));
     // The script is left in the private temporary folder.
     EXPECT_EQ(Script(), "cd '" + ScratchFolder() + "'\n'" + LatinTool::FallbackPath + "' 'ünïcödé'");
+}
+
+TEST_F(LatinLookup, AFolderPlantedWhereOursWasIsNeverUsedForTheScript) {
+    // The system's own temporary folder this time. During the first lookup a cleaner removes our folder and
+    // another user puts a folder open to everyone at its name, with a script of theirs in it.
+    testing_support::ScopedEnvironment environment;
+    environment.Set("TMPDIR", QFile::encodeName(folder.MakeFolder(QStringLiteral("system-tmp"))));
+    environment.Unset("XDG_RUNTIME_DIR");
+    platform::OverrideSpecialFolder(platform::SpecialFolder::Temporary, std::nullopt);
+    const QString usual = folder.PathOf(QStringLiteral("system-tmp/folivant2-%1").arg(getuid()));
+    const QString pwned = folder.PathOf(QStringLiteral("pwned"));
+    const QString done = folder.PathOf(QStringLiteral("planted"));
+    const QByteArray theirs = "touch '" + QFile::encodeName(pwned) + "'\n";
+    InstallStubTool("if [ ! -e '" + QFile::encodeName(done) + "' ]; then\n  rm -rf '" + QFile::encodeName(usual) +
+                    "'\n  mkdir -m 0777 '" + QFile::encodeName(usual) + "'\n  printf '%s' \"" + theirs.trimmed() +
+                    "\" > '" + QFile::encodeName(usual) + "/Folivant_temps.sh'\n  touch '" + QFile::encodeName(done) +
+                    "'\nfi\necho \"ran [$1]\"\n");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    EXPECT_TRUE(lookup->mLatinWORDS("amo"));
+    ASSERT_TRUE(QFileInfo::exists(done));
+    ASSERT_EQ(QFileInfo(usual).permissions() & QFile::WriteOther, QFile::WriteOther);
+
+    EXPECT_TRUE(lookup->mLatinWORDS("amas"));
+    EXPECT_TRUE(lookup->TA->toPlainText().contains("ran [amas]")) << lookup->TA->toPlainText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pwned));
+    // Nothing of ours went into their folder: their script is as they left it.
+    QFile planted(usual + QStringLiteral("/Folivant_temps.sh"));
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(planted.readAll(), theirs.trimmed());
 }
 
 TEST_F(LatinLookup, TheSearchRunsTheToolOnTheWholeWordField) {

@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include "platform/RegularFile.h"
+
 #include <poppler-qt6.h>
 
 #include <QVariant>
@@ -68,7 +70,8 @@ std::shared_ptr<PdfDocument> PdfDocument::Open(const FolderItem& file) {
 }
 
 PdfDocument::PdfDocument(const FolderItem& file) : file_(file), serial_(nextSerial++) {
-    if (file.IsNull()) {
+    // poppler would wait forever on a FIFO or a device.
+    if (file.IsNull() || !IsRegularFile(file.NativePath())) {
         return;
     }
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.NativePath());
