@@ -120,6 +120,8 @@ void DictionaryAppWindow::Event_Open() {
 }
 
 void DictionaryAppWindow::Event_Close() {
+    // A closed window waits for no answer: the server's connection or the tool goes with it.
+    AbandonLookup();
     Pref(1);
     ThisAppModule::DicAppWinShown = false;
     if (!PreFi.IsNull() && PreFi.Exists()) {
