@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/pdf/PdfDocument.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -35,12 +37,8 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         menus[menu->text()] = QJsonArray{global.x(), global.y(), at.width(), at.height()};
     }
     state["menus"] = menus;
-    QWidget* front =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    if (!front) {
-        return;
-    }
-    // An open menu's items, so a test can choose one with the mouse.
+    // An open menu's items, so a test can choose one with the mouse (while it is open, no window need be
+    // active).
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
         QJsonObject items;
         for (QAction* action : menu->actions()) {
@@ -52,6 +50,11 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         }
         state["menuItems"] = items;
     }
+    QWidget* front =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    if (!front) {
+        return;
+    }
     state["frontWindow"] = front->windowTitle();
     state["frontWindowClass"] = QLatin1String(front->metaObject()->className());
     QJsonObject controls;
@@ -61,6 +64,35 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         }
     }
     state["frontControls"] = controls;
+    if (auto* box = qobject_cast<QMessageBox*>(front)) {
+        state["frontText"] = box->text();
+    }
+    // The rows of the front window's lists: where each is, its cells' texts and its check box, so a test
+    // can tick or drag a row as a user does.
+    QJsonObject lists;
+    for (const QAbstractItemView* view : front->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = view->model();
+        if (view->objectName().isEmpty() || !view->isVisible() || !model) {
+            continue;
+        }
+        QJsonArray rows;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex first = model->index(r, 0);
+            const QRect at = view->visualRect(first);
+            const QPoint global = view->viewport()->mapToGlobal(at.topLeft());
+            QJsonArray cells;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                cells.append(model->index(r, c).data().toString());
+            }
+            QJsonObject row{{"rect", QJsonArray{global.x(), global.y(), at.width(), at.height()}}, {"cells", cells}};
+            if (const QVariant check = first.data(Qt::CheckStateRole); check.isValid()) {
+                row["checked"] = check.toInt() == Qt::Checked;
+            }
+            rows.append(row);
+        }
+        lists[view->objectName()] = rows;
+    }
+    state["frontRows"] = lists;
 }
 
 QJsonObject StateOf(MainWindow* window) {
