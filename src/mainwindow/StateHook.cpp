@@ -6,6 +6,7 @@
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/pdf/PdfDocument.h"
+#include "reference/DictionaryAppWindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -56,6 +57,8 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         return;
     }
     state["frontWindow"] = front->windowTitle();
+    state["frontWindowGeometry"] = QJsonArray{front->frameGeometry().x(), front->frameGeometry().y(),
+                                              front->frameGeometry().width(), front->frameGeometry().height()};
     state["frontWindowClass"] = QLatin1String(front->metaObject()->className());
     QJsonObject controls;
     for (const QWidget* control : front->findChildren<QWidget*>()) {
@@ -67,30 +70,30 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
     if (auto* box = qobject_cast<QMessageBox*>(front)) {
         state["frontText"] = box->text();
     }
-    // The rows of the front window's lists: where each is, its cells' texts and its check box, so a test
-    // can tick or drag a row as a user does.
+    // The rows of the front window's lists, each cell's text, screen rectangle and check state, so a test can
+    // drag a row or tick a box.
     QJsonObject lists;
-    for (const QAbstractItemView* view : front->findChildren<QAbstractItemView*>()) {
-        const QAbstractItemModel* model = view->model();
-        if (view->objectName().isEmpty() || !view->isVisible() || !model) {
+    for (const QAbstractItemView* list : front->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = list->model();
+        if (list->objectName().isEmpty() || !list->isVisible() || !model) {
             continue;
         }
         QJsonArray rows;
-        for (int r = 0; r < model->rowCount(); ++r) {
-            const QModelIndex first = model->index(r, 0);
-            const QRect at = view->visualRect(first);
-            const QPoint global = view->viewport()->mapToGlobal(at.topLeft());
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QJsonArray texts;
             QJsonArray cells;
-            for (int c = 0; c < model->columnCount(); ++c) {
-                cells.append(model->index(r, c).data().toString());
+            QJsonArray checked;
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QRect cell = list->visualRect(index);
+                const QPoint at = list->viewport()->mapToGlobal(cell.topLeft());
+                texts.append(index.data().toString());
+                cells.append(QJsonArray{at.x(), at.y(), cell.width(), cell.height()});
+                checked.append(index.data(Qt::CheckStateRole).toInt() == Qt::Checked);
             }
-            QJsonObject row{{"rect", QJsonArray{global.x(), global.y(), at.width(), at.height()}}, {"cells", cells}};
-            if (const QVariant check = first.data(Qt::CheckStateRole); check.isValid()) {
-                row["checked"] = check.toInt() == Qt::Checked;
-            }
-            rows.append(row);
+            rows.append(QJsonObject{{"text", texts[0]}, {"texts", texts}, {"cells", cells}, {"checked", checked}});
         }
-        lists[view->objectName()] = rows;
+        lists[list->objectName()] = rows;
     }
     state["frontRows"] = lists;
 }
@@ -111,7 +114,8 @@ QJsonObject StateOf(MainWindow* window) {
     state["searchText"] = window->SearchTF->text();
     state["focus"] = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     QJsonObject controls;
-    for (const char* name : {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV"}) {
+    for (const char* name :
+         {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV", "Canvas1"}) {
         if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name)))) {
             controls[QLatin1String(name)] = GlobalRect(control);
         }
@@ -141,6 +145,8 @@ QJsonObject StateOf(MainWindow* window) {
         state["pdfPageRendered"] = window->PDFView->isCurrentPageRendered();
     }
     state["canvasHasPicture"] = !window->Viewer_Canvas->SC_Pict.isNull();
+    const DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
+    state["lookupUnderWay"] = lookup && lookup->LookupUnderWay();
     AddMenusAndFrontWindow(window, state);
     return state;
 }

@@ -71,15 +71,16 @@ class ExportDialogRoadTest : public ::testing::Test {
         };
         ASSERT_TRUE(program->WaitForState(dialogShown)) << program->Output().toStdString();
         const QJsonArray rows = ListRows(program->State());
-        ASSERT_EQ(rows[0].toObject()["cells"].toArray()[1].toString(), QStringLiteral("Gaffiot"));
-        ASSERT_EQ(rows[1].toObject()["cells"].toArray()[1].toString(), QStringLiteral("Other Dic"));
-        const QJsonArray r = rows[0].toObject()["rect"].toArray();
+        ASSERT_EQ(rows[0].toObject()["texts"].toArray()[1].toString(), QStringLiteral("Gaffiot"));
+        ASSERT_EQ(rows[1].toObject()["texts"].toArray()[1].toString(), QStringLiteral("Other Dic"));
+        const QJsonArray r = rows[0].toObject()["cells"].toArray()[0].toArray();
         const QRect cell(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
         // The check box stands at the left of the cell.
         program->Click(QPoint(cell.left() + 11, cell.center().y()));
         const auto gaffiotTicked = [](const QJsonObject& s) {
             const QJsonArray now = ListRows(s);
-            return now.size() == 2 && now[0].toObject()["checked"].toBool() && !now[1].toObject()["checked"].toBool();
+            return now.size() == 2 && now[0].toObject()["checked"].toArray()[0].toBool() &&
+                   !now[1].toObject()["checked"].toArray()[0].toBool();
         };
         if (!program->WaitForState(gaffiotTicked, 3000)) {
             program->Key(QStringLiteral("space"));  // the click made the cell current; space ticks it
