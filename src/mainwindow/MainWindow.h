@@ -220,6 +220,11 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     void Search();
     QString Search_MakeSearchWord(const QString& typed, const DicItem& item);
+    /// The key of a typed word, page numbers aside: in a Greek dictionary the Greek capitals of its
+    /// transliteration, in any other the lookup's folding (full-width forms, lower case, the language's
+    /// letter rules, accents, upper case). The edition stores its headwords with it, so that a lookup of
+    /// the same word finds them.
+    static QString Search_WordKey(const QString& typed, const DicItem& item);
     static QString Search_FormatSearchWord(const QString& text, const QString& format);
     void SearchBT_Action();
     /// True when the key is consumed.
@@ -259,7 +264,7 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void ErrataBV_Action();
     void ContentsBV_Action();
     /// The erratum window's left edge for this window: beside it when the screen leaves room, else near
-    /// the screen's right edge.
+    /// the screen's right edge; moved left as far as it takes to stand wholly on the screen.
     int ErrataWindowLeft() const;
     /// True when the page on screen is the dictionary's current page (or it has none yet).
     bool IsShownPageOf(const DicItem& item) const;
@@ -337,8 +342,10 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// Save / Don't save / Cancel. True when the window may go on: nothing was unsaved, the edits were
     /// saved, or the user dropped them; false when the user cancelled or a save failed.
     bool Edit_AskToSaveChanges();
-    /// Writes VelDicHeadWord and VelDicImage together (the former files kept as backups) and "format" when
-    /// the folder has none; true when written. A failure is told to the user and leaves the files as they were.
+    /// Writes VelDicHeadWord and VelDicImage together (the former files kept as backups), and with them
+    /// "format" when the folder has none or when it no longer describes the page numbers saved (the former
+    /// one kept as a backup); true when written. A failure is told to the user and leaves the files as they
+    /// were.
     bool Edit_SaveWords();
     /// Writes VelDicTOC (the former file kept as a backup); true when written, else the user is told.
     bool Edit_SaveContents();
@@ -399,6 +406,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     /// Rows of DicPU, lines of DictionaryGroupPref and slots of DicItems emptied together.
     void ClearGroupState();
+    /// Selects the row of DicGrPU that names the group shown (none when it is not listed), running nothing.
+    void SelectShownGroupRow();
     /// Shows the dictionary's current page in the PDF view; false (the user told) when it cannot. A PDF
     /// that is not open yet is opened beside the window thread, and the dictionary's page shown when it
     /// comes.
@@ -433,4 +442,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     std::vector<CreatedControl> controls_;
     MenuHandlerTable handlers_;
     bool closed_ = false;
+    /// Where the last find ran out of hits (the document's serial and the page shown then), so that the next
+    /// Return there starts again from the document's beginning; serial 0 while the last find found a hit.
+    quint64 findEndedInDocument_ = 0;
+    int findEndedOnPage_ = -1;
 };
