@@ -278,11 +278,11 @@ TEST_F(LookupTest, ANumberInThePageNumberListIsFoundThoughTheFormatDescribesOthe
 TEST_F(LookupTest, TheUpArrowTakesTheFocusToTheCanvasWhenItIsShown) {
     WriteSampleGroups();
     MainWindow* window = NewWindow();
-    window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     ChooseGroup(window, "1 Latin");
     ChooseDictionary(window, "Atlas Antiquus");
     TypeAndReturn(window, "gallia");
+    window->Show();
+    ASSERT_TRUE(MakeActive(window));
     ASSERT_EQ(window->ViewerIndex, 1);
     ASSERT_TRUE(window->SearchTF->hasFocus());
     QTest::keyClick(window->SearchTF, Qt::Key_Up);

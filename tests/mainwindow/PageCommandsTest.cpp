@@ -206,6 +206,7 @@ TEST_F(PageCommandsTest, StepsOnATwoSectionIndexShowTheNeighbouringPages) {
         for (const Step& step : c.viewer == 1 ? canvasSteps : viewSteps) {
             SCOPED_TRACE(testing::Message() << "code " << step.code << " to " << step.entry);
             window->PageBT_Action(step.code);
+            WaitForPdf(window);
             EXPECT_EQ(item->CurrentNum, step.entry);
             EXPECT_EQ(shown(), c.entries[step.entry % 3]);
         }
@@ -213,6 +214,7 @@ TEST_F(PageCommandsTest, StepsOnATwoSectionIndexShowTheNeighbouringPages) {
         TypeAndReturn(window, "3");
         ASSERT_EQ(item->CurrentNum, 2);
         window->_PageManipulation_Action(0);
+        WaitForPdf(window);
         EXPECT_EQ(item->CurrentNum, 1);
         EXPECT_EQ(shown(), c.entries[1]);
         EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
