@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -78,13 +79,30 @@ void MainWindow::DicGrPU_Change() {
     }
     const FolderItem group = DicGrPU->RowTag(row);
     SearchTF->setText(QString());
-    WriteDictionaryGroupPref();
+    try {
+        WriteDictionaryGroupPref();
+    } catch (const platform::IOException&) {
+        // The group shown stays, so the pop-up must go on naming it: lookups go to its dictionaries.
+        SelectShownGroupRow();
+        throw;
+    }
     MakeDicPU(group);
     ThanksST->hide();
     // Index 0 is the Window menu's hidden template, never a window's own entry.
     if (MenuItem* entry = MyMainWinIDNum > 0 ? WindowDicGroupWindow(MyMainWinIDNum) : nullptr) {
         entry->SetText(DicGrPU->List(row));
     }
+}
+
+void MainWindow::SelectShownGroupRow() {
+    int shown = -1;
+    for (int row = 0; row < DicGrPU->ListCount() && shown == -1 && !DictionaryGroupPrefFi.IsNull(); ++row) {
+        if (DicGrPU->RowTag(row).Name() + QStringLiteral(".text") == DictionaryGroupPrefFi.Name()) {
+            shown = row;
+        }
+    }
+    QSignalBlocker quiet(DicGrPU);
+    DicGrPU->SetListIndex(shown);
 }
 
 void MainWindow::ClearGroupState() {
@@ -184,7 +202,7 @@ void MainWindow::WriteDictionaryGroupPref() {
     const QByteArray bytes = DictionaryGroupPref.join(QLatin1Char('\n')).toUtf8();
     platform::WholeFileWriter out(DictionaryGroupPrefFi.NativePath());
     if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
-        throw platform::IOException(QStringLiteral("The dictionary-group file \"%1\" could not be written.")
-                                        .arg(DictionaryGroupPrefFi.NativePath()));
+        throw platform::IOException(QStringLiteral("The dictionary-group file \"%1\" could not be written: %2")
+                                        .arg(DictionaryGroupPrefFi.NativePath(), out.ErrorString()));
     }
 }

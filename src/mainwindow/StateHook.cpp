@@ -6,7 +6,9 @@
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/pdf/PdfDocument.h"
+#include "reference/DictionaryAppWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -15,6 +17,7 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -35,12 +38,8 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         menus[menu->text()] = QJsonArray{global.x(), global.y(), at.width(), at.height()};
     }
     state["menus"] = menus;
-    QWidget* front =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    if (!front) {
-        return;
-    }
-    // An open menu's items, so a test can choose one with the mouse.
+    // An open menu's items, so a test can choose one with the mouse (while it is open, no window need be
+    // active).
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
         QJsonObject items;
         for (QAction* action : menu->actions()) {
@@ -52,7 +51,14 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         }
         state["menuItems"] = items;
     }
+    QWidget* front =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    if (!front) {
+        return;
+    }
     state["frontWindow"] = front->windowTitle();
+    state["frontWindowGeometry"] = QJsonArray{front->frameGeometry().x(), front->frameGeometry().y(),
+                                              front->frameGeometry().width(), front->frameGeometry().height()};
     state["frontWindowClass"] = QLatin1String(front->metaObject()->className());
     QJsonObject controls;
     for (const QWidget* control : front->findChildren<QWidget*>()) {
@@ -61,6 +67,35 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         }
     }
     state["frontControls"] = controls;
+    if (auto* box = qobject_cast<QMessageBox*>(front)) {
+        state["frontText"] = box->text();
+    }
+    // The rows of the front window's lists, each cell's text, screen rectangle and check state, so a test can
+    // drag a row or tick a box.
+    QJsonObject lists;
+    for (const QAbstractItemView* list : front->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = list->model();
+        if (list->objectName().isEmpty() || !list->isVisible() || !model) {
+            continue;
+        }
+        QJsonArray rows;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QJsonArray texts;
+            QJsonArray cells;
+            QJsonArray checked;
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QRect cell = list->visualRect(index);
+                const QPoint at = list->viewport()->mapToGlobal(cell.topLeft());
+                texts.append(index.data().toString());
+                cells.append(QJsonArray{at.x(), at.y(), cell.width(), cell.height()});
+                checked.append(index.data(Qt::CheckStateRole).toInt() == Qt::Checked);
+            }
+            rows.append(QJsonObject{{"text", texts[0]}, {"texts", texts}, {"cells", cells}, {"checked", checked}});
+        }
+        lists[list->objectName()] = rows;
+    }
+    state["frontRows"] = lists;
 }
 
 QJsonObject StateOf(MainWindow* window) {
@@ -79,7 +114,8 @@ QJsonObject StateOf(MainWindow* window) {
     state["searchText"] = window->SearchTF->text();
     state["focus"] = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     QJsonObject controls;
-    for (const char* name : {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV"}) {
+    for (const char* name :
+         {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV", "Canvas1"}) {
         if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name)))) {
             controls[QLatin1String(name)] = GlobalRect(control);
         }
@@ -109,6 +145,8 @@ QJsonObject StateOf(MainWindow* window) {
         state["pdfPageRendered"] = window->PDFView->isCurrentPageRendered();
     }
     state["canvasHasPicture"] = !window->Viewer_Canvas->SC_Pict.isNull();
+    const DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
+    state["lookupUnderWay"] = lookup && lookup->LookupUnderWay();
     AddMenusAndFrontWindow(window, state);
     return state;
 }

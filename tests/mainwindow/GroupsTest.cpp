@@ -248,6 +248,56 @@ TEST_F(GroupsTest, ADictionaryLinkedIntoAGroupKeepsItsNameAndFlags) {
     EXPECT_EQ(window->PDFPageSizeSelection->SelectedSegment(), 1);
 }
 
+TEST_F(GroupsTest, AListedFolderKeepsItsRowWhenItIsNoLongerADictionaryOrIsHidden) {
+    WriteDictionary("A", "Y");
+    WriteDictionary("A", "X");
+    WriteDictionary("A", ".Hidden");
+    WriteDictionary("B", "Other");
+    QDir(GroupPath("A") + "/X/mImg").removeRecursively();
+    WritePref("A", "Y\t1\t0\nX\t1\t1\n.Hidden\t0\t1");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Y", "X", ".Hidden"}));
+    ChooseGroup(window, "B");
+    EXPECT_EQ(ReadPref("A"), "Y\t1\t0\nX\t1\t1\n.Hidden\t0\t1");
+    // Unlisted, neither would be offered.
+    QFile::remove(folder.PathOf(PrefPath("A")));
+    ChooseGroup(window, "A");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Y"}));
+}
+
+TEST_F(GroupsTest, AGroupThatCannotBeSavedStaysShownAndNamedWithTheReason) {
+    WriteDictionary("1 Latin", "Lexicon");
+    WriteDictionary("2 Greek", "Lexikon");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "1 Latin");
+    window->PDFPageSizeSelection->Click(1);
+    // Something the new file cannot replace stands at the group file's name.
+    folder.MakeFolder(PrefPath("1 Latin"));
+    window->SearchTF->setText("ager");
+
+    ChooseGroup(window, "2 Greek");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(
+        dialogs.shown[0].contains(folder.PathOf(PrefPath("1 Latin")) + "\" could not be written: Is a directory"))
+        << dialogs.shown[0].toStdString();
+    EXPECT_EQ(window->DicGrPU->SelectedRowValue(), "1 Latin");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Lexicon"}));
+    ASSERT_TRUE(window->CurrentDicItem());
+    EXPECT_EQ(window->CurrentDicItem()->PDFdisplaysize, 1);
+    EXPECT_EQ(window->DictionaryGroupPref, QStringList({"Lexicon\t1\t1"}));
+    EXPECT_TRUE(window->SearchTF->text().isEmpty());
+    EXPECT_TRUE(window->WindowDicGroupWindow(1)->Text() == "1 Latin");
+
+    // Once the file can be written, the choice goes through.
+    QDir(folder.PathOf(PrefPath("1 Latin"))).removeRecursively();
+    ChooseGroup(window, "2 Greek");
+    EXPECT_EQ(window->DicGrPU->SelectedRowValue(), "2 Greek");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Lexikon"}));
+    EXPECT_EQ(ReadPref("1 Latin"), "Lexicon\t1\t1");
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
 TEST_F(GroupsTest, AGroupFileThatIsNoGroupFileIsReportedByNameAndNeverWaitedOn) {
     WriteDictionary("Latin", "Lexicon");
     folder.MakeFolder(QFileInfo(folder.PathOf(PrefPath("Latin"))).path());

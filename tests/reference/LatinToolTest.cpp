@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace {
 
@@ -33,7 +34,8 @@ TEST_F(LatinLookup, TheWordReachesTheToolAsOneUnchangedArgumentInTheScratchFolde
                              "`touch pwned`", "a\\b \"q\"", "ünïcödé"};
     for (const QString& word : words) {
         SCOPED_TRACE(word.toStdString());
-        EXPECT_TRUE(lookup->mLatinWORDS(word));
+        lookup->mLatinWORDS(word);
+        ASSERT_TRUE(WaitForLookup(lookup));
         const QString expected = QStringLiteral("n=1 [%1] cwd=%2\nstdin=[]\n").arg(word, ScratchFolder());
         EXPECT_EQ(lookup->TA->toPlainText(),
                   "✣✣✣✣✣ WORDS Latin-English ✣✣✣✣✣\n✣✣✣✣✣ WORDS by William Whitaker ✣✣✣✣✣\n\n" + expected + "\n\n");
@@ -62,12 +64,15 @@ TEST_F(LatinLookup, AFolderPlantedWhereOursWasIsNeverUsedForTheScript) {
     // A user whose files are writable by their own group has the tool all the same.
     const mode_t userMask = umask(002);
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-    EXPECT_TRUE(lookup->mLatinWORDS("amo"));
+    lookup->mLatinWORDS("amo");
+    const bool answered = WaitForLookup(lookup);
     umask(userMask);
+    ASSERT_TRUE(answered);
     ASSERT_TRUE(QFileInfo::exists(done));
     ASSERT_EQ(QFileInfo(usual).permissions() & QFile::WriteOther, QFile::WriteOther);
 
-    EXPECT_TRUE(lookup->mLatinWORDS("amas"));
+    lookup->mLatinWORDS("amas");
+    ASSERT_TRUE(WaitForLookup(lookup));
     EXPECT_TRUE(lookup->TA->toPlainText().contains("ran [amas]")) << lookup->TA->toPlainText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(pwned));
     // Nothing of ours went into their folder: their script is as they left it.
@@ -78,10 +83,10 @@ TEST_F(LatinLookup, AFolderPlantedWhereOursWasIsNeverUsedForTheScript) {
 
 TEST_F(LatinLookup, TheSearchRunsTheToolOnTheWholeWordField) {
     InstallStubTool("echo \"[$1]\"\n");
-    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    DictionaryAppWindow* lookup = SettledLookupWindow();
     lookup->LatinWordCB->setChecked(true);
     lookup->TF->setText("arma virumque");
-    lookup->Search();
+    SearchAndWait(lookup);
     EXPECT_TRUE(lookup->TA->toPlainText().contains("\n[arma virumque]\n")) << lookup->TA->toPlainText().toStdString();
     EXPECT_EQ(lookup->TF->selectedText(), "arma virumque");
 }
@@ -103,17 +108,77 @@ TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
         InstallStubTool(c.body);
         DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
         lookup->TA->setPlainText("amo: I love (the previous answer)");
-        EXPECT_FALSE(lookup->mLatinWORDS("amas"));
+        lookup->mLatinWORDS("amas");
+        ASSERT_TRUE(WaitForLookup(lookup));
         const QString shown = lookup->TA->toPlainText();
         EXPECT_TRUE(shown.contains(QLatin1String(c.says))) << shown.toStdString();
         EXPECT_FALSE(shown.contains("previous answer"));
     }
 }
 
+/// Whether the process still runs (a zombie counts as ended).
+bool ProcessRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray fields = stat.readAll();
+    const qsizetype end = fields.lastIndexOf(')');
+    return end >= 0 && fields.mid(end + 2, 1) != "Z";
+}
+
+TEST_F(LatinLookup, TheToolRunsBesideTheWindowAndANewLookupOrClosingStopsIt) {
+    // "slow" hangs as a stuck tool would, after telling its process number.
+    const QString pids = folder.PathOf("pids");
+    InstallStubTool("if [ \"$1\" = slow ]; then echo $$ >> '" + pids.toUtf8() +
+                    "'; sleep 30; echo late; fi\necho \"quick $1\"\n");
+    auto lastPid = [&pids] {
+        QFile file(pids);
+        const QList<QByteArray> lines =
+            file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split('\n') : QList<QByteArray>();
+        return lines.isEmpty() ? qint64(0) : lines.last().toLongLong();
+    };
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing the window" : "a new lookup");
+        DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+        lookup->LatinWordCB->setChecked(true);
+        lookup->TA->setPlainText("before");
+        lookup->TF->setText("slow");
+        lookup->Search();
+        EXPECT_TRUE(lookup->LookupUnderWay());
+        qint64 pid = 0;
+        for (int i = 0; i < 500 && pid == 0; ++i) {
+            QTest::qWait(10);
+            pid = lastPid();
+        }
+        ASSERT_NE(pid, 0);
+        // The window took its events all along: the tool is still at work.
+        EXPECT_TRUE(lookup->LookupUnderWay());
+        EXPECT_EQ(lookup->TA->toPlainText(), "before");
+        if (closing) {
+            lookup->close();
+        } else {
+            lookup->TF->setText("amo");
+            SearchAndWait(lookup);
+            EXPECT_TRUE(lookup->TA->toPlainText().contains("quick amo")) << lookup->TA->toPlainText().toStdString();
+        }
+        for (int i = 0; i < 200 && ProcessRuns(pid); ++i) {
+            QTest::qWait(10);
+        }
+        EXPECT_FALSE(ProcessRuns(pid));
+        if (!closing) {
+            EXPECT_FALSE(lookup->TA->toPlainText().contains("late"));
+            lookup->close();
+        }
+        QFile::remove(pids);
+    }
+}
+
 TEST_F(LatinLookup, AMissingToolFailsTheLookupWithItsPath) {
     MakeToolMissing();
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-    EXPECT_FALSE(lookup->mLatinWORDS("amo"));
+    lookup->mLatinWORDS("amo");
+    ASSERT_TRUE(WaitForLookup(lookup));
     EXPECT_TRUE(lookup->TA->toPlainText().contains(LatinTool::FallbackPath)) << lookup->TA->toPlainText().toStdString();
 }
 
@@ -142,7 +207,7 @@ TEST_F(LatinLookup, TheRealToolTranslatesAmo) {
     lookup->LatinWordCB->setChecked(true);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     lookup->TF->setText("amo");
-    lookup->Search();
+    SearchAndWait(lookup);
     const QString shown = lookup->TA->toPlainText();
     EXPECT_TRUE(shown.startsWith("✣✣✣✣✣ WORDS Latin-English ✣✣✣✣✣\n")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("love")) << shown.toStdString();
