@@ -8,6 +8,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "reference/DictionaryAppWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -16,9 +17,9 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace {
 
@@ -37,12 +38,8 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         menus[menu->text()] = QJsonArray{global.x(), global.y(), at.width(), at.height()};
     }
     state["menus"] = menus;
-    QWidget* front =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    if (!front) {
-        return;
-    }
-    // An open menu's items, so a test can choose one with the mouse.
+    // An open menu's items, so a test can choose one with the mouse (while it is open, no window need be
+    // active).
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
         QJsonObject items;
         for (QAction* action : menu->actions()) {
@@ -53,6 +50,11 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
             }
         }
         state["menuItems"] = items;
+    }
+    QWidget* front =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    if (!front) {
+        return;
     }
     state["frontWindow"] = front->windowTitle();
     state["frontWindowGeometry"] = QJsonArray{front->frameGeometry().x(), front->frameGeometry().y(),
@@ -65,25 +67,31 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         }
     }
     state["frontControls"] = controls;
-    // The rows of the front window's lists, each cell's screen rectangle and check state, so a test can drag a
-    // row or tick a box.
+    if (auto* box = qobject_cast<QMessageBox*>(front)) {
+        state["frontText"] = box->text();
+    }
+    // The rows of the front window's lists, each cell's text, screen rectangle and check state, so a test can
+    // drag a row or tick a box.
     QJsonObject lists;
-    for (const QTreeWidget* list : front->findChildren<QTreeWidget*>()) {
-        if (list->objectName().isEmpty() || !list->isVisible()) {
+    for (const QAbstractItemView* list : front->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = list->model();
+        if (list->objectName().isEmpty() || !list->isVisible() || !model) {
             continue;
         }
         QJsonArray rows;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = list->topLevelItem(i);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QJsonArray texts;
             QJsonArray cells;
             QJsonArray checked;
-            for (int column = 0; column < list->columnCount(); ++column) {
-                const QRect cell = list->visualRect(list->indexFromItem(item, column));
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QRect cell = list->visualRect(index);
                 const QPoint at = list->viewport()->mapToGlobal(cell.topLeft());
+                texts.append(index.data().toString());
                 cells.append(QJsonArray{at.x(), at.y(), cell.width(), cell.height()});
-                checked.append(item->checkState(column) == Qt::Checked);
+                checked.append(index.data(Qt::CheckStateRole).toInt() == Qt::Checked);
             }
-            rows.append(QJsonObject{{"text", item->text(0)}, {"cells", cells}, {"checked", checked}});
+            rows.append(QJsonObject{{"text", texts[0]}, {"texts", texts}, {"cells", cells}, {"checked", checked}});
         }
         lists[list->objectName()] = rows;
     }
