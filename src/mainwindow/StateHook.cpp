@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QTabBar>
 #include <QTimer>
 
 namespace {
@@ -126,6 +127,27 @@ QJsonObject StateOf(MainWindow* window) {
             controls[QLatin1String(name) + QLatin1Char('0')] = GlobalRect(control);
         }
     }
+    // The tab "Page number": its tab in the tab row, the list, the renumbering's field and button, "Save".
+    for (const char* name : {"RecountTF", "RecountBV"}) {
+        if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name)))) {
+            controls[QLatin1String(name)] = GlobalRect(control);
+        }
+    }
+    for (const char* name : {"LB", "SaveBT"}) {
+        if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name), 1))) {
+            controls[QLatin1String(name) + QLatin1Char('1')] = GlobalRect(control);
+        }
+    }
+    const QTabBar* tabs = window->EditTabPanel->TabBar();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        const QRect at = tabs->tabRect(tab);
+        const QPoint global = tabs->mapToGlobal(at.topLeft());
+        controls[tabs->tabText(tab)] = QJsonArray{global.x(), global.y(), at.width(), at.height()};
+    }
+    state["editTab"] = window->EditTabPanel->Value();
+    const int pageNumberRow = window->LB(1)->ListIndex();
+    state["pageNumberRow"] = pageNumberRow;
+    state["pageNumber"] = pageNumberRow >= 0 ? window->LB(1)->Cell(pageNumberRow, 1) : QString();
     state["wordRow"] = window->LB(0)->ListIndex();
     state["wordRows"] = window->LB(0)->ListCount();
     state["editsUnsaved"] = window->EditWordsUnsaved || window->EditContentsUnsaved;
