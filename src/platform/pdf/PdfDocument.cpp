@@ -133,9 +133,9 @@ void PdfDocument::Measure(int index) {
     }
 }
 
-void PdfDocument::measureRemainingPages() {
+void PdfDocument::measureRemainingPages(const std::function<bool()>& stop) {
     // In order: poppler finds a page by walking the page tree up to it, and keeps what it walked.
-    for (int index = 0; index < pageCount_; ++index) {
+    for (int index = 0; index < pageCount_ && !(stop && stop()); ++index) {
         Measure(index);
     }
 }

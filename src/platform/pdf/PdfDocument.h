@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -69,9 +70,9 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// Size of a page in points; empty outside the document. Never waits for poppler: a page not measured
     /// yet answers the size of the page measured first (the pages of a book are mostly of one size).
     QSizeF pageSize(int index) const;
-    /// Measures the pages not measured yet, in order, from any thread; the text of a page waits at most
-    /// for the measuring of one page meanwhile.
-    void measureRemainingPages();
+    /// Measures the pages not measured yet, in order, from any thread, until stop (when given) answers
+    /// true; the text of a page waits at most for the measuring of one page meanwhile.
+    void measureRemainingPages(const std::function<bool()>& stop = {});
     /// True once every page has been measured.
     bool pageSizesKnown() const;
     /// The text of a page with its character boxes (empty outside the document); built once per page.
