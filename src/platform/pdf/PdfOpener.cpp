@@ -19,14 +19,14 @@ struct PdfOpener::Shared {
     std::mutex mutex;
     std::condition_variable ended;
     PdfOpener* owner = nullptr;  ///< null once the opener is going away
-    int measuring = 0;           ///< threads measuring pages
+    int running = 0;             ///< threads opening or measuring
     std::atomic<bool> stop{false};
 };
 
 namespace {
 
-// How long the opener, when it goes away, waits for its threads to stop measuring (a page takes well
-// under a millisecond); an opening still in poppler's hands is not waited for.
+// How long the opener, when it goes away, waits for its threads to end (measuring stops within a page,
+// well under a millisecond); an opening that poppler takes longer over is not waited for.
 constexpr auto kStopGrace = std::chrono::seconds(2);
 
 }  // namespace
@@ -39,8 +39,8 @@ PdfOpener::~PdfOpener() {
     std::unique_lock<std::mutex> lock(shared_->mutex);
     shared_->owner = nullptr;
     shared_->stop = true;
-    // Not left measuring while the program ends.
-    shared_->ended.wait_for(lock, kStopGrace, [this] { return shared_->measuring == 0; });
+    // Not left opening or measuring while the program ends.
+    shared_->ended.wait_for(lock, kStopGrace, [this] { return shared_->running == 0; });
 }
 
 void PdfOpener::Open(const FolderItem& file, int pageIndex, Opened done) {
@@ -49,32 +49,38 @@ void PdfOpener::Open(const FolderItem& file, int pageIndex, Opened done) {
         done(std::move(document));
     };
     ++pending_;
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        ++shared_->running;
+    }
     try {
         std::thread([shared = shared_, file, pageIndex, deliver = std::move(deliver)] {
             std::shared_ptr<PdfDocument> document = PdfDocument::OpenForPage(file, pageIndex);
+            bool measure = false;
             {
                 std::lock_guard<std::mutex> lock(shared->mutex);
-                PdfOpener* owner = shared->owner;
-                if (owner == nullptr) {
-                    return;
+                if (PdfOpener* owner = shared->owner) {
+                    QMetaObject::invokeMethod(
+                        owner, [deliver, document] { deliver(document); }, Qt::QueuedConnection);
+                    measure = document->isOpen();
                 }
-                QMetaObject::invokeMethod(
-                    owner, [deliver, document] { deliver(document); }, Qt::QueuedConnection);
-                if (!document->isOpen()) {
-                    return;
-                }
-                ++shared->measuring;
             }
-            // Only time that nothing else wants: the page's render goes first.
-            sched_param param{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-            document->measureRemainingPages([&shared] { return shared->stop.load(); });
+            if (measure) {
+                // Only time that nothing else wants: the page's render goes first.
+                sched_param param{};
+                pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
+                document->measureRemainingPages([&shared] { return shared->stop.load(); });
+            }
             document.reset();
             std::lock_guard<std::mutex> lock(shared->mutex);
-            --shared->measuring;
+            --shared->running;
             shared->ended.notify_all();
         }).detach();
     } catch (const std::system_error&) {
+        {
+            std::lock_guard<std::mutex> lock(shared_->mutex);
+            --shared_->running;
+        }
         // No thread to be had: the document is opened here rather than not at all.
         std::shared_ptr<PdfDocument> document = PdfDocument::OpenForPage(file, pageIndex);
         QMetaObject::invokeMethod(
