@@ -2,6 +2,8 @@
 
 #include "app/AppFixture.h"
 #include "dictionary/DicItem.h"
+#include "display/NewSmartCanvas.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/KnownFolders.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PopplerPageCount.h"
@@ -118,5 +120,6 @@ class MainWindowFixture : public AppFixture {
         window->SearchTF->clear();
         QTest::keyClicks(window->SearchTF, text);
         QTest::keyClick(window->SearchTF, Qt::Key_Return);
+        window->Viewer_Canvas->WaitUntilLoaded();
     }
 };

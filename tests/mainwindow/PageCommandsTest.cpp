@@ -123,6 +123,7 @@ TEST_F(PageCommandsTest, InTheCanvasStepsLoadTheNewEntrysPage) {
         ASSERT_FALSE(first.isNull());
         window->PageBT(1)->Action();
         EXPECT_EQ(item->CurrentNum, 1);
+        window->Viewer_Canvas->WaitUntilLoaded();
         EXPECT_NE(window->Viewer_Canvas->SC_Pict, first);
         window->PDFPage(7);
         EXPECT_EQ(item->CurrentNum, 2);
@@ -130,6 +131,7 @@ TEST_F(PageCommandsTest, InTheCanvasStepsLoadTheNewEntrysPage) {
         EXPECT_EQ(item->CurrentNum, 2);
         window->PDFPage(6);
         EXPECT_EQ(item->CurrentNum, 0);
+        window->Viewer_Canvas->WaitUntilLoaded();
         EXPECT_EQ(window->Viewer_Canvas->SC_Pict, first);
         EXPECT_TRUE(dialogs.shown.isEmpty());
         window->PDFPage(4);
