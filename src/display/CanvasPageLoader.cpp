@@ -42,18 +42,22 @@ CanvasPageLoader::CanvasPageLoader(std::function<void(const CanvasPageResult&)> 
 
 CanvasPageLoader::~CanvasPageLoader() = default;
 
-RenderKey CanvasPageLoader::CacheKey(const CanvasPageKey& key) {
+RenderKey CanvasPageLoader::CacheKey(const CanvasPageKey& key, QSize size) {
     const QString file = key.path + QLatin1Char('\n') + key.modified.toString(Qt::ISODateWithMs) + QLatin1Char('\n') +
                          QString::number(key.size);
     auto found = files_.constFind(file);
     if (found == files_.constEnd()) {
         found = files_.insert(file, static_cast<quint64>(files_.size()) + 1);
     }
-    return RenderKey{*found, key.page, QSize(), false};
+    return RenderKey{*found, key.page, size, false};
 }
 
 QImage CanvasPageLoader::Kept(const CanvasPageKey& key) {
     return kept_.Find(CacheKey(key));
+}
+
+QImage CanvasPageLoader::KeptForScreen(const CanvasPageKey& key, QSize size) {
+    return size.isEmpty() ? QImage() : kept_.Find(CacheKey(key, size));
 }
 
 bool CanvasPageLoader::Loading() const {
@@ -75,6 +79,8 @@ void CanvasPageLoader::Prepare(const CanvasPageJob& job) {
     if (shown_ || (ahead_ && ahead_->job.key == job.key) || kept_.Contains(CacheKey(job.key))) {
         return;
     }
+    // Stopped before the next starts: both would write the same file.
+    ahead_.reset();
     ahead_ = Start(job);
 }
 
@@ -119,29 +125,30 @@ void CanvasPageLoader::Rendered(Task* task, const platform::ShellResult& result)
     task->render = result;
     if (result.exitCode != 0) {
         task->rendered = false;
-        Finished(task->serial, QImage());
+        Finished(task->serial, QImage(), QImage());
         return;
     }
     Read(task);
 }
 
 void CanvasPageLoader::Read(Task* task) {
-    QThreadPool::globalInstance()->start(
-        [loader = QPointer<CanvasPageLoader>(this), serial = task->serial, path = task->job.picture] {
-            QImage picture = ReadForPainting(path);
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                app,
-                [loader, serial, picture] {
-                    if (loader) {
-                        loader->Finished(serial, picture);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+    QThreadPool::globalInstance()->start([loader = QPointer<CanvasPageLoader>(this), serial = task->serial,
+                                          path = task->job.picture, forScreen = task->job.forScreen] {
+        const QImage picture = ReadForPainting(path);
+        const QImage screen = forScreen && !picture.isNull() ? forScreen(picture) : QImage();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [loader, serial, picture, screen] {
+                if (loader) {
+                    loader->Finished(serial, picture, screen);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 CanvasPageLoader::Task* CanvasPageLoader::Find(quint64 serial) const {
@@ -151,7 +158,7 @@ CanvasPageLoader::Task* CanvasPageLoader::Find(quint64 serial) const {
     return ahead_ && ahead_->serial == serial ? ahead_.get() : nullptr;
 }
 
-void CanvasPageLoader::Finished(quint64 serial, const QImage& picture) {
+void CanvasPageLoader::Finished(quint64 serial, const QImage& picture, const QImage& screen) {
     const bool shown = shown_ && shown_->serial == serial;
     std::unique_ptr<Task> task = shown ? std::move(shown_) : nullptr;
     if (!shown && ahead_ && ahead_->serial == serial) {
@@ -161,9 +168,12 @@ void CanvasPageLoader::Finished(quint64 serial, const QImage& picture) {
         return;  // a load that was stopped, or replaced by a newer one
     }
     if (!task->job.program.isEmpty() && !picture.isNull()) {
+        if (!screen.isNull()) {
+            kept_.Insert(CacheKey(task->job.key, screen.size()), screen);
+        }
         kept_.Insert(CacheKey(task->job.key), picture);
     }
     if (shown) {
-        delivered_(CanvasPageResult{task->job.key, picture, task->rendered, task->render});
+        delivered_(CanvasPageResult{task->job.key, picture, screen, task->rendered, task->render});
     }
 }

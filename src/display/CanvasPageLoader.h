@@ -29,12 +29,16 @@ struct CanvasPageJob {
     QString program;
     QStringList arguments;
     QString picture;
+    /// Makes the picture as the screen draws it (a null image when the picture itself is drawn); runs in the
+    /// worker thread, so that the window does not scale a page at its first paint.
+    std::function<QImage(const QImage&)> forScreen;
 };
 
 /// What loading a page gave.
 struct CanvasPageResult {
     CanvasPageKey key;
     QImage picture;        ///< null when the picture file could not be read (or was not made)
+    QImage screen;         ///< what the job's forScreen made of it
     bool rendered = true;  ///< false when the program failed; `render` then says how
     platform::ShellResult render;
 };
@@ -53,6 +57,8 @@ class CanvasPageLoader : public QObject {
 
     /// The picture of a rendered page kept from before, or a null image.
     QImage Kept(const CanvasPageKey& key);
+    /// The picture for the screen of that size kept with it, or a null image.
+    QImage KeptForScreen(const CanvasPageKey& key, QSize size);
     /// Loads the page to show; `delivered` gets it later, unless another page is asked first or Stop runs.
     /// The page being prepared ahead, when it is this one, goes on and is delivered when ready.
     void Load(const CanvasPageJob& job);
@@ -71,13 +77,13 @@ class CanvasPageLoader : public QObject {
     void Rendered(Task* task, const platform::ShellResult& result);
     void Read(Task* task);
     Task* Find(quint64 serial) const;
-    void Finished(quint64 serial, const QImage& picture);
-    RenderKey CacheKey(const CanvasPageKey& key);
+    void Finished(quint64 serial, const QImage& picture, const QImage& screen);
+    RenderKey CacheKey(const CanvasPageKey& key, QSize size = QSize());
 
     std::function<void(const CanvasPageResult&)> delivered_;
     std::unique_ptr<Task> shown_;  ///< the page asked last, while it loads
     std::unique_ptr<Task> ahead_;  ///< the page prepared ahead, while it loads
     quint64 serial_ = 0;
-    RenderedPageCache kept_{4, 192LL * 1024 * 1024};
-    QHash<QString, quint64> files_;  ///< a number for each file state, the cache's document
+    RenderedPageCache kept_{8, 224LL * 1024 * 1024};  ///< pictures and their screen forms, four pages
+    QHash<QString, quint64> files_;                   ///< a number for each file state, the cache's document
 };

@@ -162,9 +162,7 @@ void NewSmartCanvas::DrawPicture(QPainter& g, const QImage& picture) {
     // Only the part of the picture from the scroll position on is drawn: beyond its edges the fill shows.
     if (picture.cacheKey() == SC_Pict.cacheKey() && r < 1.0) {
         if (scaledKey_ != SC_Pict.cacheKey() || scaledRatio_ != r) {
-            scaled_ =
-                SC_Pict.scaled(std::max(1, qRound(SC_Pict.width() * r)), std::max(1, qRound(SC_Pict.height() * r)),
-                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaled_ = ScaledForScreen(SC_Pict, r);
             scaledKey_ = SC_Pict.cacheKey();
             scaledRatio_ = r;
         }
@@ -232,22 +230,42 @@ QImage NewSmartCanvas::ManipulatePicture(const QImage& picture) {
 }
 
 void NewSmartCanvas::SetRatio(int mode, double ratio) {
-    if (SC_Pict.isNull()) {
-        return;
+    if (!SC_Pict.isNull()) {
+        SC_Ratio = FitRatio(mode, ratio, SC_Pict.size(), TrimSize, size());
     }
+}
+
+double NewSmartCanvas::FitRatio(int mode, double ratio, QSize picture, const std::array<int, 4>& trim, QSize canvas) {
     if (mode == 0) {
-        int h = SC_Pict.height() - TrimSize[1] - TrimSize[3];
-        if (h > 0) {
-            SC_Ratio = static_cast<double>(height()) / h;
-        }
-    } else if (mode == 1) {
-        int w = SC_Pict.width() - TrimSize[0] - TrimSize[2];
-        if (w > 0) {
-            SC_Ratio = static_cast<double>(width()) / w;
-        }
-    } else {
-        SC_Ratio = ratio;
+        const int h = picture.height() - trim[1] - trim[3];
+        return h > 0 ? static_cast<double>(canvas.height()) / h : ratio;
     }
+    if (mode == 1) {
+        const int w = picture.width() - trim[0] - trim[2];
+        return w > 0 ? static_cast<double>(canvas.width()) / w : ratio;
+    }
+    return ratio;
+}
+
+QSize NewSmartCanvas::ScreenSize(QSize picture) const {
+    const double r = FitRatio(SC_DisplayMode, SC_Ratio, picture, TrimSize, size());
+    if (picture.isEmpty() || r <= 0 || r >= 1.0) {
+        return {};
+    }
+    return {std::max(1, qRound(picture.width() * r)), std::max(1, qRound(picture.height() * r))};
+}
+
+std::function<QImage(const QImage&)> NewSmartCanvas::ScreenMaker() const {
+    // The values of now: the page is drawn so unless the canvas or its settings change before it arrives.
+    return [mode = SC_DisplayMode, ratio = SC_Ratio, trim = TrimSize, canvas = size()](const QImage& picture) {
+        const double r = FitRatio(mode, ratio, picture.size(), trim, canvas);
+        return r > 0 && r < 1.0 ? ScaledForScreen(picture, r) : QImage();
+    };
+}
+
+QImage NewSmartCanvas::ScaledForScreen(const QImage& picture, double r) {
+    return picture.scaled(std::max(1, qRound(picture.width() * r)), std::max(1, qRound(picture.height() * r)),
+                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 double NewSmartCanvas::SetDisplayMode(int mode, double ratio) {
@@ -438,7 +456,7 @@ bool NewSmartCanvas::GetPageFromPdfFi(const FolderItem& file) {
         // Nothing to render: the credits show, and the source is counted all the same.
         loader_.Stop();
         asked_ = PdfPageJob(file, PageNum);
-        PageArrived(CanvasPageResult{asked_.key, QImage(), true, {}});
+        PageArrived(CanvasPageResult{asked_.key, QImage(), QImage(), true, {}});
     }
     return true;
 }
@@ -484,6 +502,7 @@ CanvasPageJob NewSmartCanvas::PdfPageJob(const FolderItem& file, int page) const
     // One known file name per rendering, removed before the tool starts: the picture opened is always the
     // one just rendered, never an older page of the same prefix.
     job.picture = prefix.isEmpty() ? QString() : prefix + (tiff ? QStringLiteral(".tif") : QStringLiteral(".png"));
+    job.forScreen = ScreenMaker();
     return job;
 }
 
@@ -500,14 +519,15 @@ void NewSmartCanvas::RequestPage(const CanvasPageJob& job) {
     asked_ = job;
     if (!job.program.isEmpty() && job.picture.isEmpty()) {
         loader_.Stop();
-        PageArrived(CanvasPageResult{job.key, QImage(), false, {}});
+        PageArrived(CanvasPageResult{job.key, QImage(), QImage(), false, {}});
         return;
     }
     // A page rendered ahead, or the page just left, shows at once.
     const QImage kept = loader_.Kept(job.key);
     if (!kept.isNull()) {
         loader_.Stop();
-        PageArrived(CanvasPageResult{job.key, kept, true, {}});
+        const QImage screen = loader_.KeptForScreen(job.key, ScreenSize(kept.size()));
+        PageArrived(CanvasPageResult{job.key, kept, screen, true, {}});
         return;
     }
     loader_.Load(job);
@@ -518,6 +538,12 @@ void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
     if (!(picturePage && result.picture.isNull())) {
         // A picture file that cannot be read leaves the page shown; a failed rendering shows the credits.
         SetNewPicture(result.picture);
+        const QSize screenSize = ScreenSize(result.picture.size());
+        if (!result.screen.isNull() && result.screen.size() == screenSize) {
+            scaled_ = result.screen;
+            scaledKey_ = SC_Pict.cacheKey();
+            scaledRatio_ = FitRatio(SC_DisplayMode, SC_Ratio, SC_Pict.size(), TrimSize, size());
+        }
     }
     if (!result.rendered) {
         platform::MsgBox(QStringLiteral("The pdf image is not available: ") + QLatin1Char('\n') + CommandLine(asked_) +
@@ -637,6 +663,7 @@ bool NewSmartCanvas::RequestPicture(const FolderItem& file) {
     CanvasPageJob job;
     job.key = StampOf(file);
     job.picture = file.NativePath();
+    job.forScreen = ScreenMaker();
     RequestPage(job);
     return true;
 }

@@ -143,6 +143,14 @@ class NewSmartCanvas : public QWidget {
     QImage ManipulatePicture(const QImage& picture);
     void SetNewPicture(const QImage& picture);
     void SetRatio(int mode, double ratio);
+    /// Canvas pixels per picture pixel for a picture of that size in that mode (the ratio given above 1).
+    static double FitRatio(int mode, double ratio, QSize picture, const std::array<int, 4>& trim, QSize canvas);
+    /// The picture smoothly scaled by r, as the paint draws a picture shown smaller than it is.
+    static QImage ScaledForScreen(const QImage& picture, double r);
+    /// The size the paint would scale a picture of that size to now; empty when it draws the picture itself.
+    QSize ScreenSize(QSize picture) const;
+    /// What makes a page loaded beside the window ready for this canvas's paint as it stands now.
+    std::function<QImage(const QImage&)> ScreenMaker() const;
     void DrawPicture(QPainter& g, const QImage& picture);
 
     CanvasPageKey source_;

@@ -81,16 +81,19 @@ ProgramRun::ProgramRun(const QString& program, const QStringList& arguments,
 
 ProgramRun::~ProgramRun() {
     Stop();
-    // The program was killed: QProcess's own destructor only collects its exit, which comes at once.
 }
 
 void ProgramRun::Stop() {
     finished_ = true;
     done_ = nullptr;
-    if (process_->state() != QProcess::NotRunning) {
-        process_->disconnect(this);
-        KillGroup(*process_);
+    if (!process_ || process_->state() == QProcess::NotRunning) {
+        return;
     }
+    process_->disconnect(this);
+    KillGroup(*process_);
+    // The killed program is collected when its end comes, without the window waiting for it.
+    QProcess* dying = process_.release();
+    connect(dying, &QProcess::finished, dying, &QObject::deleteLater);
 }
 
 void ProgramRun::Finish(const ShellResult& result) {
