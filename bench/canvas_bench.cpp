@@ -2,8 +2,8 @@
 // pages, 30 different scans, each page with its own number), shown 900 x 1270 as a main window shows it:
 // what a page turn costs the window thread, and how long the page takes to come.
 //
-// Stall: a 1 ms timer beats on the window thread, and the longest gap between two beats is the longest
-// time the event loop did not run. Each iteration first measures that gap while the window is idle (the
+// Stall: a 1 ms timer beats on the window thread (EventLoopStall), and the longest gap between two beats is
+// the longest time the event loop did not run. Each iteration first measures that gap while the window is idle (the
 // baseline of this machine at this moment), then while the turn is asked for, loads and is painted;
 // "stall_ms" is the second less the first. The whole process is pinned to one CPU (FOLIVANT_BENCH_CPU,
 // default the CPU it starts on), pdftocairo with it, so the converter and the window share one core.
@@ -15,6 +15,7 @@
 //
 // The PDF is written once to $FOLIVANT_CANVAS_BENCH_PDF (default: folivant-canvas-bench-300p-200dpi.pdf in
 // the system's temporary folder) and used again by later runs.
+#include "EventLoopStall.h"
 #include "ScannedBook.h"
 #include "ScannedBookWindow.h"
 #include "display/NewSmartCanvas.h"
@@ -57,46 +58,11 @@ NewSmartCanvas& Canvas(ScannedBookWindow& f) {
     return *f.window->Viewer_Canvas;
 }
 
-/// The window thread's beat: the longest time between two runs of a 1 ms timer, the time since the last
-/// run included.
-class Beat {
-  public:
-    Beat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-    }
-    void Start() {
-        clock_.start();
-        last_ = 0;
-        longest_ = 0;
-        timer_.start();
-    }
-    double Stop() {
-        Tick();
-        timer_.stop();
-        return longest_ / 1e6;
-    }
-
-  private:
-    void Tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
-
 /// Runs the event loop for that long.
 void RunFor(int ms) {
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    RunEventLoopUntil([&] { return clock.elapsed() >= ms; });
 }
 
 bool Shows(NewSmartCanvas& canvas, int page) {
@@ -109,14 +75,6 @@ double UntilShown(NewSmartCanvas& canvas, int page, const QElapsedTimer& clock) 
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return clock.nsecsElapsed() / 1e9;
-}
-
-/// The longest gap of the window thread while it idles as long as a turn takes; ms.
-double IdleGap(int ms) {
-    Beat beat;
-    beat.Start();
-    RunFor(ms);
-    return beat.Stop();
 }
 
 /// Looks a page up and lets everything settle (the page after it rendered ahead).
@@ -143,8 +101,8 @@ struct TurnMeasure {
 /// that long; the beat wakes the window thread every millisecond, which slows the converter beside it a
 /// little, so times set against the yardsticks are taken without it.
 TurnMeasure MeasureTurn(ScannedBookWindow& f, Qt::Key key, int page, int idleMs) {
-    const double idle = idleMs > 0 ? IdleGap(idleMs) : 0;
-    Beat beat;
+    const double idle = idleMs > 0 ? IdleLongestGapMs(idleMs) : 0;
+    EventLoopStall beat;
     if (idleMs > 0) {
         beat.Start();
     }
@@ -286,8 +244,8 @@ void BM_CanvasTurnBurst(benchmark::State& state) {
     for (auto _ : state) {
         page = (page + 53) % (kPages - 2 * kBurstTurns) + 1;
         StandOn(f, page);
-        const double idle = IdleGap(kBurstTurns * kBurstGapMs + 400);
-        Beat beat;
+        const double idle = IdleLongestGapMs(kBurstTurns * kBurstGapMs + 400);
+        EventLoopStall beat;
         beat.Start();
         QElapsedTimer clock;
         for (int turn = 0; turn < kBurstTurns; ++turn) {

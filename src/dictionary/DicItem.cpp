@@ -1,6 +1,7 @@
 #include "dictionary/DicItem.h"
 
 #include "dictionary/IndexFile.h"
+#include "dictionary/IndexFileReplace.h"
 #include "dictionary/PageEntry.h"
 #include "platform/Dialogs.h"
 #include "platform/PdfPageCount.h"
@@ -40,6 +41,13 @@ DicItem::DicItem(const FolderItem& folder, bool opened, int fitWidth) {
     }
     VelDictionaryFi = folder;
     DicName = folder.Name();
+
+    // A save cut off by a crash is finished before anything is read, so the index files read belong together.
+    // A folder that cannot be written (a read-only copy) is read as it stands.
+    try {
+        dictionary::FinishInterruptedReplace(folder);
+    } catch (const platform::PlatformException&) {
+    }
     PDFdisplaysize = fitWidth;
 
     VelDicHeadWord = folder.Child(QStringLiteral("VelDicHeadWord"));

@@ -2,6 +2,7 @@
 
 #include "dictionary/IndexFileReplace.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 #include "platform/WholeFileWriter.h"
 #include "text/Fi_Module.h"
 
@@ -33,28 +34,35 @@ QStringList SplitIndexLines(const QByteArray& utf8) {
     return lines;
 }
 
+namespace {
+
+std::optional<QStringList> ReadLinesOf(const FolderItem& file, QString& reason) {
+    QByteArray bytes;
+    if (!platform::ReadRegularFile(file.NativePath(), platform::FileLimit::kIndex, bytes, reason)) {
+        return std::nullopt;
+    }
+    return SplitIndexLines(bytes);
+}
+
+}  // namespace
+
 std::optional<QStringList> TryReadIndexFile(const FolderItem& file) {
     if (file.IsNull()) {
         return std::nullopt;
     }
-    QFile in(file.NativePath());
-    if (!in.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
-    }
-    const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
-    return SplitIndexLines(bytes);
+    QString reason;
+    return ReadLinesOf(file, reason);
 }
 
 QStringList ReadIndexFile(const FolderItem& file) {
     if (file.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("no file to read"));
     }
-    std::optional<QStringList> lines = TryReadIndexFile(file);
+    QString reason;
+    std::optional<QStringList> lines = ReadLinesOf(file, reason);
     if (!lines) {
-        throw platform::IOException(QStringLiteral("The file \"%1\" cannot be read.").arg(file.NativePath()));
+        throw platform::IOException(
+            QStringLiteral("The file \"%1\" cannot be read: %2.").arg(file.NativePath(), reason));
     }
     return *std::move(lines);
 }

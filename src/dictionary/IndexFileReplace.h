@@ -44,18 +44,30 @@ struct IndexFileChange {
     bool keepBackup = false;
 };
 
-/// Replaces the files in order, all or none:
-/// 1. every new content is written to a temporary file beside its file; a failure removes them again and
-///    nothing else has happened;
-/// 2. every existing file gets its second name (its backup name, or a hidden name when no backup is
+/// Replaces the files (all in one folder) in order, all or none, also for whoever opens the folder after a
+/// crash or a power cut at any step:
+/// 1. what an earlier replacement cut off left in the folder is dealt with first (FinishInterruptedReplace),
+///    and the hidden new files such a replacement left behind are removed;
+/// 2. every new content is written to a temporary file beside its file and flushed to the disk; a failure
+///    removes them again and nothing else has happened;
+/// 3. when several files change, an intent file is written that names them all, so that the replacement
+///    can be finished from here on by whoever finds it cut off;
+/// 4. every existing file gets its second name (its backup name, or a hidden name when no backup is
 ///    kept), so it never goes missing from its own name; a failure removes those names and the temporary
 ///    files again;
-/// 3. the temporary files are renamed over the files one after the other; when one fails, the files
-///    already replaced get their former content back (a file that was new is removed).
+/// 5. the temporary files are renamed over the files one after the other; when one fails, the files
+///    already replaced get their former content back (a file that was new is removed);
+/// 6. the folder is flushed to the disk, then the intent file removed.
 /// Each failure throws platform::IOException, whose message says what failed and that nothing was
 /// changed (or, should putting a file back fail too, where its former content is). A link at a file's
 /// name is replaced by the new file; what it points to is never written. Returns the backups made.
 std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& changes);
+
+/// Finishes a replacement of index files in the folder that a crash cut off (or undoes one that was being
+/// undone), so that the folder holds the former files or the new ones, never some of each. Returns whether
+/// there was one. Throws platform::IOException when the files cannot be put right (the intent then stays,
+/// for the next attempt).
+bool FinishInterruptedReplace(const FolderItem& folder);
 
 /// The bytes of lines written as an index file: UTF-8, each line ended by LF, or with no LF after the last
 /// when lastLineEnd is false.

@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 #include "platform/Shell.h"
 #include "text/NumberText.h"
 
@@ -421,6 +422,11 @@ void NewSmartCanvas::TakeSource(const FolderItem& file) {
 bool NewSmartCanvas::GetPageFromFi(const FolderItem& file, int page) {
     if (file.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("GetPageFromFi: no file"));
+    }
+    // pdftocairo, pdfinfo, libzip and the picture readers would all wait forever on a FIFO or a device.
+    if (file.Exists() && !file.Directory() && !platform::IsRegularFile(file.NativePath())) {
+        platform::MsgBox(QStringLiteral("The page file \"%1\" is not a regular file.").arg(file.NativePath()));
+        return false;
     }
     const QString extension = GetExtensionFromFileName(file.Name());
     PageNum = page;

@@ -257,7 +257,7 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void ErrataBV_Action();
     void ContentsBV_Action();
     /// The erratum window's left edge for this window: beside it when the screen leaves room, else near
-    /// the screen's right edge.
+    /// the screen's right edge; moved left as far as it takes to stand wholly on the screen.
     int ErrataWindowLeft() const;
     /// True when the page on screen is the dictionary's current page (or it has none yet).
     bool IsShownPageOf(const DicItem& item) const;
@@ -395,6 +395,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     /// Rows of DicPU, lines of DictionaryGroupPref and slots of DicItems emptied together.
     void ClearGroupState();
+    /// Selects the row of DicGrPU that names the group shown (none when it is not listed), running nothing.
+    void SelectShownGroupRow();
     /// Shows the dictionary's current page in the PDF view; false (the user told) when it cannot.
     bool ShowPdfPage(DicItem& item);
     /// True when the dictionary's page file exists; else the page area is emptied and the user told.
@@ -411,4 +413,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     std::vector<CreatedControl> controls_;
     MenuHandlerTable handlers_;
     bool closed_ = false;
+    /// Where the last find ran out of hits (the document's serial and the page shown then), so that the next
+    /// Return there starts again from the document's beginning; serial 0 while the last find found a hit.
+    quint64 findEndedInDocument_ = 0;
+    int findEndedOnPage_ = -1;
 };

@@ -29,13 +29,24 @@ bool MainWindow::SearchPDF_KeyDown(const QString& key) {
     if (text.isEmpty()) {
         return true;
     }
-    if (PDFView->currentSelection().isNull()) {
-        const platform::PdfPage page = PDFView->currentPage();
-        PDFView->setCurrentSelection(page.selectionForWordAtPoint(1, row + 1));
+    const platform::PdfSelection start = PDFView->currentSelection();
+    platform::PdfSelection found;
+    if (!start.isNull()) {
+        found = PDFdoc->findStringFromSelection(text, start, row + 1);
+    } else {
+        // From the top of the page shown, so no hit of it is passed over; after a find that ran out of
+        // hits on this same page, from the document's beginning, so Return wraps round to the first hit.
+        const int page = PDFdoc->indexForPage(PDFView->currentPage());
+        const bool wrap = findEndedInDocument_ == PDFdoc->serial() && findEndedOnPage_ == page;
+        found =
+            wrap ? PDFdoc->findStringFromSelection(text, {}, row + 1) : PDFdoc->findStringFromPage(text, page, row + 1);
     }
-    platform::PdfSelection found = PDFdoc->findStringFromSelection(text, PDFView->currentSelection(), row + 1);
+    findEndedInDocument_ = 0;
+    findEndedOnPage_ = -1;
     if (found.isNull()) {
         PDFView->clearSelection();
+        findEndedInDocument_ = PDFdoc->serial();
+        findEndedOnPage_ = PDFdoc->indexForPage(PDFView->currentPage());
     } else {
         found.setColorValue(highlight);
         PDFView->setCurrentSelection(found);

@@ -6,12 +6,15 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Dialogs.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 #include "platform/WholeFileWriter.h"
 #include "text/Fi_Module.h"
+#include "text/ResolvedEntry.h"
 
-#include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -34,12 +37,13 @@ QString WithThreeFields(const QString& line) {
 /// The lines of a text file; CR, LF and CR LF each end a line, and a line end after the last line opens no
 /// further line.
 QStringList ReadLines(const FolderItem& file) {
-    QFile in(file.NativePath());
-    if (!in.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString reason;
+    if (!platform::ReadRegularFile(file.NativePath(), platform::FileLimit::kGroup, bytes, reason)) {
         throw platform::IOException(
-            QStringLiteral("The dictionary-group file \"%1\" could not be read.").arg(file.NativePath()));
+            QStringLiteral("The dictionary-group file \"%1\" could not be read: %2.").arg(file.NativePath(), reason));
     }
-    const QString text = QString::fromUtf8(in.readAll());
+    const QString text = QString::fromUtf8(bytes);
     if (text.isEmpty()) {
         return {};
     }
@@ -75,13 +79,30 @@ void MainWindow::DicGrPU_Change() {
     }
     const FolderItem group = DicGrPU->RowTag(row);
     SearchTF->setText(QString());
-    WriteDictionaryGroupPref();
+    try {
+        WriteDictionaryGroupPref();
+    } catch (const platform::IOException&) {
+        // The group shown stays, so the pop-up must go on naming it: lookups go to its dictionaries.
+        SelectShownGroupRow();
+        throw;
+    }
     MakeDicPU(group);
     ThanksST->hide();
     // Index 0 is the Window menu's hidden template, never a window's own entry.
     if (MenuItem* entry = MyMainWinIDNum > 0 ? WindowDicGroupWindow(MyMainWinIDNum) : nullptr) {
         entry->SetText(DicGrPU->List(row));
     }
+}
+
+void MainWindow::SelectShownGroupRow() {
+    int shown = -1;
+    for (int row = 0; row < DicGrPU->ListCount() && shown == -1 && !DictionaryGroupPrefFi.IsNull(); ++row) {
+        if (DicGrPU->RowTag(row).Name() + QStringLiteral(".text") == DictionaryGroupPrefFi.Name()) {
+            shown = row;
+        }
+    }
+    QSignalBlocker quiet(DicGrPU);
+    DicGrPU->SetListIndex(shown);
 }
 
 void MainWindow::ClearGroupState() {
@@ -107,43 +128,59 @@ void MainWindow::MakeDicPU(const FolderItem& group) {
     // one file, and each save would overwrite the other's order and flags.
     const FolderItem prefFile = ThisAppModule::MyDicGroupPrefFolder.ExactChild(group.Name() + QStringLiteral(".text"));
 
+    // The group folder is listed once: every line of the preference file and every entry is then looked up
+    // in memory, so the time grows with the file's size and the folder's, never with their product.
+    const std::vector<FolderItem> entries = group.Entries();
     // A row and its line carry the entry's own name in the group, also for a link to a dictionary kept
     // elsewhere: the target's name would not be found in the group again, and the line's flags would be
     // lost at every rebuild.
-    auto addNew = [this, &group](int i) {
-        const QString name = group.TrueItem(i).Name();
-        DicPU->AddRow(name, group.Item(i));
-        DictionaryGroupPref << name + QStringLiteral("\t0\t0");
+    auto addNew = [this](const FolderItem& entry) {
+        DicPU->AddRow(entry.Name(), Fi_Module::detail::ResolvedEntry(entry));
+        DictionaryGroupPref << entry.Name() + QStringLiteral("\t0\t0");
     };
     if (!prefFile.Exists()) {
         DictionaryGroupPrefFi = prefFile;
-        for (int i = 1; i <= group.Count(); ++i) {
-            if (ThisAppModule::isDicPossibleOrNot(group.Item(i))) {
-                addNew(i);
+        for (const FolderItem& entry : entries) {
+            if (ThisAppModule::isDicPossibleOrNot(Fi_Module::detail::ResolvedEntry(entry))) {
+                addNew(entry);
             }
         }
     } else {
         // A file that cannot be read stays unbound, so no later save can replace it with an empty one.
         const QStringList lines = ReadLines(prefFile);
         DictionaryGroupPrefFi = prefFile;
+        // The exact name first, else the first entry whose name differs only in letter case.
+        QHash<QString, const FolderItem*> byName;
+        QHash<QString, const FolderItem*> byFoldedName;
+        for (const FolderItem& entry : entries) {
+            byName.insert(entry.Name(), &entry);
+        }
+        for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+            byFoldedName.insert(it->Name().toCaseFolded(), &*it);
+        }
         QSet<QString> listed;
+        QSet<QString> namesSeen;
+        QSet<const FolderItem*> shown;
         for (const QString& line : lines) {
             const QString name = line.section(QLatin1Char('\t'), 0, 0);
-            if (!IsPlainName(name)) {
+            // A dictionary is listed once, by its first line, however often the file repeats it.
+            if (!IsPlainName(name) || namesSeen.contains(name)) {
                 continue;
             }
-            const FolderItem entry = group.Child(name);
-            if (!entry.Exists()) {
+            namesSeen.insert(name);
+            const FolderItem* found = byName.value(name, byFoldedName.value(name.toCaseFolded()));
+            if (!found || shown.contains(found) || !found->Exists()) {
                 continue;
             }
-            DicPU->AddRow(entry.Name(), entry);
+            shown.insert(found);
+            DicPU->AddRow(found->Name(), *found);
             DictionaryGroupPref << WithThreeFields(line);
-            listed.insert(entry.Name().toCaseFolded());
+            listed.insert(found->Name().toCaseFolded());
         }
-        for (int i = 1; i <= group.Count(); ++i) {
-            if (!listed.contains(group.TrueItem(i).Name().toCaseFolded()) &&
-                ThisAppModule::isDicPossibleOrNot(group.Item(i))) {
-                addNew(i);
+        for (const FolderItem& entry : entries) {
+            if (!listed.contains(entry.Name().toCaseFolded()) &&
+                ThisAppModule::isDicPossibleOrNot(Fi_Module::detail::ResolvedEntry(entry))) {
+                addNew(entry);
             }
         }
     }
@@ -165,7 +202,7 @@ void MainWindow::WriteDictionaryGroupPref() {
     const QByteArray bytes = DictionaryGroupPref.join(QLatin1Char('\n')).toUtf8();
     platform::WholeFileWriter out(DictionaryGroupPrefFi.NativePath());
     if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
-        throw platform::IOException(QStringLiteral("The dictionary-group file \"%1\" could not be written.")
-                                        .arg(DictionaryGroupPrefFi.NativePath()));
+        throw platform::IOException(QStringLiteral("The dictionary-group file \"%1\" could not be written: %2")
+                                        .arg(DictionaryGroupPrefFi.NativePath(), out.ErrorString()));
     }
 }

@@ -31,6 +31,9 @@ void MainWindow::ModeConfiguration(int mode) {
         if (!Edit_AskToSaveChanges()) {
             return;
         }
+        // Choices made since the group was chosen (a page width, an opened dictionary) live in its lines
+        // only: saved before the lines are read back, or they would be lost for good at the next save.
+        WriteDictionaryGroupPref();
         for (int i = 0; i < 3; ++i) {
             LB(i)->DeleteAllRows();
         }

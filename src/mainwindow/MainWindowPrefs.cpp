@@ -2,14 +2,14 @@
 #include "app/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 #include "platform/Screens.h"
 #include "platform/WholeFileWriter.h"
 #include "text/NumberText.h"
 
-#include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -20,17 +20,29 @@ FolderItem GeometryFile() {
     return ThisAppModule::MyPreferencesFolder.Child(QStringLiteral("MainWindowPrefs"));
 }
 
-/// The number a line begins with, truncated toward zero.
-int LineNumber(const QString& line) {
+/// A position past this is a damaged line (no desktop reaches that far); bounded, every later sum of an
+/// edge and a size stays within an int.
+constexpr int kPositionLimit = 32000;
+/// A size past this is a damaged line too: no screen in use is larger (8K is 7680 x 4320), and a window
+/// of 32000 x 32000 would take gigabytes for its pixels.
+constexpr int kSizeLimit = 8192;
+
+/// The number a line begins with, truncated toward zero and bounded to what a window can take.
+int LineNumber(const QString& line, int lowest, int highest) {
     const double value = std::trunc(NumberText::Val(line));
-    if (value > std::numeric_limits<int>::max()) {
-        return std::numeric_limits<int>::max();
-    }
-    if (value < std::numeric_limits<int>::min()) {
-        return std::numeric_limits<int>::min();
-    }
-    return static_cast<int>(value);
+    return static_cast<int>(std::clamp(value, static_cast<double>(lowest), static_cast<double>(highest)));
 }
+
+int PositionLine(const QString& line) {
+    return LineNumber(line, -kPositionLimit, kPositionLimit);
+}
+
+int SizeLine(const QString& line) {
+    return LineNumber(line, 0, kSizeLimit);
+}
+
+/// How much of the window's top row must show on a screen for the user to see the window and drag it.
+constexpr int kShownWidth = 200;
 
 }  // namespace
 
@@ -43,7 +55,8 @@ void MainWindow::MainWindowPrefs(int x) {
         const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8();
         platform::WholeFileWriter out(file.NativePath());
         if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
-            throw platform::IOException(QStringLiteral("The file \"%1\" could not be written.").arg(file.NativePath()));
+            throw platform::IOException(
+                QStringLiteral("The file \"%1\" could not be written: %2").arg(file.NativePath(), out.ErrorString()));
         }
         return;
     }
@@ -51,29 +64,43 @@ void MainWindow::MainWindowPrefs(int x) {
     if (!file.Exists()) {
         return;
     }
-    QFile in(file.NativePath());
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw platform::IOException(QStringLiteral("The file \"%1\" could not be read.").arg(file.NativePath()));
+    const QStringList lines =
+        QString::fromUtf8(platform::ReadRegularFileOrThrow(file.NativePath(), platform::FileLimit::kPreferences))
+            .split(QLatin1Char('\n'));
+    const qsizetype present = lines.size();
+    if (present >= 1) {
+        SetLeft(PositionLine(lines[0]));
     }
-    const QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
-    auto line = [&lines](int n) -> const QString& {
-        if (n > lines.size()) {
-            throw platform::OutOfBoundsException(QStringLiteral("MainWindowPrefs has no line %1.").arg(n));
+    if (present >= 2) {
+        SetTop(PositionLine(lines[1]));
+    }
+    if (present >= 3) {
+        SetWidth(SizeLine(lines[2]));
+    }
+    if (present >= 4) {
+        SetHeight(SizeLine(lines[3]));
+    }
+    if (present >= 5) {
+        ThisAppModule::FiveK = lines[4] == QLatin1String("1");
+        const QRect screen = platform::ScreenAvailableArea(0);
+        if (Top() < screen.top()) {
+            SetTop(screen.top());
         }
-        return lines[n - 1];
-    };
-    SetLeft(LineNumber(line(1)));
-    SetTop(LineNumber(line(2)));
-    SetWidth(LineNumber(line(3)));
-    SetHeight(LineNumber(line(4)));
-    ThisAppModule::FiveK = line(5) == QLatin1String("1");
-
-    const QRect screen = platform::ScreenAvailableArea(0);
-    if (Top() < screen.top()) {
-        SetTop(screen.top());
+        if (screen.height() < Height() - Top()) {
+            SetHeight(screen.height());
+        }
     }
-    if (screen.height() < Height() - Top()) {
-        SetHeight(screen.height());
+    // A file from a larger or a second screen, or a short one, would open the window where nothing of it can
+    // be seen: the program would seem not to start.
+    const QPoint place = platform::KeepTopRowOnScreen(QRect(Left(), Top(), Width(), Height()),
+                                                      MenuBarHeight() + BrowsePL->y() + BrowsePL->height(),
+                                                      QSize(kShownWidth, MenuBarHeight() + 20));
+    if (place != QPoint(Left(), Top())) {
+        SetLeft(place.x());
+        SetTop(place.y());
+    }
+    if (present < 5) {
+        throw platform::OutOfBoundsException(QStringLiteral("MainWindowPrefs has no line %1.").arg(present + 1));
     }
     FiveKSel->SetSegmentSelected(0, ThisAppModule::FiveK);
 }

@@ -8,6 +8,26 @@
 #include "platform/pdf/PdfDocument.h"
 #include "reference/ErrataWindow.h"
 
+#include <algorithm>
+
+namespace {
+
+/// The screen that shows most of the window; the main screen when none shows any of it.
+QRect ScreenOf(const QRect& window) {
+    QRect best = platform::ScreenAvailableArea(0);
+    int bestArea = 0;
+    for (int n = 0; n < platform::ScreenCount(); ++n) {
+        const QRect shown = window.intersected(platform::ScreenAvailableArea(n));
+        if (shown.width() * shown.height() > bestArea) {
+            bestArea = shown.width() * shown.height();
+            best = platform::ScreenAvailableArea(n);
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
 void MainWindow::Timer1_Action() {
     // The canvas needs no open PDF document: its page is the dictionary's own current page.
     if (CurrentMode == 1 || DicItems.empty() || (!PDFdoc && ViewerIndex == 0) || CurrentDicItemNum == -1) {
@@ -65,7 +85,19 @@ bool MainWindow::IsShownPageOf(const DicItem& item) const {
 int MainWindow::ErrataWindowLeft() const {
     const int available = platform::ScreenAvailableArea(0).width();
     const int room = available - Width();
-    return room < 500 ? available - 600 : Left() + Width() + 20;
+    const int left = room < 500 ? available - 600 : Left() + Width() + 20;
+    // Beside a window right of the screen's middle that place lies past the screen's edge, and pressing
+    // "Errata" would seem to do nothing: then the erratum window moves left onto the screen of this window.
+    const ErrataWindow* errata = ErrataWindow::Existing();
+    const int width = errata ? errata->Width() : ErrataWindow::kDesignWidth;
+    for (int n = 0; n < platform::ScreenCount(); ++n) {
+        const QRect screen = platform::ScreenAvailableArea(n);
+        if (left >= screen.left() && left + width <= screen.left() + screen.width()) {
+            return left;
+        }
+    }
+    const QRect screen = ScreenOf(QRect(Left(), Top(), Width(), Height()));
+    return std::max(screen.left(), std::min(left, screen.left() + screen.width() - width));
 }
 
 void MainWindow::ErrataBV_Action() {

@@ -6,6 +6,7 @@
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/pdf/PdfDocument.h"
+#include "reference/DictionaryAppWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QTimer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -53,6 +55,8 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         state["menuItems"] = items;
     }
     state["frontWindow"] = front->windowTitle();
+    state["frontWindowGeometry"] = QJsonArray{front->frameGeometry().x(), front->frameGeometry().y(),
+                                              front->frameGeometry().width(), front->frameGeometry().height()};
     state["frontWindowClass"] = QLatin1String(front->metaObject()->className());
     QJsonObject controls;
     for (const QWidget* control : front->findChildren<QWidget*>()) {
@@ -61,6 +65,29 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         }
     }
     state["frontControls"] = controls;
+    // The rows of the front window's lists, each cell's screen rectangle and check state, so a test can drag a
+    // row or tick a box.
+    QJsonObject lists;
+    for (const QTreeWidget* list : front->findChildren<QTreeWidget*>()) {
+        if (list->objectName().isEmpty() || !list->isVisible()) {
+            continue;
+        }
+        QJsonArray rows;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            QJsonArray cells;
+            QJsonArray checked;
+            for (int column = 0; column < list->columnCount(); ++column) {
+                const QRect cell = list->visualRect(list->indexFromItem(item, column));
+                const QPoint at = list->viewport()->mapToGlobal(cell.topLeft());
+                cells.append(QJsonArray{at.x(), at.y(), cell.width(), cell.height()});
+                checked.append(item->checkState(column) == Qt::Checked);
+            }
+            rows.append(QJsonObject{{"text", item->text(0)}, {"cells", cells}, {"checked", checked}});
+        }
+        lists[list->objectName()] = rows;
+    }
+    state["frontRows"] = lists;
 }
 
 QJsonObject StateOf(MainWindow* window) {
@@ -79,7 +106,8 @@ QJsonObject StateOf(MainWindow* window) {
     state["searchText"] = window->SearchTF->text();
     state["focus"] = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     QJsonObject controls;
-    for (const char* name : {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV"}) {
+    for (const char* name :
+         {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV", "Canvas1"}) {
         if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name)))) {
             controls[QLatin1String(name)] = GlobalRect(control);
         }
@@ -109,6 +137,8 @@ QJsonObject StateOf(MainWindow* window) {
         state["pdfPageRendered"] = window->PDFView->isCurrentPageRendered();
     }
     state["canvasHasPicture"] = !window->Viewer_Canvas->SC_Pict.isNull();
+    const DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
+    state["lookupUnderWay"] = lookup && lookup->LookupUnderWay();
     AddMenusAndFrontWindow(window, state);
     return state;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -19,17 +20,24 @@ struct Definition {
     bool failed() const { return outcome == Outcome::Failed; }
 };
 
-/// One conversation with the word-definition service, kept for the lookups of one search.
+/// One conversation with the word-definition service, kept for the lookups of one search. It never makes
+/// its caller wait: a lookup is asked, and its answer comes later from the event loop.
 class DefinitionSession {
   public:
+    using Answer = std::function<void(const Definition&)>;
+
+    /// Dropping the session abandons the lookup under way: its answer never comes.
     virtual ~DefinitionSession() = default;
-    /// The definition of the part of the text that begins at start (counted from 0) and has length
-    /// characters. A length of 0 finds nothing and asks nothing. Once an answer has failed the session
-    /// is over: every later lookup gives the same failure at once, so a search never waits twice.
-    virtual Definition TextDefinition(const QString& text, int start, int length) = 0;
+    /// Asks for the definition of the part of the text that begins at start (counted from 0) and has
+    /// length characters. The answer is called once, from the event loop, never inside this call; it may
+    /// drop the session. Ask one lookup at a time: the next once the answer has come. A length of 0 finds
+    /// nothing and asks nothing. Once an answer has failed the session is over: every later lookup gives
+    /// the same failure without asking again, so a search never waits twice.
+    virtual void TextDefinition(const QString& text, int start, int length, Answer answer) = 0;
 };
 
-/// The word-definition service: it answers from one dictionary, the first that knows the word.
+/// The word-definition service: it answers from one dictionary, the first that knows the word, and finds a
+/// word written with accents or ligatures under its plain letters when it knows no entry as written.
 class DefinitionService {
   public:
     virtual ~DefinitionService() = default;

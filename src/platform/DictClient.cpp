@@ -1,9 +1,12 @@
 #include "platform/DictClient.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QStringList>
 #include <QTcpSocket>
+#include <QTimer>
 #include <optional>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -36,6 +39,8 @@ QString Quoted(const QByteArray& line) {
     return QStringLiteral("\"%1\"").arg(text.trimmed());
 }
 
+/// The session's conversation, one step after the other as the server's lines come in; every wait for
+/// the server is a timer, never a blocking call.
 class DictSession final : public DefinitionSession {
   public:
     DictSession(QString host, quint16 port, QString database, DictLimits limits)
@@ -43,184 +48,287 @@ class DictSession final : public DefinitionSession {
           port_(port),
           database_(std::move(database)),
           limits_(limits),
-          deadline_(limits.sessionMs) {}
-
-    ~DictSession() override {
-        if (state_ == State::Open) {
-            socket_.write("QUIT\r\n");
-            socket_.waitForBytesWritten(200);
-            socket_.disconnectFromHost();
-        }
-        socket_.abort();
+          deadline_(limits.sessionMs),
+          socket_(new QTcpSocket()) {
+        QObject::connect(socket_, &QTcpSocket::connected, &context_, [this] { OnConnected(); });
+        QObject::connect(socket_, &QTcpSocket::readyRead, &context_, [this] { OnReadyRead(); });
+        QObject::connect(socket_, &QAbstractSocket::errorOccurred, &context_,
+                         [this](QAbstractSocket::SocketError) { OnSocketError(); });
+        timer_.setSingleShot(true);
+        QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { OnTimeout(); });
     }
 
-    Definition TextDefinition(const QString& text, int start, int length) override {
-        if (state_ == State::Failed) {
-            return failure_;
+    ~DictSession() override {
+        QObject::disconnect(socket_, nullptr, &context_, nullptr);
+        // An answer may drop its session from inside one of the socket's own signals, so the socket is
+        // never deleted here but handed to the event loop; a polite QUIT gets a second to go out.
+        QTcpSocket* socket = socket_;
+        if (step_ != Step::Failed && socket->state() == QAbstractSocket::ConnectedState) {
+            socket->write("QUIT\r\n");
+            QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            QTimer::singleShot(1000, socket, [socket] {
+                socket->abort();
+                socket->deleteLater();
+            });
+            socket->disconnectFromHost();
+        } else {
+            socket->abort();
+            socket->deleteLater();
         }
-        if (length <= 0 || start < 0 || start >= text.size()) {
-            return {};
+    }
+
+    void TextDefinition(const QString& text, int start, int length, Answer answer) override {
+        if (step_ == Step::Failed) {
+            Post(std::move(answer), failure_);
+            return;
         }
-        QString part = text.mid(start, length);
-        // A cut through a character written as two code units would send half a character.
-        if (part.size() < text.size() - start && part.back().isHighSurrogate()) {
-            return {};
+        commands_.clear();
+        if (length > 0 && start >= 0 && start < text.size()) {
+            const QString part = text.mid(start, length);
+            // A cut through a character written as two code units would send half a character.
+            const bool halfCharacter = part.size() < text.size() - start && part.back().isHighSurrogate();
+            const QByteArray command = halfCharacter ? QByteArray() : DictClient::DefineCommand(database_, part);
+            if (!command.isEmpty()) {
+                commands_ << command;
+                const QByteArray folded = DictClient::DefineCommand(database_, DictClient::Folded(part));
+                if (!folded.isEmpty() && folded != command) {
+                    commands_ << folded;
+                }
+            }
         }
-        const QByteArray command = DictClient::DefineCommand(database_, part);
-        if (command.isEmpty()) {
-            return {};
+        if (commands_.isEmpty()) {
+            Post(std::move(answer), {});
+            return;
         }
-        if (state_ == State::New && !Connect()) {
-            return failure_;
+        answer_ = std::move(answer);
+        if (step_ == Step::New) {
+            Connect();
+        } else {
+            SendNextCommand();
         }
-        return Define(command);
     }
 
   private:
-    enum class State { New, Open, Failed };
+    /// Where the conversation stands: what the next line of the server is expected to be.
+    enum class Step { New, Connecting, Greeting, Idle, Status, Heading, Text, Failed };
 
     QString Address() const { return QStringLiteral("%1:%2").arg(host_).arg(port_); }
-
-    Definition Fail(const QString& message) {
-        state_ = State::Failed;
-        failure_ = {Definition::Outcome::Failed, message};
-        socket_.abort();
-        return failure_;
-    }
-
-    bool Connect() {
-        socket_.connectToHost(host_, port_);
-        if (!socket_.waitForConnected(qMin(limits_.connectMs, Remaining()))) {
-            Fail(QStringLiteral("No dictionary server answers at %1 (%2). Start dictd and look the word up again.")
-                     .arg(Address(), socket_.errorString()));
-            return false;
-        }
-        answerBytes_ = 0;
-        const std::optional<QByteArray> greeting = ReadLine();
-        if (!greeting) {
-            return false;
-        }
-        if (StatusCode(*greeting) != 220) {
-            Fail(QStringLiteral("The dictionary server at %1 did not accept the connection: %2.")
-                     .arg(Address(), Quoted(*greeting)));
-            return false;
-        }
-        state_ = State::Open;
-        return true;
-    }
-
-    Definition Define(const QByteArray& command) {
-        answerBytes_ = 0;
-        if (socket_.write(command) != command.size() ||
-            !socket_.waitForBytesWritten(qMin(limits_.readMs, Remaining()))) {
-            return Fail(QStringLiteral("The dictionary server at %1 closed the connection.").arg(Address()));
-        }
-        std::optional<QByteArray> status = ReadLine();
-        if (!status) {
-            return failure_;
-        }
-        const std::optional<int> code = StatusCode(*status);
-        if (code == 552) {
-            return {};
-        }
-        if (code == 550) {
-            return Fail(QStringLiteral("The dictionary server at %1 has no dictionary database to search: %2.")
-                            .arg(Address(), Quoted(*status)));
-        }
-        if (code != 150) {
-            return Unexpected(*status);
-        }
-        QStringList definitions;
-        for (;;) {
-            status = ReadLine();
-            if (!status) {
-                return failure_;
-            }
-            const std::optional<int> next = StatusCode(*status);
-            if (next == 250) {
-                break;
-            }
-            if (next != 151) {
-                return Unexpected(*status);
-            }
-            QStringList lines;
-            for (;;) {
-                std::optional<QByteArray> line = ReadLine();
-                if (!line) {
-                    return failure_;
-                }
-                if (*line == ".") {
-                    break;
-                }
-                // Dot-stuffing: a text line that begins with "." is sent with one more.
-                if (line->startsWith("..")) {
-                    line->remove(0, 1);
-                }
-                lines << QString::fromUtf8(*line);
-            }
-            while (!lines.isEmpty() && lines.back().trimmed().isEmpty()) {
-                lines.removeLast();
-            }
-            definitions << lines.join(QLatin1Char('\n'));
-        }
-        if (definitions.isEmpty()) {
-            return {};
-        }
-        return {Definition::Outcome::Found, definitions.join(QStringLiteral("\n\n"))};
-    }
-
-    Definition Unexpected(const QByteArray& status) {
-        if (!StatusCode(status)) {
-            return Fail(QStringLiteral("The dictionary server at %1 gave an answer that could not be read: %2.")
-                            .arg(Address(), Quoted(status)));
-        }
-        return Fail(
-            QStringLiteral("The dictionary server at %1 refused the lookup: %2.").arg(Address(), Quoted(status)));
-    }
-
     int Remaining() const { return static_cast<int>(qMax<qint64>(0, deadline_.remainingTime())); }
 
-    /// The next line of the answer without its line end; none after a failure (then failure_ says why).
-    std::optional<QByteArray> ReadLine() {
-        for (;;) {
-            const qsizetype end = buffer_.indexOf('\n');
-            if (end >= 0) {
-                QByteArray line = buffer_.left(end);
-                buffer_.remove(0, end + 1);
-                if (line.endsWith('\r')) {
-                    line.chop(1);
-                }
-                return line;
+    /// Hands the answer over from the event loop; dropping the session first cancels it.
+    void Post(Answer answer, const Definition& definition) {
+        QTimer::singleShot(0, &context_, [answer = std::move(answer), definition] { answer(definition); });
+    }
+
+    void Deliver(const Definition& definition) {
+        timer_.stop();
+        step_ = Step::Idle;
+        Post(std::exchange(answer_, nullptr), definition);
+    }
+
+    void Fail(const QString& message) {
+        step_ = Step::Failed;
+        failure_ = {Definition::Outcome::Failed, message};
+        timer_.stop();
+        socket_->abort();
+        if (answer_) {
+            Post(std::exchange(answer_, nullptr), failure_);
+        }
+    }
+
+    void FailInTime() {
+        Fail(QStringLiteral("The dictionary server at %1 did not finish its answer in time; it was cut off.")
+                 .arg(Address()));
+    }
+
+    /// Waits for the server's next bytes at most the read limit, and never past the session's deadline.
+    void WaitForServer() {
+        const int remaining = Remaining();
+        if (remaining <= 0) {
+            FailInTime();
+            return;
+        }
+        // A timer may fire a little early: which limit it stands for is kept, not read off the clock again.
+        waitIsTheDeadline_ = remaining <= limits_.readMs;
+        timer_.start(qMin(limits_.readMs, remaining));
+    }
+
+    void Connect() {
+        step_ = Step::Connecting;
+        timer_.start(qMax(1, qMin(limits_.connectMs, Remaining())));
+        socket_->connectToHost(host_, port_);
+    }
+
+    void OnConnected() {
+        step_ = Step::Greeting;
+        answerBytes_ = 0;
+        WaitForServer();
+    }
+
+    void SendNextCommand() {
+        const QByteArray command = commands_.takeFirst();
+        answerBytes_ = 0;
+        definitions_.clear();
+        step_ = Step::Status;
+        if (socket_->write(command) != command.size()) {
+            Fail(QStringLiteral("The dictionary server at %1 closed the connection.").arg(Address()));
+            return;
+        }
+        WaitForServer();
+    }
+
+    void OnTimeout() {
+        if (step_ == Step::Connecting) {
+            Fail(QStringLiteral("No dictionary server answers at %1 (the connection timed out). Start dictd and look "
+                                "the word up again.")
+                     .arg(Address()));
+        } else if (waitIsTheDeadline_) {
+            FailInTime();
+        } else {
+            Fail(QStringLiteral("The dictionary server at %1 stopped answering.").arg(Address()));
+        }
+    }
+
+    void OnSocketError() {
+        if (step_ == Step::Connecting) {
+            Fail(QStringLiteral("No dictionary server answers at %1 (%2). Start dictd and look the word up again.")
+                     .arg(Address(), socket_->errorString()));
+            return;
+        }
+        // What the server sent before it closed is still to be read.
+        OnReadyRead();
+        if (step_ != Step::Failed && (answer_ || step_ == Step::Idle)) {
+            Fail(QStringLiteral("The dictionary server at %1 closed the connection.").arg(Address()));
+        }
+    }
+
+    void OnReadyRead() {
+        bool progress = false;
+        while (step_ != Step::Failed && socket_->bytesAvailable() > 0) {
+            if (!answer_ && step_ != Step::Greeting) {
+                socket_->readAll();  // nothing was asked: no line of the server belongs to a lookup
+                return;
+            }
+            // Never more than the limit allows at once, so an endless answer cannot fill the memory.
+            const QByteArray chunk = socket_->read(qMax<qint64>(1, limits_.maxAnswerBytes - answerBytes_ + 1));
+            answerBytes_ += chunk.size();
+            buffer_ += chunk;
+            progress = true;
+            if (!ReadLines()) {
+                return;
             }
             if (answerBytes_ > limits_.maxAnswerBytes) {
                 Fail(QStringLiteral("The dictionary server at %1 sent an answer larger than %2 bytes; it was cut off.")
                          .arg(Address())
                          .arg(limits_.maxAnswerBytes));
-                return std::nullopt;
+                return;
             }
-            const int wait = qMin(limits_.readMs, Remaining());
-            if (wait <= 0) {
-                Fail(QStringLiteral("The dictionary server at %1 did not finish its answer in time; it was cut off.")
-                         .arg(Address()));
-                return std::nullopt;
-            }
-            if (socket_.bytesAvailable() == 0 && !socket_.waitForReadyRead(wait)) {
-                if (deadline_.hasExpired()) {
-                    Fail(
-                        QStringLiteral("The dictionary server at %1 did not finish its answer in time; it was cut off.")
-                            .arg(Address()));
-                } else if (socket_.error() == QAbstractSocket::SocketTimeoutError) {
-                    Fail(QStringLiteral("The dictionary server at %1 stopped answering.").arg(Address()));
-                } else {
-                    Fail(QStringLiteral("The dictionary server at %1 closed the connection.").arg(Address()));
-                }
-                return std::nullopt;
-            }
-            // Never more than the limit allows at once, so an endless answer cannot fill the memory.
-            const QByteArray chunk = socket_.read(limits_.maxAnswerBytes - answerBytes_ + 1);
-            answerBytes_ += chunk.size();
-            buffer_ += chunk;
         }
+        if (progress && step_ != Step::Failed && step_ != Step::Idle) {
+            WaitForServer();
+        }
+    }
+
+    /// Takes every whole line of the buffer; false once the lookup is over (answered or failed).
+    bool ReadLines() {
+        for (;;) {
+            const qsizetype end = buffer_.indexOf('\n');
+            if (end < 0) {
+                return true;
+            }
+            QByteArray line = buffer_.left(end);
+            buffer_.remove(0, end + 1);
+            if (line.endsWith('\r')) {
+                line.chop(1);
+            }
+            if (!TakeLine(line)) {
+                buffer_.clear();
+                return false;
+            }
+        }
+    }
+
+    /// One line of the server; false once the lookup is over.
+    bool TakeLine(QByteArray& line) {
+        switch (step_) {
+            case Step::Greeting:
+                if (StatusCode(line) != 220) {
+                    Fail(QStringLiteral("The dictionary server at %1 did not accept the connection: %2.")
+                             .arg(Address(), Quoted(line)));
+                    return false;
+                }
+                SendNextCommand();
+                return step_ != Step::Failed;
+            case Step::Status: {
+                const std::optional<int> code = StatusCode(line);
+                if (code == 552) {
+                    return NoMatch();
+                }
+                if (code == 550) {
+                    Fail(QStringLiteral("The dictionary server at %1 has no dictionary database to search: %2.")
+                             .arg(Address(), Quoted(line)));
+                    return false;
+                }
+                if (code != 150) {
+                    return Unexpected(line);
+                }
+                step_ = Step::Heading;
+                return true;
+            }
+            case Step::Heading: {
+                const std::optional<int> code = StatusCode(line);
+                if (code == 250) {
+                    if (definitions_.isEmpty()) {
+                        return NoMatch();
+                    }
+                    Deliver({Definition::Outcome::Found, definitions_.join(QStringLiteral("\n\n"))});
+                    return false;
+                }
+                if (code != 151) {
+                    return Unexpected(line);
+                }
+                lines_.clear();
+                step_ = Step::Text;
+                return true;
+            }
+            case Step::Text:
+                if (line == ".") {
+                    while (!lines_.isEmpty() && lines_.back().trimmed().isEmpty()) {
+                        lines_.removeLast();
+                    }
+                    definitions_ << lines_.join(QLatin1Char('\n'));
+                    step_ = Step::Heading;
+                    return true;
+                }
+                // Dot-stuffing: a text line that begins with "." is sent with one more.
+                if (line.startsWith("..")) {
+                    line.remove(0, 1);
+                }
+                lines_ << QString::fromUtf8(line);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    /// No entry as asked: the folded word when there is one to ask, else no match.
+    bool NoMatch() {
+        if (!commands_.isEmpty()) {
+            SendNextCommand();
+            return step_ != Step::Failed;
+        }
+        Deliver({});
+        return false;
+    }
+
+    bool Unexpected(const QByteArray& status) {
+        if (!StatusCode(status)) {
+            Fail(QStringLiteral("The dictionary server at %1 gave an answer that could not be read: %2.")
+                     .arg(Address(), Quoted(status)));
+        } else {
+            Fail(QStringLiteral("The dictionary server at %1 refused the lookup: %2.").arg(Address(), Quoted(status)));
+        }
+        return false;
     }
 
     QString host_;
@@ -228,11 +336,18 @@ class DictSession final : public DefinitionSession {
     QString database_;
     DictLimits limits_;
     QDeadlineTimer deadline_;
-    QTcpSocket socket_;
+    QTcpSocket* socket_;  ///< handed to the event loop to delete, see the destructor
+    QTimer timer_;
+    bool waitIsTheDeadline_ = false;
+    Step step_ = Step::New;
+    Answer answer_;
+    QList<QByteArray> commands_;  ///< DEFINE commands still to ask for the lookup under way
     QByteArray buffer_;
     qint64 answerBytes_ = 0;
-    State state_ = State::New;
+    QStringList lines_;
+    QStringList definitions_;
     Definition failure_;
+    QObject context_;  ///< receives the socket's and the timer's signals; goes first, so none comes late
 };
 
 }  // namespace
@@ -265,6 +380,38 @@ QByteArray DictClient::DefineCommand(const QString& database, const QString& wor
     }
     const QByteArray command = QStringLiteral("DEFINE %1 \"%2\"\r\n").arg(database, quoted).toUtf8();
     return command.size() > kMaxCommandBytes ? QByteArray() : command;
+}
+
+QString DictClient::Folded(const QString& word) {
+    // What compatibility decomposition leaves whole: letters of their own rather than a letter and a mark.
+    static const QHash<QChar, QString> kWrittenOut = {
+        {QChar(0x00E6), QStringLiteral("ae")}, {QChar(0x00C6), QStringLiteral("AE")},
+        {QChar(0x0153), QStringLiteral("oe")}, {QChar(0x0152), QStringLiteral("OE")},
+        {QChar(0x00DF), QStringLiteral("ss")}, {QChar(0x1E9E), QStringLiteral("SS")},
+        {QChar(0x00F8), QStringLiteral("o")},  {QChar(0x00D8), QStringLiteral("O")},
+        {QChar(0x0142), QStringLiteral("l")},  {QChar(0x0141), QStringLiteral("L")},
+        {QChar(0x0111), QStringLiteral("d")},  {QChar(0x0110), QStringLiteral("D")},
+        {QChar(0x00F0), QStringLiteral("d")},  {QChar(0x00D0), QStringLiteral("D")},
+        {QChar(0x00FE), QStringLiteral("th")}, {QChar(0x00DE), QStringLiteral("TH")},
+        {QChar(0x0127), QStringLiteral("h")},  {QChar(0x0126), QStringLiteral("H")},
+        {QChar(0x0131), QStringLiteral("i")},
+    };
+    QString folded;
+    folded.reserve(word.size());
+    for (const QChar c : word.normalized(QString::NormalizationForm_KD)) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+            category == QChar::Mark_Enclosing) {
+            continue;
+        }
+        const auto written = kWrittenOut.constFind(c);
+        if (written != kWrittenOut.constEnd()) {
+            folded += *written;
+        } else {
+            folded += c;
+        }
+    }
+    return folded;
 }
 
 std::unique_ptr<DictClient> DictClient::ForAddress(const QString& address) {

@@ -18,6 +18,9 @@ struct DictLimits {
 
 /// A client of a DICT protocol server (dictd), one TCP connection per session: the greeting, one
 /// DEFINE per lookup on the database given (by default "!", the first database with a match), QUIT.
+/// The socket is driven by the event loop, so nothing waits for the server. A word that has no entry as
+/// written and holds accents or ligatures is asked once more folded: dictd's dictionaries (gcide) hold
+/// plain ASCII headwords, so "naïve" is found as "naive" and "æther" as "aether".
 class DictClient final : public DefinitionService {
   public:
     static constexpr quint16 kDefaultPort = 2628;
@@ -36,6 +39,10 @@ class DictClient final : public DefinitionService {
     /// Empty when there is nothing to send: a word that is empty once cleaned, or a command longer than
     /// the protocol's 1024 bytes.
     static QByteArray DefineCommand(const QString& database, const QString& word);
+
+    /// The word with its accents dropped and its ligatures written out: "naïve" gives "naive", "Æther"
+    /// gives "AEther", "Straße" gives "Strasse", "ﬁn" gives "fin". Other characters stay as they are.
+    static QString Folded(const QString& word);
 
     /// The client for "host:port" (either part may be left out); the default address for an empty text.
     static std::unique_ptr<DictClient> ForAddress(const QString& address);

@@ -6,8 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -24,29 +25,52 @@ FolderItem ExistingOrNull(const QString& path) {
     return FolderItem(path);
 }
 
-// A folder of our own in the system's temporary folder: made with mode 0700, and used only when it is
-// a real folder owned by us, so another user cannot plant links or files in what we extract.
-FolderItem PrivateTemporaryFolder() {
-    static QString chosen;
-    if (!chosen.isEmpty() && QFileInfo(chosen).isDir()) {
-        return FolderItem(chosen);
-    }
-    const QString candidate = QDir::tempPath() + QStringLiteral("/folivant2-%1").arg(getuid());
-    const QByteArray native = QFile::encodeName(candidate);
-    mkdir(native.constData(), 0700);
+// A folder that nobody else can reach into: a real folder (not a link), ours, mode 0700.
+bool IsPrivateFolder(const QString& path) {
     struct stat st {};
-    if (lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid()) {
-        chmod(native.constData(), 0700);
-        chosen = candidate;
-        return FolderItem(chosen);
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 07777) == 0700;
+}
+
+// The session's own runtime folder when it has one: no temporary-folder cleaner empties it, and no other user
+// can make anything in it.
+QString RuntimeCandidate() {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    if (!runtime.startsWith('/') || ::lstat(runtime.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != getuid() || (st.st_mode & 077) != 0) {
+        return {};
     }
-    // Someone else holds that name: fall back to a fresh, randomly named private folder.
-    static QTemporaryDir fallback(QDir::tempPath() + QStringLiteral("/folivant2-XXXXXX"));
-    if (fallback.isValid()) {
-        chosen = fallback.path();
-        return FolderItem(chosen);
+    return QFile::decodeName(runtime) + QStringLiteral("/folivant2");
+}
+
+// Our folder for temporary files (the Latin tool's script, extracted pages, rendered pages). It is checked at
+// every use, not only when first made: a cleaner may remove it while the program runs, and another user may
+// then make a folder of the same name and put files of theirs in it. A folder that fails the check is never
+// used; a fresh one takes its place.
+FolderItem PrivateTemporaryFolder() {
+    const QString candidates[] = {RuntimeCandidate(), QDir::tempPath() + QStringLiteral("/folivant2-%1").arg(getuid())};
+    for (const QString& candidate : candidates) {
+        if (candidate.isEmpty()) {
+            continue;
+        }
+        // An existing folder is taken only as it stands: never chmod-ed into shape, since whatever another user
+        // put in it while it was open to them would stay.
+        ::mkdir(QFile::encodeName(candidate).constData(), 0700);
+        if (IsPrivateFolder(candidate)) {
+            return FolderItem(candidate);
+        }
     }
-    return {};
+    // Someone else holds the usual name: a new folder of a random name, made 0700 by mkdtemp, kept while it
+    // stays private.
+    static std::mutex mutex;
+    static QString fallback;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (fallback.isEmpty() || !IsPrivateFolder(fallback)) {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/folivant2-XXXXXX"));
+        fallback = ::mkdtemp(pattern.data()) ? QFile::decodeName(pattern) : QString();
+    }
+    return fallback.isEmpty() || !IsPrivateFolder(fallback) ? FolderItem() : FolderItem(fallback);
 }
 
 QString ApplicationFolderPath() {
@@ -88,6 +112,12 @@ FolderItem GetSpecialFolder(SpecialFolder kind) {
         }
     }
     return {};
+}
+
+bool IsOwnedPrivately(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 void OverrideSpecialFolder(SpecialFolder kind, std::optional<FolderItem> folder) {

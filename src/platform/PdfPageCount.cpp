@@ -1,6 +1,7 @@
 #include "platform/PdfPageCount.h"
 
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 
 namespace platform {
 namespace {
@@ -16,6 +17,10 @@ int PdfPageCount(const FolderItem& pdf) {
     }
     if (!counter()) {
         throw NilObjectException(QStringLiteral("no PDF reader is installed"));
+    }
+    // A FIFO or a device would hold the PDF reader forever.
+    if (!IsRegularFile(pdf.NativePath())) {
+        return -1;
     }
     return counter()(pdf.NativePath());
 }

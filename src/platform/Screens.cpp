@@ -39,6 +39,20 @@ QRect ScreenAvailableArea(int n) {
     return ordered[n]->availableGeometry();
 }
 
+QPoint KeepTopRowOnScreen(const QRect& window, int rowHeight, const QSize& shown) {
+    const QRect topRow(window.left(), window.top(), window.width(), rowHeight);
+    for (int n = 0; n < ScreenCount(); ++n) {
+        const QRect part = topRow.intersected(ScreenAvailableArea(n));
+        if (part.width() >= shown.width() && part.height() >= shown.height()) {
+            return window.topLeft();
+        }
+    }
+    const QRect screen = ScreenAvailableArea(0);
+    return {
+        screen.left() + qMax(0, qMin(window.left() - screen.left(), screen.width() - window.width())),
+        screen.top() + qMax(0, qMin(window.top() - screen.top(), screen.height() - qMax(rowHeight, window.height())))};
+}
+
 void OverrideScreens(std::optional<std::vector<QRect>> availableAreas) {
     overridden() = std::move(availableAreas);
 }

@@ -42,7 +42,8 @@ bool WholeFileWriter::Open() {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temporaryPath_ = target.path() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
                          QString::number(QRandomGenerator::global()->generate(), 36);
-        fd_ = ::open(QFile::encodeName(temporaryPath_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(QFile::encodeName(temporaryPath_).constData(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) {
             const int error = errno;
             temporaryPath_.clear();

@@ -2,6 +2,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 #include "platform/WholeFileWriter.h"
 
 #include <zip.h>
@@ -17,6 +18,11 @@ ZipArchive::ZipArchive(const FolderItem& archive) : file_(archive) {
     }
     if (archive.Directory()) {
         error_ = QStringLiteral("the archive is a folder");
+        return;
+    }
+    // Opening a FIFO or a device would wait forever.
+    if (!IsRegularFile(archive.NativePath())) {
+        error_ = QStringLiteral("the archive is not a regular file");
         return;
     }
     int code = 0;

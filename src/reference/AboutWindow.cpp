@@ -45,9 +45,10 @@ void AboutWindow::CreateControls() {
     QWidget* content = centralWidget();
     auto* place = new platform::ControlLayout(content);
     using platform::Lock;
-    auto bevel = [&](const QString& caption, int left) {
+    auto bevel = [&](const QString& name, const QString& caption, int left) {
         auto* button = new BevelButton(content);
         button->setText(caption);
+        button->setObjectName(name);
         place->Place(button, left, 193, 120, 22, Lock::Left | Lock::Top);
         return button;
     };
@@ -57,11 +58,12 @@ void AboutWindow::CreateControls() {
     Canvas1->setAttribute(Qt::WA_TranslucentBackground);
     Canvas1->setFocusPolicy(Qt::NoFocus);
     place->Place(Canvas1, 0, 1, 567, 188, Lock::Top | Lock::Right);
-    BevelButton1 = bevel(QStringLiteral("Copy mail adress"), 133);
-    BevelButton2 = bevel(QStringLiteral("WEB site"), 254);
+    BevelButton1 = bevel(QStringLiteral("BevelButton1"), QStringLiteral("Copy mail adress"), 133);
+    BevelButton2 = bevel(QStringLiteral("BevelButton2"), QStringLiteral("WEB site"), 254);
     PushButton1 = new QPushButton(QStringLiteral("Close"), content);
+    PushButton1->setObjectName(QStringLiteral("PushButton1"));
     place->Place(PushButton1, 11, 726, 155, 20, Lock::Left | Lock::Bottom);
-    BevelButton3 = bevel(QStringLiteral("Mail"), 11);
+    BevelButton3 = bevel(QStringLiteral("BevelButton3"), QStringLiteral("Mail"), 11);
 
     Label2 = new QLabel(content);
     Label2->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -74,6 +76,7 @@ void AboutWindow::CreateControls() {
     place->Place(Label2, 178, 348, 377, 20, Lock::Left | Lock::Top);
 
     HTMLViewer1 = new QTextBrowser(content);
+    HTMLViewer1->setObjectName(QStringLiteral("HTMLViewer1"));
     HTMLViewer1->setOpenLinks(false);
     HTMLViewer1->setHtml(AboutCreditsPage());
     place->Place(HTMLViewer1, 11, 220, 545, 494, Lock::Left | Lock::Top);
@@ -111,9 +114,12 @@ void AboutWindow::CreateControls() {
 void AboutWindow::Event_Open() {
     const QRect area = platform::ScreenAvailableArea(0);
     const int a = area.height();
-    if (a < Height() - 20) {
+    // Unlike a menu bar at the top of the screen, this window's menu row is part of its height: the
+    // whole window has to fit, or "Close" ends up below the screen's edge.
+    const int whole = Height() + MenuBarHeight();
+    if (a < whole - 20) {
         SetTop(area.top() + 20);
-        SetHeight(a - 20);
+        SetHeight(a - 20 - MenuBarHeight());
     }
 }
 

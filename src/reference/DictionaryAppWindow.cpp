@@ -153,21 +153,44 @@ void DictionaryAppWindow::Search() {
         return;
     }
     TF->selectAll();
+    AbandonLookup();
     if (LatinWordCB->isChecked()) {
         mLatinWORDS(TF->text());
         return;
     }
+    // Taken now: the user may type on while the answers come.
+    searchText_ = TF->text();
+    searchStart_ = TF->selectionStart();
+    searchLength_ = TF->selectionLength();
+    searchPass_ = 0;
     // One conversation for the whole search: a server that cannot be reached is waited for once.
-    const std::unique_ptr<platform::DefinitionSession> session = platform::definitions().OpenSession();
-    for (int i = 0; i <= TF->selectionLength(); ++i) {
-        TA->setPlainText(kNoResult);
-        const platform::Definition d =
-            session->TextDefinition(TF->text(), TF->selectionStart(), TF->selectionLength() - i);
-        if (d.found() || d.failed()) {
-            TA->setPlainText(d.text);
-            return;
-        }
+    session_ = platform::definitions().OpenSession();
+    AskBeginning();
+}
+
+void DictionaryAppWindow::AskBeginning() {
+    TA->setPlainText(kNoResult);
+    session_->TextDefinition(searchText_, searchStart_, searchLength_ - searchPass_,
+                             [this](const platform::Definition& d) { ErrorReport::Guard([&] { TakeDefinition(d); }); });
+}
+
+void DictionaryAppWindow::TakeDefinition(const platform::Definition& d) {
+    if (d.found() || d.failed()) {
+        TA->setPlainText(d.text);
+        session_.reset();
+        return;
     }
+    ++searchPass_;
+    if (searchPass_ > searchLength_) {
+        session_.reset();
+        return;
+    }
+    AskBeginning();
+}
+
+void DictionaryAppWindow::AbandonLookup() {
+    session_.reset();
+    latinRun_.reset();
 }
 
 bool DictionaryAppWindow::TF_KeyDown(int key) {

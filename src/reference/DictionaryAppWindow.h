@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/BackgroundProgram.h"
+#include "platform/Definitions.h"
 #include "platform/FolderItem.h"
 #include "reference/ReferenceWindow.h"
 
@@ -13,6 +15,9 @@
 /// ticked. When the service knows no entry for the whole text, ever shorter beginnings of it are asked.
 /// The window can shrink to a strip of its top row, and keeps its geometry in "DicAppWinPrefs" (and,
 /// when that file is present, geometry and check box in "DitionaryAppWindowPref").
+///
+/// A lookup never holds the window: the service and the Latin tool answer from the event loop while the
+/// window goes on taking keys and clicks. A new lookup, or closing the window, abandons the one under way.
 class DictionaryAppWindow : public ReferenceWindow {
     Q_OBJECT
   public:
@@ -33,13 +38,16 @@ class DictionaryAppWindow : public ReferenceWindow {
     /// Collapses the window to the strip and hands the keyboard to the active main window's search
     /// field; a window already collapsed is left as it is.
     void Minimize();
-    /// Looks the word field's text up: whole, then ever shorter beginnings, the first answer shown.
+    /// Looks the word field's text up: whole, then ever shorter beginnings, the first answer shown when
+    /// it comes.
     void Search();
+    /// A lookup has been asked and its answer has not come yet.
+    bool LookupUnderWay() const { return session_ || latinRun_; }
     /// 0 reads "DicAppWinPrefs" into the window's geometry; any other value writes it.
     void Pref(int mode);
-    /// Runs the Latin tool on the word and shows its output under a banner; true when the tool ended
-    /// with exit code 0. A failed run says so in the text area.
-    bool mLatinWORDS(const QString& word);
+    /// Starts the Latin tool on the word; when it ends with exit code 0 its output is shown under a
+    /// banner, and a failed run says so in the text area.
+    void mLatinWORDS(const QString& word);
 
     // Controls.
     QTextEdit* TA = nullptr;
@@ -77,4 +85,19 @@ class DictionaryAppWindow : public ReferenceWindow {
     QStringList GeometryLines() const;
     /// Moves the window onto the main screen when no screen shows its top row.
     void KeepOnScreen();
+    /// Asks the service for the beginning of the searched text that the pass has come to.
+    void AskBeginning();
+    void TakeDefinition(const platform::Definition& d);
+    void ShowLatinResult(bool ok, const QString& text);
+    /// Drops the lookup under way; its answer never comes.
+    void AbandonLookup();
+
+    /// The search under way: its conversation with the service, the text as it was when the search
+    /// began, and how many characters have been cut off its end so far.
+    std::unique_ptr<platform::DefinitionSession> session_;
+    QString searchText_;
+    int searchStart_ = 0;
+    int searchLength_ = 0;
+    int searchPass_ = 0;
+    std::unique_ptr<platform::BackgroundProgram> latinRun_;
 };

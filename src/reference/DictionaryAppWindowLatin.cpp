@@ -1,4 +1,5 @@
 // The lookup window's Latin side: the Latin tool's lookup and the check box that routes lookups to it.
+#include "app/ErrorReport.h"
 #include "platform/Dialogs.h"
 #include "reference/DictionaryAppWindow.h"
 #include "reference/LatinTool.h"
@@ -10,16 +11,29 @@ const QString kCredit = QStringLiteral("✣✣✣✣✣ WORDS by William Whitake
 
 }  // namespace
 
-bool DictionaryAppWindow::mLatinWORDS(const QString& word) {
-    const LatinTool::Result result = LatinTool::Lookup(word);
-    if (!result.ok) {
+void DictionaryAppWindow::mLatinWORDS(const QString& word) {
+    latinRun_.reset();
+    QString failure;
+    latinRun_ = LatinTool::Start(
+        word,
+        [this](const LatinTool::Result& result) {
+            latinRun_.reset();
+            ErrorReport::Guard([&] { ShowLatinResult(result.ok, result.ok ? result.output : result.failure); });
+        },
+        failure);
+    if (!latinRun_) {
+        ShowLatinResult(false, failure);
+    }
+}
+
+void DictionaryAppWindow::ShowLatinResult(bool ok, const QString& text) {
+    if (!ok) {
         // The previous answer would otherwise read as this word's.
-        TA->setPlainText(result.failure);
-        return false;
+        TA->setPlainText(text);
+        return;
     }
     const QChar eol = QLatin1Char('\n');
-    TA->setPlainText(kBanner + eol + kCredit + eol + eol + result.output + eol + eol);
-    return true;
+    TA->setPlainText(kBanner + eol + kCredit + eol + eol + text + eol + eol);
 }
 
 void DictionaryAppWindow::LatinWordCB_Action() {

@@ -1,12 +1,12 @@
 // The lookup window's geometry files and its opening and closing steps.
 #include "app/ThisAppModule.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 #include "platform/Screens.h"
 #include "platform/WholeFileWriter.h"
 #include "reference/DictionaryAppWindow.h"
 #include "text/NumberText.h"
 
-#include <QFile>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -26,11 +26,8 @@ FolderItem PreferencesFolder() {
 
 /// The lines of a text file; CR, LF and CR LF all end a line.
 QStringList ReadLines(const FolderItem& file) {
-    QFile in(file.NativePath());
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw platform::IOException(QStringLiteral("The file \"%1\" could not be read.").arg(file.NativePath()));
-    }
-    QString text = QString::fromUtf8(in.readAll());
+    QString text =
+        QString::fromUtf8(platform::ReadRegularFileOrThrow(file.NativePath(), platform::FileLimit::kPreferences));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return text.split(QLatin1Char('\n'));
@@ -39,7 +36,8 @@ QStringList ReadLines(const FolderItem& file) {
 void WriteWhole(const FolderItem& file, const QByteArray& bytes) {
     platform::WholeFileWriter out(file.NativePath());
     if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
-        throw platform::IOException(QStringLiteral("The file \"%1\" could not be written.").arg(file.NativePath()));
+        throw platform::IOException(
+            QStringLiteral("The file \"%1\" could not be written: %2").arg(file.NativePath(), out.ErrorString()));
     }
 }
 
@@ -87,16 +85,13 @@ QStringList DictionaryAppWindow::ReadGeometry(const FolderItem& file) {
 
 void DictionaryAppWindow::KeepOnScreen() {
     // The top row must show on some screen, or the window could not be moved back by hand.
-    const QRect topRow(Left(), Top(), Width(), MenuBarHeight() + kStripHeight);
-    for (int n = 0; n < platform::ScreenCount(); ++n) {
-        const QRect shown = topRow.intersected(platform::ScreenAvailableArea(n));
-        if (shown.width() >= kMinimumSize && shown.height() >= MenuBarHeight() + 20) {
-            return;
-        }
+    const QPoint place =
+        platform::KeepTopRowOnScreen(QRect(Left(), Top(), Width(), Height()), MenuBarHeight() + kStripHeight,
+                                     QSize(kMinimumSize, MenuBarHeight() + 20));
+    if (place != QPoint(Left(), Top())) {
+        SetLeft(place.x());
+        SetTop(place.y());
     }
-    const QRect screen = platform::ScreenAvailableArea(0);
-    SetLeft(screen.left() + qMax(0, qMin(Left() - screen.left(), screen.width() - Width())));
-    SetTop(screen.top() + qMax(0, qMin(Top() - screen.top(), screen.height() - MenuBarHeight() - kStripHeight)));
 }
 
 QStringList DictionaryAppWindow::GeometryLines() const {
@@ -125,6 +120,8 @@ void DictionaryAppWindow::Event_Open() {
 }
 
 void DictionaryAppWindow::Event_Close() {
+    // A closed window waits for no answer: the server's connection or the tool goes with it.
+    AbandonLookup();
     Pref(1);
     ThisAppModule::DicAppWinShown = false;
     if (!PreFi.IsNull() && PreFi.Exists()) {

@@ -4,6 +4,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
 #include "platform/SingleWindow.h"
+#include "reference/ErratumView.h"
 
 #include <QShortcut>
 #include <QUrl>
@@ -48,7 +49,7 @@ void ErrataWindow::CreateControls() {
     auto* place = new platform::ControlLayout(content);
     using platform::Lock;
 
-    Viewer = new QTextBrowser(content);
+    Viewer = new ErratumView(content);
     Viewer->setObjectName(QStringLiteral("Viewer"));
     Viewer->setOpenLinks(true);
     place->Place(Viewer, 0, 0, 500, 704, Lock::Left | Lock::Top | Lock::Right | Lock::Bottom);

@@ -1,7 +1,6 @@
 #include "reference/LatinTool.h"
 
 #include "platform/KnownFolders.h"
-#include "platform/Shell.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QDir>
@@ -28,32 +27,10 @@ QString ScriptText(const QString& scratchFolder, const QString& tool, const QStr
            QLatin1Char(' ') + SingleQuoted(word);
 }
 
-Result Lookup(const QString& word) {
+namespace {
+
+Result ResultOf(const platform::ShellResult& run, const QString& tool) {
     Result result;
-    const FolderItem temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary);
-    if (temporary.IsNull()) {
-        result.failure = QStringLiteral("The Latin tool was not run: there is no private temporary folder.");
-        return result;
-    }
-    const FolderItem scratch = temporary.ExactChild(kScratchFolderName);
-    if (!scratch.CreateAsFolder()) {
-        result.failure = QStringLiteral("The Latin tool was not run: the folder \"%1\" could not be made.")
-                             .arg(scratch.NativePath());
-        return result;
-    }
-    QString tool = ToolPath();
-    if (tool.isEmpty()) {
-        tool = FallbackPath;
-    }
-    const FolderItem script = temporary.ExactChild(kScriptName);
-    const QByteArray text = ScriptText(scratch.NativePath(), tool, word).toUtf8();
-    platform::WholeFileWriter file(script.NativePath());
-    if (!file.Open() || !file.Write(text) || !file.Commit()) {
-        result.failure = QStringLiteral("The Latin tool was not run: the script \"%1\" could not be written.")
-                             .arg(script.NativePath());
-        return result;
-    }
-    const platform::ShellResult run = platform::RunProgram(QStringLiteral("sh"), {script.NativePath()}, TimeoutMs);
     if (!run.started) {
         result.failure = QStringLiteral("The Latin tool was not run: sh could not be started (%1).").arg(run.output);
     } else if (run.timedOut) {
@@ -70,6 +47,45 @@ Result Lookup(const QString& word) {
         result.output = run.output;
     }
     return result;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::BackgroundProgram> Start(const QString& word, std::function<void(const Result&)> done,
+                                                   QString& failure) {
+    const FolderItem temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary);
+    if (temporary.IsNull()) {
+        failure = QStringLiteral("The Latin tool was not run: there is no private temporary folder.");
+        return nullptr;
+    }
+    const FolderItem scratch = temporary.ExactChild(kScratchFolderName);
+    if (!scratch.CreateAsFolder()) {
+        failure = QStringLiteral("The Latin tool was not run: the folder \"%1\" could not be made.")
+                      .arg(scratch.NativePath());
+        return nullptr;
+    }
+    QString tool = ToolPath();
+    if (tool.isEmpty()) {
+        tool = FallbackPath;
+    }
+    const FolderItem script = temporary.ExactChild(kScriptName);
+    const QByteArray text = ScriptText(scratch.NativePath(), tool, word).toUtf8();
+    platform::WholeFileWriter file(script.NativePath());
+    if (!file.Open() || !file.Write(text) || !file.Commit()) {
+        failure = QStringLiteral("The Latin tool was not run: the script \"%1\" could not be written.")
+                      .arg(script.NativePath());
+        return nullptr;
+    }
+    // Checked once more just before it runs: the script must still be the file we wrote, in a folder that
+    // nobody else can change.
+    if (!platform::IsOwnedPrivately(temporary.NativePath()) || !platform::IsOwnedPrivately(script.NativePath())) {
+        failure = QStringLiteral("The Latin tool was not run: the script \"%1\" is not private to you.")
+                      .arg(script.NativePath());
+        return nullptr;
+    }
+    return std::make_unique<platform::BackgroundProgram>(
+        QStringLiteral("sh"), QStringList{script.NativePath()}, TimeoutMs,
+        [done = std::move(done), tool](const platform::ShellResult& run) { done(ResultOf(run, tool)); });
 }
 
 }  // namespace LatinTool

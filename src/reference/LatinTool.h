@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/BackgroundProgram.h"
+
 #include <QString>
+#include <functional>
+#include <memory>
 
 /// The outside Latin-English tool (Debian's whitakers-words), run through a small sh script so that it
 /// works in a folder of its own where it may leave its scratch files.
@@ -41,9 +45,11 @@ struct Result {
     QString failure;
 };
 
-/// Writes the script atomically into the user's private temporary folder and runs it as
-/// "sh <script path>" with an empty standard input, stopping it at the time-out. ok when the tool
-/// ended with exit code 0.
-Result Lookup(const QString& word);
+/// Writes the script atomically into the user's private temporary folder and starts it as
+/// "sh <script path>" beside the window thread (see platform::BackgroundProgram), stopped at the time-out.
+/// done gets the result from the event loop (ok when the tool ended with exit code 0); dropping the run
+/// abandons it. Null, with the reason in failure, when the script could not be written.
+std::unique_ptr<platform::BackgroundProgram> Start(const QString& word, std::function<void(const Result&)> done,
+                                                   QString& failure);
 
 }  // namespace LatinTool

@@ -46,10 +46,11 @@ void mFiMod_SortFiArray(QStringList& items);
 void mFiMod_SortFiArray(QFileInfoList& items);
 
 /// Copies a file, or a folder with everything in it (hidden entries too), into the destination folder and
-/// returns the copy. A link is copied as what it points to, under the link's own name; a link back to a
-/// folder already being copied is left out. An entry that cannot be copied is passed over and the rest of
-/// the folder still copied; a copy that is not complete is told to the user and gives the null item (the
-/// empty path, an empty QFileInfo). A null item throws platform::NilObjectException.
+/// returns the copy. A link is copied as what it points to, under the link's own name; a link to a folder
+/// that is or holds a folder being copied (the source itself, its group, "/") is left out, since following
+/// it would copy the disk rather than the source. An entry that cannot be copied, or is left out, is passed
+/// over and the rest of the folder still copied; a copy that is not complete is told to the user and gives
+/// the null item (the empty path, an empty QFileInfo). A null item throws platform::NilObjectException.
 FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder);
 /// The same copy without a message: what could not be copied is described in failure (empty after a full
 /// copy), for a caller that reports its failures together.
@@ -57,6 +58,12 @@ FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const Fo
                                               QString& failure);
 QString mFiMod_CopyFileOrFolderTo_Complete(const QString& sourcePath, const QString& destinationFolderPath);
 QFileInfo mFiMod_CopyFileOrFolderTo_Complete(const QFileInfo& source, const QFileInfo& destinationFolder);
+/// The canonical paths a complete copy of source reads from: the source itself and the target of every link
+/// that the copy follows on its way down (those it leaves out are not read). Empty for a missing source.
+QStringList ItemsACopyReads(const FolderItem& source);
+/// Whether the path is the folder or lies inside it, both canonical: "/a/b" lies inside "/a" and "/", not
+/// inside "/a/bc".
+bool IsOrLiesInside(const QString& path, const QString& folder);
 
 /// pdftk is looked for on PATH under this name first, then at PdftkFallbackPath; it counts as installed
 /// when running it with no arguments prints its usage ("SYNOPSIS").

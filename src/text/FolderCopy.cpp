@@ -5,6 +5,7 @@
 #include "platform/PlatformErrors.h"
 #include "platform/WholeFileWriter.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -24,6 +25,27 @@ void Fail(CopyRun& run, const QString& what) {
 
 QString Quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+/// The folder that a link (or any entry) leads to when it is, or holds, a folder of the copy under way: a
+/// link to the dictionary's own group, to a folder above it or to "/" would copy the disk, not the
+/// dictionary. Empty when the entry leads elsewhere.
+QString LeadsBackOver(const QFileInfo& resolved, const QSet<QString>& foldersOnPath) {
+    if (!resolved.isDir()) {
+        return {};
+    }
+    const QString canonical = resolved.canonicalFilePath();
+    for (const QString& onPath : foldersOnPath) {
+        if (IsOrLiesInside(onPath, canonical)) {
+            return canonical;
+        }
+    }
+    return {};
+}
+
+/// Lets repaints and timers run between entries of a long copy, without taking the user's input.
+void Yield() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 /// Copies source (links already followed) into the destination folder under the given name; shownPath is
@@ -47,15 +69,18 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
         run.foldersOnPath.insert(sourceCanonical);
         bool complete = true;
         for (const FolderItem& entry : source.Entries()) {
+            Yield();
             const FolderItem resolved = detail::ResolvedEntry(entry);
             const QFileInfo resolvedInfo(resolved.NativePath());
-            if (resolvedInfo.isDir()) {
-                // A link back up the tree, or the copy itself when it lies inside the source, would
-                // never end.
-                const QString canonical = resolvedInfo.canonicalFilePath();
-                if (run.foldersOnPath.contains(canonical) || run.foldersMade.contains(canonical)) {
-                    continue;
-                }
+            // The copy itself, when it lies inside the source, is not copied again.
+            if (resolvedInfo.isDir() && run.foldersMade.contains(resolvedInfo.canonicalFilePath())) {
+                continue;
+            }
+            if (const QString over = LeadsBackOver(resolvedInfo, run.foldersOnPath); !over.isEmpty()) {
+                Fail(run, QStringLiteral("%1 was left out: it leads to %2, which holds what is being copied.")
+                              .arg(Quoted(entry.NativePath()), Quoted(over)));
+                complete = false;
+                continue;
             }
             // One entry that cannot be copied does not keep the others from being copied.
             complete = !CopyItem(resolved, entry.NativePath(), target, entry.Name(), run).IsNull() && complete;
@@ -81,7 +106,46 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
     return {};
 }
 
+void CollectReads(const QFileInfo& folder, QSet<QString>& foldersOnPath, QStringList& reads) {
+    const QString canonical = folder.canonicalFilePath();
+    foldersOnPath.insert(canonical);
+    for (const FolderItem& entry : FolderItem(canonical).Entries()) {
+        const QFileInfo resolved(detail::ResolvedEntry(entry).NativePath());
+        if (!LeadsBackOver(resolved, foldersOnPath).isEmpty()) {
+            continue;
+        }
+        if (entry.Alias() && resolved.exists()) {
+            reads << resolved.canonicalFilePath();
+        }
+        if (resolved.isDir()) {
+            CollectReads(resolved, foldersOnPath, reads);
+        }
+    }
+    foldersOnPath.remove(canonical);
+}
+
 }  // namespace
+
+bool IsOrLiesInside(const QString& path, const QString& folder) {
+    if (folder.isEmpty() || path.isEmpty()) {
+        return false;
+    }
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+QStringList ItemsACopyReads(const FolderItem& source) {
+    const QFileInfo info(detail::ResolvedEntry(source).NativePath());
+    if (source.IsNull() || !info.exists()) {
+        return {};
+    }
+    QStringList reads{info.canonicalFilePath()};
+    if (info.isDir()) {
+        QSet<QString> foldersOnPath;
+        CollectReads(info, foldersOnPath, reads);
+    }
+    reads.removeDuplicates();
+    return reads;
+}
 
 FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
                                               QString& failure) {

@@ -159,4 +159,54 @@ QString FormatRounded(double x, QStringView format) {
     return FormatInteger(static_cast<qint64>(rounded), format);
 }
 
+namespace {
+bool IsDigitByte(char c) {
+    return c >= '0' && c <= '9';
+}
+}  // namespace
+
+bool NaturalLess(const QString& a, const QString& b) {
+    const QByteArray x = a.toUtf8();
+    const QByteArray y = b.toUtf8();
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < x.size() && j < y.size()) {
+        if (IsDigitByte(x[i]) && IsDigitByte(y[j])) {
+            // Numbers of any length: leading zeros aside, the longer run is the larger number.
+            while (i < x.size() && x[i] == '0') {
+                ++i;
+            }
+            while (j < y.size() && y[j] == '0') {
+                ++j;
+            }
+            const qsizetype startX = i;
+            const qsizetype startY = j;
+            while (i < x.size() && IsDigitByte(x[i])) {
+                ++i;
+            }
+            while (j < y.size() && IsDigitByte(y[j])) {
+                ++j;
+            }
+            const QByteArrayView runX(x.constData() + startX, i - startX);
+            const QByteArrayView runY(y.constData() + startY, j - startY);
+            if (runX.size() != runY.size()) {
+                return runX.size() < runY.size();
+            }
+            if (const int order = runX.compare(runY); order != 0) {
+                return order < 0;
+            }
+            continue;
+        }
+        if (x[i] != y[j]) {
+            return static_cast<uchar>(x[i]) < static_cast<uchar>(y[j]);
+        }
+        ++i;
+        ++j;
+    }
+    if (i < x.size() || j < y.size()) {
+        return i == x.size();
+    }
+    return x < y;
+}
+
 }  // namespace NumberText

@@ -49,4 +49,9 @@ requires std::is_arithmetic_v<Number> QString FormatNumber(Number n, const QStri
     }
 }
 
+/// Natural order of names: runs of ASCII digits compare as the numbers they write, everything else in byte
+/// order of the UTF-8 text, so "2" comes before "10" and "1-2" before "1-10". Names that differ only in
+/// leading zeros ("7" and "07") fall back to plain byte order, so the order is total.
+bool NaturalLess(const QString& a, const QString& b);
+
 }  // namespace NumberText

@@ -1,11 +1,12 @@
 #include "tools/AdvancedWindow.h"
 
 #include "app/ErrorReport.h"
-#include "dictionary/IndexFile.h"
+#include "dictionary/IndexFileReplace.h"
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
 #include "platform/PdfPageCount.h"
+#include "platform/PlatformErrors.h"
 #include "platform/SingleWindow.h"
 #include "text/Fi_Module.h"
 #include "text/NumberText.h"
@@ -31,6 +32,16 @@ qsizetype Characters(const QString& text) {
 /// A part of a name read as a number and written with at least as many digits as the run has zeros. A
 /// part that begins with a plain run of digits keeps them digit for digit: a long number (a scanner's time
 /// stamp) read through a double would come out rounded, and two files could share one page number.
+/// The name less its first ".pdf", any letter case.
+QString PdfStem(const QString& name) {
+    QString stem = name;
+    const qsizetype at = stem.indexOf(QLatin1String(".pdf"), 0, Qt::CaseInsensitive);
+    if (at >= 0) {
+        stem.remove(at, 4);
+    }
+    return stem;
+}
+
 QString Padded(const QString& part, const QString& run) {
     static const QRegularExpression plainDigits(QStringLiteral("^[ \\t]*\\+?0*([0-9]+)(?![0-9.eE])"));
     const QRegularExpressionMatch digits = plainDigits.match(part);
@@ -134,9 +145,34 @@ void AdvancedWindow::CloseBV_Action() {
     close();
 }
 
+QString AdvancedWindow::UnlistableNameMessage(const QString& file) {
+    QString shown = file;
+    shown.replace(QLatin1Char('\n'), QLatin1String("<LF>")).replace(QLatin1Char('\r'), QLatin1String("<CR>"));
+    return QStringLiteral(
+               "The name of the PDF file \"%1\" holds a line end or \"#\": the index files cannot name it. "
+               "Please rename the file. Nothing was written.")
+        .arg(shown);
+}
+
+QString AdvancedWindow::NotWrittenMessage(const QStringList& files, const QString& reason) const {
+    return QStringLiteral("The index files %1 of \"%2\" were not written.\n%3")
+        .arg(files.join(QStringLiteral(", ")), Dic.NativePath(), reason);
+}
+
 void AdvancedWindow::BV_Action(int index) {
+    pending_.clear();
     if (!GetDic()) {
         return;
+    }
+    // A page entry is one line, and its file name ends at the first "#": such a name would give an index
+    // whose lines no longer pair up, or whose entries name a file that is not there.
+    for (const FolderItem& pdf : PdfFi) {
+        const QString name = pdf.Name();
+        if (name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('#'))) {
+            platform::MsgBox(UnlistableNameMessage(pdf.NativePath()));
+            platform::desktop().Launch(Dic);
+            return;
+        }
     }
     switch (index) {
         case 0:
@@ -154,6 +190,21 @@ void AdvancedWindow::BV_Action(int index) {
             break;
         default:
             return;
+    }
+    if (!pending_.empty()) {
+        // All or none: a press never leaves new page entries beside old page numbers.
+        QStringList files;
+        for (const dictionary::IndexFileChange& change : pending_) {
+            files << change.file.Name();
+        }
+        try {
+            dictionary::ReplaceIndexFiles(pending_);
+        } catch (const platform::PlatformException& e) {
+            pending_.clear();
+            platform::MsgBox(NotWrittenMessage(files, e.Message()));
+            return;
+        }
+        pending_.clear();
     }
     platform::desktop().Launch(Dic);
 }
@@ -177,15 +228,24 @@ bool AdvancedWindow::GetDic() {
         return false;
     }
     // An entry keeps its own name: the page entries must name what stands in mImg, also for a link.
-    for (const FolderItem& entry : mImg.VisibleEntries()) {
+    // Numbered parts are taken in number order ("2.pdf" before "10.pdf"), so that the page numbers ascend
+    // whether or not the names were padded.
+    std::vector<FolderItem> entries = mImg.VisibleEntries();
+    std::stable_sort(entries.begin(), entries.end(), [](const FolderItem& a, const FolderItem& b) {
+        const QString stemA = PdfStem(a.Name());
+        const QString stemB = PdfStem(b.Name());
+        if (NumberText::NaturalLess(stemA, stemB)) {
+            return true;
+        }
+        return !NumberText::NaturalLess(stemB, stemA) && FolderItem::NameLess(a.Name(), b.Name());
+    });
+    for (const FolderItem& entry : entries) {
         const QString name = entry.Name();
         if (Fi_Module::mFiMod_GetExtensionFromFileName(name).compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
             continue;
         }
         PdfFi.push_back(entry);
-        QString stem = name;
-        stem.remove(stem.indexOf(QLatin1String(".pdf"), 0, Qt::CaseInsensitive), 4);
-        PDFNames << stem;
+        PDFNames << PdfStem(name);
     }
     return !PdfFi.empty();
 }
@@ -210,7 +270,7 @@ void AdvancedWindow::MakeVelDicImage() {
             lines << name + QLatin1Char('#') + NumberText::FormatNumber(p, run);
         }
     }
-    ReplaceFile(QStringLiteral("VelDicImage"), lines + lines, true);
+    Prepare(QStringLiteral("VelDicImage"), lines + lines, true);
 }
 
 void AdvancedWindow::MakeVelDicHeadWord() {
@@ -276,15 +336,11 @@ void AdvancedWindow::MakeVelDicHeadWord_TreatFiles() {
     for (qsizetype i = 0; i < pageNumbers.size(); ++i) {
         lines << QString();
     }
-    ReplaceFile(QStringLiteral("VelDicHeadWord"), lines, true);
-    ReplaceFile(QStringLiteral("format"), {PDFnameFormat + QLatin1Char('=') + pageRun}, false);
+    Prepare(QStringLiteral("VelDicHeadWord"), lines, true);
+    Prepare(QStringLiteral("format"), {PDFnameFormat + QLatin1Char('=') + pageRun}, false);
 }
 
-void AdvancedWindow::ReplaceFile(const QString& name, const QStringList& lines, bool keepBackup) const {
+void AdvancedWindow::Prepare(const QString& name, const QStringList& lines, bool keepBackup) {
     // The existing spelling ("Format") is the file readers find, so it is the one replaced.
-    const FolderItem file = Dic.Child(name);
-    if (keepBackup) {
-        dictionary::BackUpIndexFile(file);
-    }
-    dictionary::WriteIndexFile(file, lines, dictionary::LastLineEnd::Written);
+    pending_.push_back({Dic.Child(name), dictionary::IndexFileBytes(lines), keepBackup});
 }

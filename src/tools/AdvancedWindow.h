@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dictionary/IndexFileReplace.h"
 #include "platform/FolderItem.h"
 
 #include <QLabel>
@@ -30,6 +31,11 @@ class AdvancedWindowBV : public QPushButton {
 ///   format          00=0=00
 /// every line ended with LF. A VelDicHeadWord or VelDicImage already there is kept under a backup name
 /// ("VelDicHeadWord_1") before it is replaced; an existing "format" of any letter case is the one rewritten.
+/// The files of one press are replaced together or not at all.
+///
+/// The PDFs are taken in natural order of their names less ".pdf": 1, 2 … 10, 11 (not 1, 10, 11, 2), so
+/// "1.pdf" … "12.pdf" and "01.pdf" … "12.pdf" give the same index. A name holding a line end or "#" stops
+/// the press before anything is written: the index files could not name that file.
 class AdvancedWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -46,7 +52,8 @@ class AdvancedWindow : public QMainWindow {
     FolderItem Dic;
     /// Dic's child "mImg".
     FolderItem mImg;
-    /// The PDF files of mImg in listing order, each as it stands in mImg (a link is not resolved).
+    /// The PDF files of mImg in natural order of their names, each as it stands in mImg (a link is not
+    /// resolved).
     std::vector<FolderItem> PdfFi;
     /// Parallel to PdfFi: each name less ".pdf"; the name treatment turns them into name stems.
     QStringList PDFNames;
@@ -67,14 +74,14 @@ class AdvancedWindow : public QMainWindow {
 
     /// Asks for the dictionary folder and collects the PDF files of its mImg; true when there is one.
     bool GetDic();
-    /// Writes VelDicImage.
+    /// Makes VelDicImage; BV_Action writes the files of its press together.
     void MakeVelDicImage();
-    /// Writes VelDicHeadWord and "format" when the PDF names obey the naming rule.
+    /// Makes VelDicHeadWord and "format" when the PDF names obey the naming rule.
     void MakeVelDicHeadWord();
     /// Turns PDFNames into name stems and sets PDFnameFormat; false (after the naming-rule message) when
     /// a name holds "-" more than once.
     bool MakeVelDicHeadWord_TreatPDFName();
-    /// Fills PDFPageCountArr and writes VelDicHeadWord and "format".
+    /// Fills PDFPageCountArr and makes VelDicHeadWord and "format".
     void MakeVelDicHeadWord_TreatFiles();
     /// "0" once for every character of the text: "02-1" gives "0000".
     static QString GetFormat(const QString& text);
@@ -83,6 +90,8 @@ class AdvancedWindow : public QMainWindow {
     static const QString kNamingRuleMessage;
     /// The prompt before the folder choice.
     static const QString kChooseFolderPrompt;
+    /// The refusal of a PDF whose name the index files cannot hold.
+    static QString UnlistableNameMessage(const QString& file);
 
   private:
     AdvancedWindow();
@@ -90,8 +99,13 @@ class AdvancedWindow : public QMainWindow {
     void CreateControls();
     /// Page counts of PdfFi, read afresh.
     std::vector<qint64> ReadPageCounts() const;
-    /// Backs up and replaces one index file of Dic; an existing spelling of the name is kept.
-    void ReplaceFile(const QString& name, const QStringList& lines, bool keepBackup) const;
+    /// Adds one index file of Dic to the files of this press; an existing spelling of the name is kept.
+    void Prepare(const QString& name, const QStringList& lines, bool keepBackup);
+    /// The message when the files of a press could not be written.
+    QString NotWrittenMessage(const QStringList& files, const QString& reason) const;
+
+    /// The files of the press under way, written together when it ends.
+    std::vector<dictionary::IndexFileChange> pending_;
 
     std::vector<AdvancedWindowBV*> bv_;
 };

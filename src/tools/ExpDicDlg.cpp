@@ -10,6 +10,7 @@
 #include "text/ResolvedEntry.h"
 #include "tools/ToolWindowFrame.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
@@ -27,10 +28,7 @@ QString Canonical(const FolderItem& item) {
     return QFileInfo(item.NativePath()).canonicalFilePath();
 }
 
-/// The path is the folder or lies inside it; both canonical.
-bool IsOrLiesInside(const QString& path, const QString& folder) {
-    return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
-}
+using Fi_Module::IsOrLiesInside;
 }  // namespace
 
 const QString ExpDicDlg::kChooseDestinationPrompt =
@@ -44,8 +42,15 @@ QString ExpDicDlg::ReplaceQuestion(const QString& dictionaryName) {
 QString ExpDicDlg::RefusedDestinationMessage(const QString& destination, const QString& dictionaryName) {
     return QStringLiteral(
                "The folder \"%1\" cannot receive the export: it is, holds or lies inside the dictionary "
-               "'%2', which would be overwritten. Please choose another folder.")
+               "'%2' or a folder that it links to, which would be overwritten. Please choose another folder.")
         .arg(destination, dictionaryName);
+}
+
+QString ExpDicDlg::KeptExistingReason(const QString& existing, const QString& readPath) {
+    return QStringLiteral(
+               "\"%1\" was not deleted: it is, holds or lies inside \"%2\", which this export copies "
+               "from; nothing was copied.")
+        .arg(existing, readPath);
 }
 
 QString ExpDicDlg::FailureReport(const QStringList& failures) {
@@ -205,17 +210,51 @@ FolderItem ExpDicDlg::RowFolder(int row) const {
     return FolderItem(MainLB->item(row, 1)->data(kFolderRole).toString());
 }
 
+void ExpDicDlg::GatherReads() {
+    readByExport_.clear();
+    for (int r = 0; r < MainLB->rowCount(); ++r) {
+        if (Ticked(r)) {
+            readByExport_.push_back({RowFolder(r).Name(), Fi_Module::ItemsACopyReads(RowFolder(r))});
+        }
+    }
+}
+
 QString ExpDicDlg::HarmedDictionary(const FolderItem& destination) const {
     const QString target = Canonical(destination);
+    for (const ExportReads& dictionary : readByExport_) {
+        for (const QString& read : dictionary.reads) {
+            if (IsOrLiesInside(target, read)) {
+                return dictionary.name;
+            }
+        }
+    }
     for (int r = 0; r < MainLB->rowCount(); ++r) {
         if (!Ticked(r)) {
             continue;
         }
-        const FolderItem dictionary = RowFolder(r);
-        const QString canonical = Canonical(dictionary);
+        const QString canonical = Canonical(RowFolder(r));
         const QString group = Canonical(FolderItem(MainLB->item(r, 1)->data(kGroupRole).toString()));
-        if (IsOrLiesInside(target, canonical) || target == QFileInfo(canonical).path() || target == group) {
-            return dictionary.Name();
+        if (target == QFileInfo(canonical).path() || target == group) {
+            return RowFolder(r).Name();
+        }
+    }
+    return {};
+}
+
+QString ExpDicDlg::ReadFromWithin(const FolderItem& existing) const {
+    // What goes is the entry as it stands at its place in the destination; where it is a link, what it
+    // leads to is checked as well, as a link is the easiest way for a dictionary to reach into that folder.
+    QStringList doomed{QDir(Canonical(existing.Parent())).filePath(existing.Name())};
+    if (existing.Alias() && !Canonical(existing).isEmpty()) {
+        doomed << Canonical(existing);
+    }
+    for (const ExportReads& dictionary : readByExport_) {
+        for (const QString& read : dictionary.reads) {
+            for (const QString& path : doomed) {
+                if (IsOrLiesInside(read, path) || IsOrLiesInside(path, read)) {
+                    return read;
+                }
+            }
         }
     }
     return {};
@@ -234,6 +273,7 @@ void ExpDicDlg::OKBT_Action() {
     if (destination.IsNull()) {
         return;
     }
+    GatherReads();
     if (const QString harmed = HarmedDictionary(destination); !harmed.isEmpty()) {
         platform::MsgBox(RefusedDestinationMessage(destination.NativePath(), harmed));
         return;
@@ -268,6 +308,12 @@ bool ExpDicDlg::mExportDic(const FolderItem& source, const FolderItem& destinati
     if (existing.Exists()) {
         if (platform::dialogs().AskYesNo(ReplaceQuestion(source.Name())) != platform::Answer::Yes) {
             return true;
+        }
+        // A group named like its dictionary, or scans linked from the folder being replaced: deleting it
+        // would delete what is about to be copied.
+        if (const QString read = ReadFromWithin(existing); !read.isEmpty()) {
+            failure = KeptExistingReason(existing.NativePath(), read);
+            return false;
         }
         // Copying into what is left of the old folder would mix two dictionaries.
         if (!RemoveExisting(existing)) {

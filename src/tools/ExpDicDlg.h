@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <functional>
+#include <vector>
 
 /// The export dialog: lists every dictionary of every group once, sorted by name and numbered, each
 /// row with a check box, and copies the ticked ones into a folder the user chooses.
@@ -17,10 +18,13 @@
 /// A row's column 0 is its check box and number, column 1 the dictionary folder's name; the folder
 /// itself (a link's target where the group holds a link) is the tag of column 1.
 ///
-/// The destination is refused when it is or lies inside a ticked dictionary, or is the folder that holds
-/// one (its own or the group listing it): replacing "the dictionary of that name" there would delete the
-/// dictionary being exported, or the copy would run into itself. Failures do not stop the export; they
-/// are told together at its end, naming the dictionaries not copied completely.
+/// The destination is refused when it is or lies inside a ticked dictionary or a folder one links to, or is
+/// the folder that holds one (its own or the group listing it): replacing "the dictionary of that name"
+/// there would delete the dictionary being exported, or the copy would run into itself. An item of a
+/// dictionary's name in the destination is deleted only when no ticked dictionary reads from it (a group
+/// named like its dictionary, scans linked into it); otherwise that dictionary is skipped. Failures and
+/// skips do not stop the export; they are told together at its end, naming the dictionaries not copied
+/// completely.
 class ExpDicDlg : public QMainWindow {
     Q_OBJECT
   public:
@@ -66,6 +70,9 @@ class ExpDicDlg : public QMainWindow {
     static QString ReplaceQuestion(const QString& dictionaryName);
     /// The refusal of a destination that is, holds or lies inside a ticked dictionary.
     static QString RefusedDestinationMessage(const QString& destination, const QString& dictionaryName);
+    /// Why an item of a dictionary's name in the destination was kept: it is, holds or lies inside readPath,
+    /// which the export copies from.
+    static QString KeptExistingReason(const QString& existing, const QString& readPath);
     /// The report of the dictionaries not copied completely, one "name: reason" line each.
     static QString FailureReport(const QStringList& failures);
 
@@ -73,8 +80,20 @@ class ExpDicDlg : public QMainWindow {
     ExpDicDlg();
     void Layout();
     void CreateControls();
+    /// Gathers what each ticked dictionary's copy reads, before anything is copied or deleted.
+    void GatherReads();
     /// The ticked dictionary whose folder the destination would harm; empty when none.
     QString HarmedDictionary(const FolderItem& destination) const;
+    /// What a ticked dictionary reads from that deleting the existing item would take away; empty when
+    /// nothing.
+    QString ReadFromWithin(const FolderItem& existing) const;
+
+    struct ExportReads {
+        QString name;
+        /// Canonical paths: the dictionary folder and every link target its copy follows.
+        QStringList reads;
+    };
+    std::vector<ExportReads> readByExport_;
 
     /// Column 1's tag is the dictionary folder; the group it was listed in is kept beside it.
     static constexpr int kFolderRole = Qt::UserRole;

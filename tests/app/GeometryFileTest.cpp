@@ -2,6 +2,7 @@
 #include "AppFixture.h"
 
 #include "platform/PlatformErrors.h"
+#include "support/UnansweredFifo.h"
 
 class GeometryFileTest : public AppFixture {
   protected:
@@ -48,6 +49,58 @@ TEST_F(GeometryFileTest, ReadingAppliesTheLinesAndTheScreenChecks) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+TEST_F(GeometryFileTest, TheWindowOpensWhereItsTopRowCanBeSeen) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QPoint expected;  // left, top
+        bool reported;
+    };
+    const Case cases[] = {
+        {"from a screen left of this one", "-2000\n200\n800\n600\n1", QPoint(0, 200), false},
+        {"below every screen: wholly on the main screen", "100\n5000\n800\n600\n1", QPoint(100, 900 - 600), false},
+        {"right of the main screen, on the second one", "1500\n100\n800\n600\n1", QPoint(1500, 100), false},
+        {"right of both screens", "3000\n100\n800\n600\n1", QPoint(600, 100), false},
+        {"partly out, its top row still shown wide enough", "-500\n100\n800\n600\n1", QPoint(-500, 100), false},
+        {"a short file", "-2000\n200\n800", QPoint(0, 200), true},
+    };
+    platform::OverrideScreens(std::vector<QRect>{QRect(0, 25, 1400, 875), QRect(1400, 0, 1000, 700)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.shown.clear();
+        WritePrefs(c.file);
+        MainWindow* window = NewWindow();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(QPoint(window->Left(), window->Top()), c.expected);
+        EXPECT_EQ(window->Width(), 800);
+        EXPECT_EQ(dialogs.shown.size(), c.reported ? 1 : 0);
+        CloseAllMainWindows();
+    }
+}
+
+TEST_F(GeometryFileTest, NumbersPastAnyScreenAreBoundedAndWrittenBackReadable) {
+    WritePrefs("2147483647\n2147483647\n2147483647\n2147483647\n1");
+    MainWindow* window = NewWindow();
+    ASSERT_TRUE(window);
+    // Larger than the screen: its top-left corner at the screen's.
+    EXPECT_EQ(QPoint(window->Left(), window->Top()), QPoint(0, 25));
+    EXPECT_LE(window->Width(), 8192);
+    EXPECT_LE(window->Height(), 8192);
+    window->close();
+    const QList<QByteArray> lines = ReadPrefs().split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    for (const QByteArray& line : lines.mid(0, 4)) {
+        bool number = false;
+        EXPECT_LE(std::abs(line.toInt(&number)), 32000) << line.toStdString();
+        EXPECT_TRUE(number) << line.toStdString();
+    }
+
+    // Read again, that file puts the window where it stood.
+    MainWindow* next = NewWindow();
+    EXPECT_EQ(QPoint(next->Left(), next->Top()), QPoint(lines[0].toInt(), lines[1].toInt()));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
 TEST_F(GeometryFileTest, WithoutAFileTheWindowKeepsItsDesignSize) {
     MainWindow* window = NewWindow();
     EXPECT_EQ(window->Width(), 700);
@@ -86,4 +139,27 @@ TEST_F(GeometryFileTest, WrittenAtCloseAndReadByTheNextWindow) {
     EXPECT_FALSE(ThisAppModule::FiveK);
     next->close();
     EXPECT_EQ(ReadPrefs(), QByteArray("130\n160\n820\n640\n0"));
+}
+
+TEST_F(GeometryFileTest, AGeometryFileThatCannotBeWrittenIsReportedWithTheReason) {
+    MainWindow* window = NewWindow();
+    const QString path = folder.MakeFolder("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs");
+    window->close();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains(path + "\" could not be written: Is a directory"))
+        << dialogs.shown[0].toStdString();
+}
+
+TEST_F(GeometryFileTest, AGeometryFileThatIsNoRegularFileIsReportedAndNeverWaitedOn) {
+    const QString path = folder.PathOf("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs");
+    testing_support::UnansweredFifo fifo(path);
+    ASSERT_TRUE(fifo.Made());
+    MainWindow* window = NewWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Width(), 700);
+    EXPECT_FALSE(fifo.Rescued()) << "the window waited on the FIFO";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(
+        dialogs.shown[0].contains(QStringLiteral("\"%1\" could not be read: it is not a regular file").arg(path)))
+        << dialogs.shown[0].toStdString();
 }

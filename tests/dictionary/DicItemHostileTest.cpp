@@ -5,10 +5,12 @@
 #include "platform/PdfPageCount.h"
 #include "platform/PlatformErrors.h"
 #include "support/SampleDictionaries.h"
+#include "support/UnansweredFifo.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -244,6 +246,47 @@ TEST_F(HostileDictionaries, AnArchiveFlagWithoutArchivesIsAnErrorNotACrash) {
     dic->DicImageIsZip = true;  // the main window writes the properties directly
     EXPECT_THROW(dic->GetPictureFi(QStringLiteral("book.png#1")), platform::NilObjectException);
     EXPECT_THROW(dic->GetPictureFi(QStringLiteral("1.png")), platform::NilObjectException);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostileDictionaries, AFifoOrADeviceWhereAFileBelongsStopsTheOpeningWithItsNameAndNeverWaits) {
+    const struct {
+        const char* what;
+        QString name;  ///< the entry made a FIFO, or a link to /dev/zero
+        bool fifo;
+        QString failure;
+    } cases[] = {
+        {"a FIFO as VelDicHeadWord", "VelDicHeadWord", true,
+         "VelDicHeadWord\" cannot be read: it is not a regular file"},
+        {"a FIFO as VelDicImage", "VelDicImage", true, "VelDicImage\" cannot be read: it is not a regular file"},
+        {"a FIFO as VelDicTOC", "VelDicTOC", true, "VelDicTOC\" cannot be read: it is not a regular file"},
+        {"a FIFO as format", "format", true, "format\" cannot be read: it is not a regular file"},
+        {"/dev/zero as VelDicPimg", "VelDicPimg", false, "VelDicPimg\" cannot be read: it is not a regular file"},
+        {"a FIFO as the PDF of a dictionary to build", "mImg/Book.pdf", true, "Book.pdf\" cannot be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        if (!c.name.startsWith(QLatin1String("mImg"))) {
+            WriteIndex({"A", "B"}, {"Book.pdf#1", "Book.pdf#2"});
+        }
+        QFile::remove(PathOf(c.name));
+        std::optional<testing_support::UnansweredFifo> fifo;
+        if (c.fifo) {
+            fifo.emplace(PathOf(c.name));
+            ASSERT_TRUE(fifo->Made());
+        } else {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), PathOf(c.name)));
+        }
+        const QString failure = FailureOf([this] { Open(); });
+        EXPECT_TRUE(failure.contains(c.failure)) << failure.toStdString();
+        if (fifo) {
+            EXPECT_FALSE(fifo->Rescued()) << "the opening waited on the FIFO";
+        }
+    }
 }
 
 }  // namespace

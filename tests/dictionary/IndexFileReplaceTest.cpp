@@ -1,6 +1,7 @@
 // Replacing several index files together: a failure at any step of the work leaves the folder exactly as it
 // was (the former files whole under their names) or, once every file is in place, wholly new with its
 // backups; never a mix, never a missing file.
+#include "dictionary/DicItem.h"
 #include "dictionary/IndexFileReplace.h"
 #include "platform/PlatformErrors.h"
 #include "support/FailingFileOperations.h"
@@ -8,6 +9,9 @@
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <map>
@@ -63,7 +67,9 @@ TEST(IndexFileReplace, AllFilesAreReplacedWithTheirBackups) {
     EXPECT_EQ(backups[1].Name(), QStringLiteral("VelDicImage_1"));
     // Every new content was on the disk before any file was touched, and every former file had its second
     // name before the first one was replaced.
-    EXPECT_EQ(ops.steps, (QStringList{"write", "write", "write", "link", "link", "rename", "rename", "rename"}));
+    // The intent to replace them was on the disk before the first second name was given, and went last.
+    EXPECT_EQ(ops.steps, (QStringList{"write", "write", "write", "write", "rename", "link", "link", "rename", "rename",
+                                      "rename", "remove"}));
 }
 
 TEST(IndexFileReplace, AFailureAtAnyStepLeavesTheFolderAsItWas) {
@@ -74,6 +80,10 @@ TEST(IndexFileReplace, AFailureAtAnyStepLeavesTheFolderAsItWas) {
     const int steps = static_cast<int>(counting.steps.size());
 
     for (int failAt = 1; failAt <= steps; ++failAt) {
+        // A removal that fails throws nothing: what it leaves behind is the next save's to clear.
+        if (counting.steps[failAt - 1] == QLatin1String("remove")) {
+            continue;
+        }
         TestFolder folder;
         LayOut(folder);
         const Snapshot before = Take(folder, QStringLiteral("dic"));
@@ -97,7 +107,7 @@ TEST(IndexFileReplace, AFileThatCannotBePutBackIsNamedWithWhereItsContentIs) {
     // says where the former page entries are, and they are there whole; the headwords are back.
     TestFolder folder;
     LayOut(folder);
-    FailingFileOperations ops({8, 9});  // the third rename, then the first rename of the putting back
+    FailingFileOperations ops({10, 13});  // the third rename, then the first rename of the putting back
     QString message;
     try {
         ReplaceIndexFiles(Changes(folder));
@@ -137,6 +147,132 @@ TEST(IndexFileReplace, HiddenSecondNamesAreGoneAfterwards) {
     ReplaceIndexFiles({{dic.ExactChild(QStringLiteral("VelDicTOC")), "new\n", false},
                        {dic.ExactChild(QStringLiteral("format")), "000", false}});
     EXPECT_EQ(Take(folder, QStringLiteral("dic")), (Snapshot{{"VelDicTOC", "new\n"}, {"format", "000"}}));
+}
+
+/// File operations that do the real work but kill the process at the chosen step (counted from 1 over every
+/// operation): a crash, after which nothing of the program's own runs.
+class KillingFileOperations final : public FileOperations {
+  public:
+    explicit KillingFileOperations(int killAt) : killAt_(killAt), real_(fileOperations()) {
+        InstallFileOperations(this);
+    }
+    ~KillingFileOperations() override { InstallFileOperations(nullptr); }
+    QString WriteTemporary(const QString& target, const QByteArray& bytes) override {
+        Step();
+        return real_.WriteTemporary(target, bytes);
+    }
+    void Link(const QString& from, const QString& to) override {
+        Step();
+        real_.Link(from, to);
+    }
+    void Rename(const QString& from, const QString& to) override {
+        Step();
+        real_.Rename(from, to);
+    }
+    bool Remove(const QString& path) override {
+        Step();
+        return real_.Remove(path);
+    }
+
+  private:
+    void Step() {
+        if (++count_ == killAt_) {
+            ::kill(::getpid(), SIGKILL);
+        }
+    }
+    int killAt_;
+    int count_ = 0;
+    FileOperations& real_;
+};
+
+/// Saves in a child process killed at the step; true when it was killed, false when it got to the end.
+bool SaveKilledAt(int killAt, const std::vector<IndexFileChange>& changes) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        KillingFileOperations ops(killAt);
+        try {
+            ReplaceIndexFiles(changes);
+        } catch (...) {
+            ::_exit(2);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+const QByteArray kOldWords = "1\n2\n\nABACUS\n";
+const QByteArray kOldEntries = "L.pdf#1\nL.pdf#2\nL.pdf#1\nL.pdf#2\n";
+
+/// Opens the dictionary as the program does and expects the former pair or the new one, never a mix.
+void ExpectOldOrNewPair(const TestFolder& folder) {
+    const DicItem opened(FolderItem(folder.PathOf(QStringLiteral("dic"))), true, 0);
+    const QByteArray words = IndexFileBytes(opened.HeadWords);
+    const QByteArray entries = IndexFileBytes(opened.DicImage);
+    const bool old = words == kOldWords && entries == kOldEntries;
+    const bool saved = words == kAfter.at("VelDicHeadWord") && entries == kAfter.at("VelDicImage");
+    EXPECT_TRUE(old || saved) << words.toStdString() << "beside\n" << entries.toStdString();
+    if (saved) {
+        // A finished save keeps its backups.
+        EXPECT_EQ(folder.ReadFile(QStringLiteral("dic/VelDicHeadWord_2")), kOldWords);
+        EXPECT_EQ(folder.ReadFile(QStringLiteral("dic/VelDicImage_1")), kOldEntries);
+    }
+}
+
+/// Saves again and expects the new pair and nothing hidden left in the folder.
+void ExpectACleanNextSave(const TestFolder& folder) {
+    ReplaceIndexFiles(Changes(folder));
+    const Snapshot after = Take(folder, QStringLiteral("dic"));
+    for (const auto& [name, bytes] : after) {
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+    }
+    EXPECT_EQ(after.at(QStringLiteral("VelDicHeadWord")), kAfter.at("VelDicHeadWord"));
+    EXPECT_EQ(after.at(QStringLiteral("VelDicImage")), kAfter.at("VelDicImage"));
+}
+
+TEST(IndexFileReplace, AKillAtAnyStepOfASaveLeavesTheOldPairOrTheNewOneToWhoeverOpensTheFolder) {
+    int killAt = 1;
+    for (; killAt < 100; ++killAt) {
+        TestFolder folder;
+        LayOut(folder);
+        if (!SaveKilledAt(killAt, Changes(folder))) {
+            break;
+        }
+        SCOPED_TRACE(QStringLiteral("killed at step %1").arg(killAt).toStdString());
+        ExpectOldOrNewPair(folder);
+        ExpectACleanNextSave(folder);
+    }
+    EXPECT_GT(killAt, 8) << "the save was killed at too few steps to mean anything";
+}
+
+TEST(IndexFileReplace, AKillWhileAFailedSaveIsUndoneStillLeavesOnePair) {
+    // The third rename fails, and the process dies at each step of the undoing that follows.
+    int killAt = 11;
+    for (; killAt < 40; ++killAt) {
+        TestFolder folder;
+        LayOut(folder);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            FailingFileOperations failing({10});
+            KillingFileOperations killing(killAt);
+            try {
+                ReplaceIndexFiles(Changes(folder));
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFSIGNALED(status)) {
+            break;
+        }
+        SCOPED_TRACE(QStringLiteral("killed at step %1").arg(killAt).toStdString());
+        ExpectOldOrNewPair(folder);
+        ExpectACleanNextSave(folder);
+    }
+    EXPECT_GT(killAt, 13);
 }
 
 }  // namespace

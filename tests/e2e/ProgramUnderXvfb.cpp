@@ -73,7 +73,7 @@ XvfbDisplay::~XvfbDisplay() {
     }
 }
 
-bool XvfbDisplay::Start() {
+bool XvfbDisplay::Start(QSize size) {
     // Display numbers apart from those of other test programs running at the same time.
     const int first = 100 + static_cast<int>(getpid() % 400);
     for (int n = first; n < first + 50; ++n) {
@@ -85,7 +85,7 @@ bool XvfbDisplay::Start() {
         server->setProcessChannelMode(QProcess::MergedChannels);
         server->start(QStringLiteral("Xvfb"),
                       {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("%1x%2x24").arg(kWidth).arg(kHeight), QStringLiteral("-dpi"),
+                       QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), QStringLiteral("-dpi"),
                        QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!server->waitForStarted(5000)) {
             return false;
@@ -119,7 +119,7 @@ ProgramUnderXvfb::~ProgramUnderXvfb() {
 }
 
 bool ProgramUnderXvfb::Start() {
-    if (!display_.Start()) {
+    if (!display_.Start(screenSize_)) {
         log_ += QStringLiteral("No X server could be started.\n");
         return false;
     }
@@ -228,6 +228,25 @@ void ProgramUnderXvfb::Drag(const QPoint& from, const QPoint& to) {
              QStringLiteral("mousedown"), QStringLiteral("1"), QStringLiteral("mousemove"), QString::number(middle.x()),
              QString::number(middle.y()), QStringLiteral("mousemove"), QString::number(to.x()), QString::number(to.y()),
              QStringLiteral("mouseup"), QStringLiteral("1")});
+    Pause(300);
+}
+
+void ProgramUnderXvfb::DragInSteps(const QPoint& from, const QPoint& to) {
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                          QStringLiteral("mousedown"), QStringLiteral("1")};
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+        const QPoint at = from + (to - from) * i / kSteps;
+        arguments << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
+                  << QString::number(at.x()) << QString::number(at.y());
+    }
+    // A last wiggle on the target, so the list sees where the row would go before the release.
+    arguments << QStringLiteral("sleep") << QStringLiteral("0.2") << QStringLiteral("mousemove")
+              << QString::number(to.x() + 1) << QString::number(to.y()) << QStringLiteral("sleep")
+              << QStringLiteral("0.2") << QStringLiteral("mousemove") << QString::number(to.x())
+              << QString::number(to.y()) << QStringLiteral("sleep") << QStringLiteral("0.2")
+              << QStringLiteral("mouseup") << QStringLiteral("1");
+    RunTool(QStringLiteral("xdotool"), arguments);
     Pause(300);
 }
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -37,9 +38,9 @@ class XvfbDisplay {
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
 
-    /// Starts the server (1280 x 1024, 24 bits, 96 dots per inch, so that one window pixel is one screen
-    /// pixel); false when none could be started.
-    bool Start();
+    /// Starts the server (1280 x 1024 unless told otherwise, 24 bits, 96 dots per inch, so that one window
+    /// pixel is one screen pixel); false when none could be started.
+    bool Start(QSize size = QSize(kWidth, kHeight));
     /// ":N".
     QString Name() const { return name_; }
     static constexpr int kWidth = 1280;
@@ -88,6 +89,11 @@ class ProgramUnderXvfb {
     void Key(const QString& keys);
     /// The pixels of a screen rectangle as the X server shows them.
     QImage Grab(const QRect& area);
+    /// Presses the left button at one point and moves to the other in small steps, pausing on the way as a
+    /// hand does, then releases it there: a drag that a list's drag and drop follows.
+    void DragInSteps(const QPoint& from, const QPoint& to);
+    /// The size of the screen the program gets (1280 x 1024 by default); call before Start.
+    void SetScreenSize(const QSize& size) { screenSize_ = size; }
     /// Gives the program one more environment variable; call before Start.
     void AddEnvironment(const QString& name, const QString& value) { extraEnvironment_.insert(name, value); }
     /// The text on the clipboard, as a user would paste it (xclip); empty when there is none.
@@ -102,6 +108,7 @@ class ProgramUnderXvfb {
     QString statePath_;
     QString log_;
     QProcessEnvironment extraEnvironment_;
+    QSize screenSize_{XvfbDisplay::kWidth, XvfbDisplay::kHeight};
 };
 
 /// Reads an X window dump (the format xwd writes) of a 24- or 32-bit true-colour screen; a null image for

@@ -23,7 +23,7 @@ class WordLookupRoadTest : public ::testing::Test {
         if (!missing.isEmpty()) {
             GTEST_SKIP() << "missing: " << missing.join(' ').toStdString();
         }
-        server = std::make_unique<testing_support::DictdServer>(entries);
+        server = MakeServer();
         if (!server->Running()) {
             GTEST_SKIP() << server->Error().toStdString();
         }
@@ -33,8 +33,11 @@ class WordLookupRoadTest : public ::testing::Test {
         ASSERT_TRUE(program->Start()) << program->Output().toStdString();
     }
 
-    /// What the definition area shows, copied as the user copies it: click in, select all, copy.
+    /// What the definition area shows once the lookup has been answered, copied as the user copies it:
+    /// click in, select all, copy.
     QString DefinitionShown() {
+        EXPECT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["lookupUnderWay"] == false; }))
+            << program->Output().toStdString();
         program->ClickControl("TA");
         program->Key("ctrl+a");
         program->Key("ctrl+c");
@@ -45,6 +48,10 @@ class WordLookupRoadTest : public ::testing::Test {
         program->ClickControl("TF");
         program->Key("ctrl+a");
         program->Type(word);
+    }
+
+    virtual std::unique_ptr<testing_support::DictdServer> MakeServer() {
+        return std::make_unique<testing_support::DictdServer>(entries);
     }
 
     testing_support::TestFolder folder;
@@ -210,5 +217,49 @@ TEST_F(SampleGroupRoadTest, TheErrataButtonShowsThePagesErratum) {
     const QString shown = program->ClipboardText();
     EXPECT_TRUE(shown.contains("Corrigenda")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Page 3: read AEDES.")) << shown.toStdString();
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+}
+
+namespace {
+
+/// The lookup window against the English dictionary that Debian's dict-gcide installs.
+class GcideLookupRoadTest : public WordLookupRoadTest {
+  protected:
+    std::unique_ptr<testing_support::DictdServer> MakeServer() override {
+        return testing_support::DictdServer::InstalledGcide();
+    }
+};
+
+}  // namespace
+
+TEST_F(GcideLookupRoadTest, AccentedAndQuotedWordsShowTheirPlainHeadwordsEntries) {
+    program->ClickControl("SearchTF");
+    program->Key("ctrl+d");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["frontWindow"] == "Dictionary" && s["frontControls"].toObject().contains("TF");
+    })) << program->Output().toStdString();
+    struct Case {
+        const char* typed;
+        const char* headword;
+    };
+    // gcide's headwords are plain ASCII: "naïve" used to show "Na", "café" "Ca" (calcium), "æther" nothing.
+    for (const Case& c :
+         {Case{"naïve", "naive"}, Case{"café", "Caf'e"}, Case{"æther", "AEther"}, Case{"\"naïve\"", "naive"}}) {
+        SCOPED_TRACE(c.typed);
+        // xdotool types a letter beyond the keyboard's by lending it a spare key for a moment, which
+        // sometimes loses it: the field is read back, and typed again when a letter went missing.
+        QString inField;
+        for (int attempt = 0; attempt < 3 && inField != QString::fromUtf8(c.typed); ++attempt) {
+            TypeWord(QString::fromUtf8(c.typed));
+            program->ClickControl("TF");
+            program->Key("ctrl+a");
+            program->Key("ctrl+c");
+            inField = program->ClipboardText();
+        }
+        ASSERT_EQ(inField, QString::fromUtf8(c.typed)) << "the keys did not type the word";
+        program->Key("Return");
+        const QString shown = DefinitionShown();
+        EXPECT_TRUE(shown.startsWith(QLatin1String(c.headword) + QLatin1Char(' '))) << shown.left(300).toStdString();
+    }
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
 }

@@ -238,3 +238,37 @@ TEST_F(EditSaveTest, ClosingAndQuittingAskToo) {
     EXPECT_TRUE(window->close());
     EXPECT_EQ(Read("VelDicHeadWord"), QByteArray("1\n2\nZZ\nB1\n"));
 }
+
+TEST_F(EditSaveTest, YesWhoseSaveThenFailsKeepsTheWindowInEditionModeAndOpen) {
+    WriteEdited(2, {}, {});
+    MainWindow* window = OpenForEdition();
+    window->EditTF(0)->setText("zz");
+    const auto before = Files();
+    dialogs.shown.clear();
+    {
+        FailingFileOperations ops({1});
+        dialogs.answers.push_back(platform::Answer::Yes);
+        window->ModeConfiguration(0);
+    }
+    EXPECT_EQ(window->CurrentMode, 1);
+    EXPECT_FALSE(window->EditTabPanel->isHidden());
+    EXPECT_EQ(window->LB(0)->ListCount(), 2);
+    {
+        FailingFileOperations ops({1});
+        dialogs.answers.push_back(platform::Answer::Yes);
+        EXPECT_FALSE(window->close());
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(ThisAppModule::MainWindows[window->MyMainWinIDNum], window);
+    EXPECT_TRUE(window->EditWordsUnsaved);
+    EXPECT_EQ(Files(), before);
+    // Each time: the question, then the failed save.
+    ASSERT_EQ(dialogs.shown.size(), 4);
+    EXPECT_TRUE(dialogs.shown[1].startsWith("The headwords and page numbers of \"D\" were not saved."));
+
+    // Once the disk works again, Yes saves and leaves.
+    dialogs.answers.push_back(platform::Answer::Yes);
+    window->ModeConfiguration(0);
+    EXPECT_EQ(window->CurrentMode, 0);
+    EXPECT_EQ(Read("VelDicHeadWord"), QByteArray("1\n2\nZZ\nB1\n"));
+}

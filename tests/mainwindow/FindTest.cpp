@@ -5,6 +5,10 @@
 #include "display/MyPDFView.h"
 #include "platform/pdf/PdfDocument.h"
 
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
 class FindTest : public MainWindowFixture {
   protected:
     /// A window showing page 1 of a PDF whose pages read "Le Chevalier", "rien ici", "un Chevalier".
@@ -15,6 +19,34 @@ class FindTest : public MainWindowFixture {
         MainWindow* window = NewWindow();
         ChooseGroup(window, "A");
         TypeAndReturn(window, "a");
+        return window;
+    }
+
+    /// The same pages, each with the word "Folio" in its bottom-left corner, where a page number or a
+    /// printer's mark stands in a scanned book.
+    MainWindow* FolioWindow() {
+        WriteIndexedDictionary("A", "D", {"A", "B", "C"}, {"book.pdf#1", "book.pdf#2", "book.pdf#3"}, {"book.pdf"});
+        QPdfWriter writer(GroupPath("A") + "/D/mImg/book.pdf");
+        writer.setPageSize(QPageSize(QPageSize::A5));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        QPainter painter;
+        EXPECT_TRUE(painter.begin(&writer));
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+        const QStringList pages = {"Le Chevalier", "rien ici", "un Chevalier"};
+        for (int i = 0; i < pages.size(); ++i) {
+            if (i > 0) {
+                writer.newPage();
+            }
+            painter.drawText(40, 60, pages[i]);
+            painter.drawText(0, writer.height() - 4, QStringLiteral("Folio"));
+        }
+        EXPECT_TRUE(painter.end());
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "A");
+        TypeAndReturn(window, "a");
+        const platform::PdfPage first = window->PDFdoc->pageAtIndex(0);
+        EXPECT_EQ(first.selectionForWordAtPoint(1, 1).stringValue(), "Folio");
         return window;
     }
 
@@ -45,6 +77,32 @@ TEST_F(FindTest, ReturnStepsThroughTheHitsAndWrapsAfterOneEmptyFind) {
     window->PDFPage(6);  // nothing lies at the bottom-left corner of page 1: from the document's start
     Find(window, "chevalier");
     EXPECT_EQ(SelectedPage(window), 0);
+}
+
+TEST_F(FindTest, WithNothingSelectedTheFindStartsAtTheTopOfThePageShown) {
+    MainWindow* window = FolioWindow();
+    // Nothing selected on the last page: its own hit comes first.
+    window->PDFPage(7);
+    Find(window, "chevalier");
+    EXPECT_EQ(SelectedPage(window), 2);
+    // Nothing selected on the middle page: the next hit after it.
+    window->PDFPage(6);
+    window->PDFPage(1);
+    window->PDFView->clearSelection();
+    Find(window, "chevalier");
+    EXPECT_EQ(SelectedPage(window), 2);
+
+    window->PDFPage(6);
+    window->PDFView->clearSelection();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        Find(window, "chevalier");
+        EXPECT_EQ(SelectedPage(window), 0);
+        Find(window, "chevalier");
+        EXPECT_EQ(SelectedPage(window), 2);
+        Find(window, "chevalier");  // no more: the selection is cleared, and the next Return wraps round
+        EXPECT_EQ(SelectedPage(window), -1);
+    }
 }
 
 TEST_F(FindTest, LiteralCountsLetterCase) {

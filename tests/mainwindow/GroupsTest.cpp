@@ -5,6 +5,10 @@
 #include "app/MenuItem.h"
 
 #include <QDir>
+#include <functional>
+#include <optional>
+
+#include "support/UnansweredFifo.h"
 
 class GroupsTest : public MainWindowFixture {};
 
@@ -91,7 +95,12 @@ TEST_F(GroupsTest, PreferenceFileAfterChoosingAndLeavingTheGroup) {
          {"X"},
          false,
          "X\t1\t0"},
-        {"two identical lines give two rows", {"X"}, "X\t0\t0\nX\t0\t0", {"X", "X"}, false, "X\t1\t0\nX\t0\t0"},
+        {"a dictionary named again is listed once, by its first line",
+         {"X", "Y"},
+         "X\t0\t1\nY\t0\t0\nX\t0\t0\nx\t1\t1\nY\t1\t1",
+         {"X", "Y"},
+         false,
+         "X\t1\t1\nY\t0\t0"},
         {"CR LF lines with a final line end",
          {"X", "Y"},
          "X\t1\t0\r\nY\t0\t0\r\n",
@@ -237,4 +246,111 @@ TEST_F(GroupsTest, ADictionaryLinkedIntoAGroupKeepsItsNameAndFlags) {
     EXPECT_EQ(Rows(window->DicPU), QStringList({"Latin"}));
     EXPECT_EQ(window->DictionaryGroupPref, QStringList({"Latin\t1\t1"}));
     EXPECT_EQ(window->PDFPageSizeSelection->SelectedSegment(), 1);
+}
+
+TEST_F(GroupsTest, AListedFolderKeepsItsRowWhenItIsNoLongerADictionaryOrIsHidden) {
+    WriteDictionary("A", "Y");
+    WriteDictionary("A", "X");
+    WriteDictionary("A", ".Hidden");
+    WriteDictionary("B", "Other");
+    QDir(GroupPath("A") + "/X/mImg").removeRecursively();
+    WritePref("A", "Y\t1\t0\nX\t1\t1\n.Hidden\t0\t1");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Y", "X", ".Hidden"}));
+    ChooseGroup(window, "B");
+    EXPECT_EQ(ReadPref("A"), "Y\t1\t0\nX\t1\t1\n.Hidden\t0\t1");
+    // Unlisted, neither would be offered.
+    QFile::remove(folder.PathOf(PrefPath("A")));
+    ChooseGroup(window, "A");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Y"}));
+}
+
+TEST_F(GroupsTest, AGroupThatCannotBeSavedStaysShownAndNamedWithTheReason) {
+    WriteDictionary("1 Latin", "Lexicon");
+    WriteDictionary("2 Greek", "Lexikon");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "1 Latin");
+    window->PDFPageSizeSelection->Click(1);
+    // Something the new file cannot replace stands at the group file's name.
+    folder.MakeFolder(PrefPath("1 Latin"));
+    window->SearchTF->setText("ager");
+
+    ChooseGroup(window, "2 Greek");
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(
+        dialogs.shown[0].contains(folder.PathOf(PrefPath("1 Latin")) + "\" could not be written: Is a directory"))
+        << dialogs.shown[0].toStdString();
+    EXPECT_EQ(window->DicGrPU->SelectedRowValue(), "1 Latin");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Lexicon"}));
+    ASSERT_TRUE(window->CurrentDicItem());
+    EXPECT_EQ(window->CurrentDicItem()->PDFdisplaysize, 1);
+    EXPECT_EQ(window->DictionaryGroupPref, QStringList({"Lexicon\t1\t1"}));
+    EXPECT_TRUE(window->SearchTF->text().isEmpty());
+    EXPECT_TRUE(window->WindowDicGroupWindow(1)->Text() == "1 Latin");
+
+    // Once the file can be written, the choice goes through.
+    QDir(folder.PathOf(PrefPath("1 Latin"))).removeRecursively();
+    ChooseGroup(window, "2 Greek");
+    EXPECT_EQ(window->DicGrPU->SelectedRowValue(), "2 Greek");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Lexikon"}));
+    EXPECT_EQ(ReadPref("1 Latin"), "Lexicon\t1\t1");
+    EXPECT_EQ(dialogs.shown.size(), 1);
+}
+
+TEST_F(GroupsTest, AGroupFileThatIsNoGroupFileIsReportedByNameAndNeverWaitedOn) {
+    WriteDictionary("Latin", "Lexicon");
+    folder.MakeFolder(QFileInfo(folder.PathOf(PrefPath("Latin"))).path());
+    const QString path = folder.PathOf(PrefPath("Latin"));
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* says;
+    } cases[] = {
+        {"a FIFO", [] {}, "it is not a regular file"},
+        {"a link to /dev/zero", [&] { ASSERT_TRUE(QFile::link("/dev/zero", path)); }, "it is not a regular file"},
+        {"a 100 MB file",
+         [&] { ASSERT_TRUE(QFile::resize(folder.WriteFile(PrefPath("Latin"), "Lexicon\t1\t0\n"), 100 << 20)); },
+         "it is larger than 4 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        std::optional<testing_support::UnansweredFifo> fifo;
+        if (QLatin1String(c.what) == QLatin1String("a FIFO")) {
+            fifo.emplace(path);
+        }
+        c.make();
+        dialogs.shown.clear();
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "Latin");
+        EXPECT_EQ(window->DicPU->ListCount(), 0);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].contains(
+            QStringLiteral("The dictionary-group file \"%1\" could not be read: %2").arg(path, QLatin1String(c.says))))
+            << dialogs.shown[0].toStdString();
+        if (fifo) {
+            EXPECT_FALSE(fifo->Rescued()) << "the window waited on the FIFO";
+        }
+        window->close();
+        fifo.reset();
+    }
+}
+
+TEST_F(GroupsTest, AGroupFileRepeatingItsLinesListsEachDictionaryOnce) {
+    WriteDictionary("Latin", "Atlas");
+    WriteDictionary("Latin", "Lexicon");
+    // Nearly 4 MB of lines, most naming the same few dictionaries (or none).
+    QByteArray bytes = "Lexicon\t0\t1\n";
+    const QByteArray repeated = "Atlas\t1\t1\nLexicon\t1\t0\nGone\t0\t0\nlexicon\t0\t0\n";
+    while (bytes.size() + repeated.size() < (4 << 20) - 100) {
+        bytes += repeated;
+    }
+    WritePref("Latin", bytes);
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "Latin");
+    EXPECT_EQ(Rows(window->DicPU), QStringList({"Lexicon", "Atlas"}));
+    // The first dictionary is open, so its line says so.
+    EXPECT_EQ(window->DictionaryGroupPref, QStringList({"Lexicon\t1\t1", "Atlas\t1\t1"}));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }

@@ -225,3 +225,27 @@ TEST_F(LookupTest, GreekPreviewFollowsTheTypedTextOnlyInGreekDictionaries) {
     QTest::keyClicks(window->SearchTF, "abeo");
     EXPECT_EQ(window->informationST->text(), "");
 }
+
+TEST_F(LookupTest, InAGreekDictionaryWithAPageFormatTheGreekRuleWins) {
+    WriteDictionary("A", "X");
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    DicItem& item = *window->DicItems[0];
+    item.language = QStringLiteral("Greek");
+    item.PageNumFormat = QStringLiteral("0000");
+    for (const QString& typed : {QStringLiteral("12"), QStringLiteral("12tha")}) {
+        SCOPED_TRACE(typed.toStdString());
+        window->SearchTF->setText(typed);
+        window->Search();
+        EXPECT_EQ(item.SearchWord,
+                  StringModule::mStrMod_GreekUppercase(StringModule::mStrMod_ConvertGreek_LtToGr(typed)));
+        EXPECT_FALSE(item.SearchWord.startsWith("00"));
+        EXPECT_EQ(window->SearchTF->text(), typed);
+    }
+    // The same text in a dictionary of no language is a page reference.
+    item.language.clear();
+    window->SearchTF->setText("12");
+    window->Search();
+    EXPECT_EQ(item.SearchWord, "0012");
+    EXPECT_TRUE(window->SearchTF->text().isEmpty());
+}

@@ -2,6 +2,7 @@
 // sizes, the group rebuilt on the way back, and the headword window.
 #include "MainWindowFixture.h"
 
+#include "app/ErrorReport.h"
 #include "display/HeadWordWin.h"
 #include "display/NewSmartCanvas.h"
 
@@ -98,7 +99,7 @@ TEST_F(ModeSwitchTest, BackToBrowseModeOpensTheGroupsFirstDictionaryAndLooksTheW
     ChooseDictionary(window, "Z");
     window->SearchTF->setText("c");
     window->ModeConfiguration(1);
-    // Changed in this window and not saved: the file's lines come back.
+    // Changed in this window since the group was chosen: saved before the lines are read back.
     window->DictionaryGroupPref[1] = "Y\t1\t1";
     window->ModeConfiguration(0);
     EXPECT_EQ(window->DicPU->ListIndex(), 0);
@@ -106,7 +107,55 @@ TEST_F(ModeSwitchTest, BackToBrowseModeOpensTheGroupsFirstDictionaryAndLooksTheW
     ASSERT_TRUE(window->DicItems[0]);
     EXPECT_FALSE(window->DicItems[2]);
     EXPECT_EQ(window->DicItems[0]->PdfPageNum, 3);
-    EXPECT_EQ(window->DictionaryGroupPref[1].section('\t', 2, 2), "0");
+    EXPECT_EQ(window->DictionaryGroupPref[1].section('\t', 2, 2), "1");
+}
+
+TEST_F(ModeSwitchTest, APageWidthChosenBeforeEditionModeIsKeptAfterIt) {
+    MainWindow* window = BrowsingWindow();
+    window->PDFPageSizeSelection->Click(1);
+    window->ModeConfiguration(1);
+    window->ModeConfiguration(0);
+    ASSERT_TRUE(window->DicItems[0]);
+    EXPECT_EQ(window->DicItems[0]->PDFdisplaysize, 1);
+    EXPECT_EQ(window->PDFPageSizeSelection->SelectedSegment(), 1);
+    window->close();
+    EXPECT_EQ(ReadPref("A"), "X\t1\t1\nY\t0\t0\nZ\t0\t0");
+}
+
+TEST_F(ModeSwitchTest, AGroupFileThatCannotBeWrittenKeepsTheWindowInEditionMode) {
+    MainWindow* window = BrowsingWindow();
+    window->PDFPageSizeSelection->Click(1);
+    window->ModeConfiguration(1);
+    folder.MakeFolder(PrefPath("A"));
+    dialogs.shown.clear();
+    // As the menu command runs it.
+    ErrorReport::Guard([window] { window->_FileBrowsemode_Action(); });
+    EXPECT_EQ(window->CurrentMode, 1);
+    EXPECT_FALSE(window->EditTabPanel->isHidden());
+    EXPECT_TRUE(window->BrowsePL->isHidden());
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains("A.text\" could not be written: Is a directory"))
+        << dialogs.shown[0].toStdString();
+    QDir(folder.PathOf(PrefPath("A"))).removeRecursively();
+    window->ModeConfiguration(0);
+    EXPECT_EQ(window->CurrentMode, 0);
+    EXPECT_EQ(window->DicItems[0]->PDFdisplaysize, 1);
+}
+
+TEST_F(ModeSwitchTest, TheSwitchFollowsTheWindowsSize) {
+    MainWindow* window = BrowsingWindow();
+    ASSERT_TRUE(ResizeContent(window, 900, 650));
+    ASSERT_EQ(window->viewer->geometry(), QRect(0, 60, 900, 590));
+    window->ModeConfiguration(1);
+    EXPECT_EQ(window->viewer->geometry(), QRect(400, 60, 500, 590));
+    EXPECT_EQ(window->EditTabPanel->geometry().left(), 5);
+    EXPECT_EQ(HeadWordWin::Existing()->geometry().left(), window->Left() + 410);
+    window->ModeConfiguration(0);
+    EXPECT_EQ(window->viewer->geometry(), QRect(0, 60, 900, 590));
+    EXPECT_EQ(window->EditTabPanel->geometry(), QRect(-405, 7, 373, 60 + 590 - 20));
+    // Grown afterwards, the viewer follows the window on every side.
+    ASSERT_TRUE(ResizeContent(window, 1000, 700));
+    EXPECT_EQ(window->viewer->geometry(), QRect(0, 60, 1000, 640));
 }
 
 TEST_F(ModeSwitchTest, NothingChangesWithoutAGroupOrADictionaryRow) {

@@ -161,6 +161,7 @@ TEST_F(OutsideLinksTest, TheSelectedTextIsLookedUpInTheLookupWindow) {
     EXPECT_EQ(lookup->TF->text(), "Chevalier");
     EXPECT_EQ(lookup->TF->cursorPosition(), 9);
     EXPECT_EQ(definitions.asked.value(0), "Chevalier");
+    EXPECT_TRUE(WaitForLookup(lookup));
     EXPECT_EQ(lookup->TA->toPlainText(), "a knight");
 
     // "switch LatinWord" turns the lookup window's box over, opening the window when it is closed.

@@ -34,6 +34,25 @@ TEST_F(ShowPageTest, PdfFilesAreTheSameOnlyWhenTheirResolvedPathsAre) {
     EXPECT_FALSE(MainWindow::SameFile("", ""));
 }
 
+TEST_F(ShowPageTest, TheCanvasBoxDoesNothingWithoutASelectedDictionaryRow) {
+    MainWindow* window = NewWindow();
+    window->CanvasModeCB->setChecked(true);
+    EXPECT_EQ(window->ViewerIndex, 0);
+
+    WriteDictionary("A", "X");
+    window->CanvasModeCB->setChecked(false);
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "a");
+    ASSERT_EQ(window->ViewerIndex, 0);
+    {
+        QSignalBlocker quiet(window->DicPU);
+        window->DicPU->SetListIndex(-1);
+    }
+    window->CanvasModeCB->setChecked(true);
+    EXPECT_EQ(window->ViewerIndex, 0);
+    EXPECT_EQ(window->DicItems[0]->ViewerMode, 0);
+}
+
 TEST_F(ShowPageTest, PagesThatCannotBeShownAreToldOnceAndShowNothingNew) {
     WriteIndexedDictionary("A", "D", {"A", "B", "C", "D"}, {"good.pdf#1", "broken.pdf#1", "good.pdf#9", "gone.pdf#1"},
                            {"good.pdf"});

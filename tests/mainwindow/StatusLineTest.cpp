@@ -163,23 +163,31 @@ TEST_F(StatusLineTest, AnEmptiedPageAreaIsNotDescribed) {
     EXPECT_FALSE(window->ErrataBV->isEnabled());
 }
 
-TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoom) {
+TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoomAndAlwaysOnAScreen) {
     struct Case {
-        int screenWidth;
+        const char* what;
+        std::vector<QRect> screens;
         int windowLeft;
         int windowWidth;
         int left;
     };
+    const QRect main900(0, 0, 900, 1000);
+    const QRect main1600(0, 0, 1600, 1000);
+    const QRect second(1600, 0, 1600, 1000);
     const Case cases[] = {
-        {900, 0, 700, 300},       // room 200: near the screen's right edge
-        {1200, 100, 700, 820},    // room exactly 500: beside it
-        {1199, 100, 700, 599},    // room 499
-        {2000, 1500, 700, 2220},  // beside it even beyond the screen's edge
+        {"room 200: near the screen's right edge", {main900}, 0, 700, 300},
+        {"room exactly 500: beside it, then 20 left to stand on the screen", {QRect(0, 0, 1200, 1000)}, 0, 700, 700},
+        {"room 499", {QRect(0, 0, 1199, 1000)}, 100, 700, 599},
+        {"room 520: beside it, on the screen", {QRect(0, 0, 1220, 1000)}, 0, 700, 720},
+        {"beside it would pass the screen's edge: moved left onto it", {main1600}, 900, 700, 1100},
+        {"moved left as far as the screen's edge only", {QRect(0, 0, 2000, 1000)}, 1500, 700, 1500},
+        {"beside it on the second screen", {main1600, second}, 1700, 700, 2420},
+        {"moved left onto the second screen, where the window stands", {main1600, second}, 2400, 700, 2700},
     };
     MainWindow* window = LatinWindow();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.screenWidth);
-        platform::OverrideScreens(std::vector<QRect>{QRect(0, 0, c.screenWidth, 1000)});
+        SCOPED_TRACE(c.what);
+        platform::OverrideScreens(c.screens);
         window->SetLeft(c.windowLeft);
         window->SetWidth(c.windowWidth);
         ASSERT_TRUE(WaitUntil([&] { return window->Width() == c.windowWidth; }));

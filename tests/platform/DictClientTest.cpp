@@ -2,10 +2,14 @@
 // badly, slowly or too much.
 #include "platform/DictClient.h"
 #include "platform/FakeDictServer.h"
+#include "support/DefinitionAnswer.h"
 #include "support/DictdServer.h"
 
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
+#include <mutex>
 
 using platform::Definition;
 using platform::DictClient;
@@ -15,8 +19,17 @@ using testing_support::FakeDictServer;
 
 namespace {
 
-Definition Lookup(platform::DefinitionSession& session, const QString& word) {
-    return session.TextDefinition(word, 0, static_cast<int>(word.size()));
+using testing_support::AnswerOf;
+
+/// Lets the event loop run until the condition holds (at most the time given).
+bool ProcessEventsUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
 }
 
 TEST(DictCommand, QuotesTheWordAndKeepsToTheProtocolsLength) {
@@ -79,6 +92,8 @@ class RealDictd : public ::testing::Test {
             {"bank", "A house for money."},
             {QString::fromUtf8("café"), QString::fromUtf8("A place for coffee — and talk.")},
             {"a \"quoted\" word", "Said with quotes."},
+            {"naive", "Simple, artless."},
+            {"aether", "The upper air."},
         });
     }
     static void TearDownTestSuite() {
@@ -98,39 +113,52 @@ TEST_F(RealDictd, AnswersDefinitionsAndNoMatchOnOneConnection) {
     DictClient client(QStringLiteral("127.0.0.1"), server->Port());
     auto session = client.OpenSession();
 
-    const Definition map = Lookup(*session, "map");
+    const Definition map = AnswerOf(*session, "map");
     ASSERT_TRUE(map.found()) << map.text.toStdString();
     EXPECT_TRUE(map.text.contains("A drawing of land.")) << map.text.toStdString();
 
-    const Definition none = Lookup(*session, "mapp");
+    const Definition none = AnswerOf(*session, "mapp");
     EXPECT_EQ(none.outcome, Definition::Outcome::NoMatch);
     EXPECT_TRUE(none.text.isEmpty());
 
     // Every definition of the word, one after the other.
-    const Definition bank = Lookup(*session, "bank");
+    const Definition bank = AnswerOf(*session, "bank");
     ASSERT_TRUE(bank.found());
     EXPECT_TRUE(bank.text.contains("The side of a river.")) << bank.text.toStdString();
     EXPECT_TRUE(bank.text.contains("A house for money.")) << bank.text.toStdString();
     EXPECT_TRUE(bank.text.contains("\n\n"));
 
-    const Definition cafe = Lookup(*session, QString::fromUtf8("café"));
+    const Definition cafe = AnswerOf(*session, QString::fromUtf8("café"));
     ASSERT_TRUE(cafe.found());
     EXPECT_TRUE(cafe.text.contains(QString::fromUtf8("coffee — and talk"))) << cafe.text.toStdString();
 
     // A selection with double quotes and blanks is asked as it stands, not refused as bad syntax.
-    const Definition quoted = Lookup(*session, "a \"quoted\" word");
+    const Definition quoted = AnswerOf(*session, "a \"quoted\" word");
     ASSERT_TRUE(quoted.found()) << quoted.text.toStdString();
     EXPECT_TRUE(quoted.text.contains("Said with quotes.")) << quoted.text.toStdString();
-    EXPECT_EQ(Lookup(*session, "no \"such\" word").outcome, Definition::Outcome::NoMatch);
+    EXPECT_EQ(AnswerOf(*session, "no \"such\" word").outcome, Definition::Outcome::NoMatch);
+}
+
+TEST_F(RealDictd, FindsAWordWithAccentsOrLigaturesUnderItsPlainLetters) {
+    DictClient client(QStringLiteral("127.0.0.1"), server->Port());
+    auto session = client.OpenSession();
+    for (const char* word : {"naïve", "NAÏVE", "æther", "Æther"}) {
+        const Definition d = AnswerOf(*session, QString::fromUtf8(word));
+        ASSERT_TRUE(d.found()) << word << ": " << d.text.toStdString();
+        EXPECT_TRUE(d.text.contains("Simple, artless.") || d.text.contains("The upper air.")) << d.text.toStdString();
+    }
+    // An entry written with its accent is still found as written.
+    EXPECT_TRUE(AnswerOf(*session, QString::fromUtf8("café")).text.contains("coffee"));
+    EXPECT_EQ(AnswerOf(*session, QString::fromUtf8("naïf")).outcome, Definition::Outcome::NoMatch);
 }
 
 TEST_F(RealDictd, LooksUpThePartOfTheTextGiven) {
     DictClient client(QStringLiteral("127.0.0.1"), server->Port());
     auto session = client.OpenSession();
-    EXPECT_TRUE(session->TextDefinition("the map here", 4, 3).found());
-    EXPECT_TRUE(session->TextDefinition("the map here", 3, 5).found());
-    EXPECT_FALSE(session->TextDefinition("the map here", 4, 5).found());
-    EXPECT_EQ(session->TextDefinition("map", 0, 0).outcome, Definition::Outcome::NoMatch);
+    EXPECT_TRUE(AnswerOf(*session, "the map here", 4, 3).found());
+    EXPECT_TRUE(AnswerOf(*session, "the map here", 3, 5).found());
+    EXPECT_FALSE(AnswerOf(*session, "the map here", 4, 5).found());
+    EXPECT_EQ(AnswerOf(*session, "map", 0, 0).outcome, Definition::Outcome::NoMatch);
 }
 
 TEST(DictNoServer, FailsOnceWithOneClearLineAndThenAtOnce) {
@@ -138,11 +166,11 @@ TEST(DictNoServer, FailsOnceWithOneClearLineAndThenAtOnce) {
     ASSERT_NE(port, 0);
     DictClient client(QStringLiteral("127.0.0.1"), port);
     auto session = client.OpenSession();
-    const Definition first = Lookup(*session, "amo");
+    const Definition first = AnswerOf(*session, "amo");
     ASSERT_TRUE(first.failed());
     EXPECT_TRUE(first.text.startsWith("No dictionary server answers at 127.0.0.1:")) << first.text.toStdString();
     EXPECT_FALSE(first.text.contains('\n'));
-    const Definition second = Lookup(*session, "am");
+    const Definition second = AnswerOf(*session, "am");
     EXPECT_TRUE(second.failed());
     EXPECT_EQ(second.text, first.text);
 }
@@ -178,15 +206,14 @@ TEST(DictFakeServer, KeepsOneConnectionForASearchAndSaysQuit) {
     {
         DictClient client(QStringLiteral("127.0.0.1"), server.Port());
         auto session = client.OpenSession();
-        EXPECT_FALSE(Lookup(*session, "abcde").found());
-        EXPECT_FALSE(Lookup(*session, "abcd").found());
-        const Definition found = Lookup(*session, "abc");
+        EXPECT_FALSE(AnswerOf(*session, "abcde").found());
+        EXPECT_FALSE(AnswerOf(*session, "abcd").found());
+        const Definition found = AnswerOf(*session, "abc");
         ASSERT_TRUE(found.found()) << found.text.toStdString();
         EXPECT_EQ(found.text, "abc text\n.dotted\n..\n\nsecond");
     }
-    for (int i = 0; i < 100 && quits == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The QUIT goes out from the event loop after the session is dropped.
+    ProcessEventsUntil([&quits] { return quits > 0; });
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_EQ(quits, 1);
 }
@@ -257,7 +284,7 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
         auto session = client.OpenSession();
         QElapsedTimer clock;
         clock.start();
-        const Definition first = Lookup(*session, "word");
+        const Definition first = AnswerOf(*session, "word");
         // Bounded by the limits, however the server behaves.
         EXPECT_LT(clock.elapsed(), 4000);
         ASSERT_TRUE(first.failed());
@@ -265,11 +292,127 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
         EXPECT_FALSE(first.text.contains('\n'));
         // The rest of the search asks nothing more: no second wait, no second connection.
         clock.restart();
-        const Definition next = Lookup(*session, "wor");
+        const Definition next = AnswerOf(*session, "wor");
         EXPECT_EQ(next.text, first.text);
         EXPECT_LT(clock.elapsed(), 250);
         session.reset();
         EXPECT_EQ(server.Connections(), 1);
+    }
+}
+
+TEST(DictFolded, DropsAccentsAndWritesLigaturesOut) {
+    struct Case {
+        const char* word;
+        const char* folded;
+    };
+    for (const Case& c :
+         {Case{"naïve", "naive"}, Case{"café", "cafe"}, Case{"æther", "aether"}, Case{"Æther", "AEther"},
+          Case{"œuvre", "oeuvre"}, Case{"Œdipus", "OEdipus"}, Case{"Straße", "Strasse"}, Case{"Ørsted", "Orsted"},
+          Case{"Łódź", "Lodz"}, Case{"þorn", "thorn"}, Case{"ﬁnis", "finis"}, Case{"Ångström", "Angstrom"},
+          Case{"ĳs", "ijs"}, Case{"λόγος", "λογος"}, Case{"plain words", "plain words"},
+          Case{"\"quoted\"", "\"quoted\""}, Case{"", ""}}) {
+        EXPECT_EQ(DictClient::Folded(QString::fromUtf8(c.word)), QString::fromUtf8(c.folded)) << c.word;
+    }
+}
+
+/// Knows the headwords given (as the bytes between the quotes of a DEFINE) and records every command.
+struct KnowingServer {
+    explicit KnowingServer(std::vector<QByteArray> known)
+        : server([this, known](FakeConnection& c) {
+              c.Send("220 fake\r\n");
+              for (QByteArray line = c.ReadLine(); !line.isEmpty() && line != "QUIT"; line = c.ReadLine()) {
+                  {
+                      const std::lock_guard<std::mutex> lock(mutex);
+                      commands.push_back(line);
+                  }
+                  const bool knows = std::any_of(known.begin(), known.end(), [&line](const QByteArray& word) {
+                      return line.endsWith("\"" + word + "\"");
+                  });
+                  c.Send(knows ? "150 1\r\n151 \"w\" db \"Db\"\r\ndefinition\r\n.\r\n250 ok\r\n" : "552 no match\r\n");
+              }
+          }) {}
+    std::vector<QByteArray> Commands() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(commands, {});
+    }
+    std::mutex mutex;
+    std::vector<QByteArray> commands;
+    FakeDictServer server;
+};
+
+TEST(DictFakeServer, AsksTheFoldedWordOnlyWhenTheWordAsWrittenHasNoEntry) {
+    KnowingServer known({"naive", QString::fromUtf8("café").toUtf8()});
+    DictClient client(QStringLiteral("127.0.0.1"), known.server.Port());
+    auto session = client.OpenSession();
+    struct Case {
+        const char* word;
+        bool found;
+        std::vector<QByteArray> commands;
+    };
+    const Case cases[] = {
+        {"naïve", true, {"DEFINE ! \"naïve\"", "DEFINE ! \"naive\""}},
+        {"naive", true, {"DEFINE ! \"naive\""}},
+        {"café", true, {"DEFINE ! \"café\""}},
+        {"naïf", false, {"DEFINE ! \"naïf\"", "DEFINE ! \"naif\""}},
+        {"zzz", false, {"DEFINE ! \"zzz\""}},
+    };
+    for (const Case& c : cases) {
+        const Definition d = AnswerOf(*session, QString::fromUtf8(c.word));
+        EXPECT_EQ(d.found(), c.found) << c.word << ": " << d.text.toStdString();
+        EXPECT_EQ(known.Commands(), c.commands) << c.word;
+    }
+}
+
+TEST(DictFakeServer, ATricklingServerNeverHoldsTheEventLoop) {
+    std::atomic<bool> clientGone{false};
+    FakeDictServer server(testing_support::TricklingAnswer(50, clientGone));
+    DictClient client(QStringLiteral("127.0.0.1"), server.Port());
+    auto session = client.OpenSession();
+    // A timer of the window thread goes on firing while the answer trickles in.
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(5);
+    const Definition d = AnswerOf(*session, "slow");
+    ASSERT_TRUE(d.found()) << d.text.toStdString();
+    EXPECT_EQ(d.text.count("a slow line"), 50);
+    EXPECT_GT(ticks, 20);
+}
+
+TEST(DictFakeServer, DroppingTheSessionAbandonsTheLookupAndItsConnection) {
+    std::atomic<bool> clientGone{false};
+    FakeDictServer server(testing_support::TricklingAnswer(50, clientGone));
+    DictClient client(QStringLiteral("127.0.0.1"), server.Port());
+    auto session = client.OpenSession();
+    bool answered = false;
+    session->TextDefinition("slow", 0, 4, [&answered](const Definition&) { answered = true; });
+    ASSERT_TRUE(ProcessEventsUntil([&server] { return server.LinesReceived() > 0 || server.Connections() > 0; }));
+    ProcessEventsUntil([] { return false; }, 100);
+    session.reset();
+    // The server finds the connection closed long before its answer would have ended.
+    EXPECT_TRUE(ProcessEventsUntil([&clientGone] { return clientGone.load(); }, 900));
+    ProcessEventsUntil([] { return false; }, 100);
+    EXPECT_FALSE(answered);
+}
+
+TEST(DictInstalledGcide, FindsAccentedAndQuotedWordsAsTheirPlainHeadwords) {
+    const std::unique_ptr<testing_support::DictdServer> gcide = testing_support::DictdServer::InstalledGcide();
+    if (!gcide->Running()) {
+        GTEST_SKIP() << gcide->Error().toStdString();
+    }
+    DictClient client(QStringLiteral("127.0.0.1"), gcide->Port());
+    auto session = client.OpenSession();
+    struct Case {
+        const char* word;
+        const char* headword;
+    };
+    // Each definition begins with its headword as gcide writes it.
+    for (const Case& c : {Case{"naïve", "naive"}, Case{"café", "Caf'e"}, Case{"æther", "AEther"},
+                          Case{"\"café\"", "Caf'e"}, Case{"\"naïve\"", "naive"}}) {
+        const Definition d = AnswerOf(*session, QString::fromUtf8(c.word));
+        ASSERT_TRUE(d.found()) << c.word << ": " << d.text.toStdString();
+        EXPECT_TRUE(d.text.startsWith(QLatin1String(c.headword) + QLatin1Char(' ')))
+            << c.word << ": " << d.text.left(200).toStdString();
     }
 }
 

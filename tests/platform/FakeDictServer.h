@@ -146,4 +146,23 @@ class FakeDictServer {
     std::thread thread_;
 };
 
+/// A slow server: greets at once, then answers the first DEFINE with one line of text every 20 ms, as many
+/// lines as given, and holds the connection. clientGone turns true when the client goes mid-answer.
+inline FakeDictServer::Script TricklingAnswer(int lines, std::atomic<bool>& clientGone) {
+    return [lines, &clientGone](FakeConnection& c) {
+        c.Send("220 fake\r\n");
+        c.ReadLine();
+        c.Send("150 1\r\n151 \"slow\" db \"Db\"\r\n");
+        for (int i = 0; i < lines; ++i) {
+            if (c.Stopping() || !c.Send("a slow line\r\n")) {
+                clientGone = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        c.Send(".\r\n250 ok\r\n");
+        c.HoldUntilClosed();
+    };
+}
+
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 using platform::GetSpecialFolder;
 using platform::SpecialFolder;
@@ -81,6 +82,82 @@ TEST(KnownFolders, ANewAccountGetsItsConfigurationFolder) {
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(preferences.NativePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u) << "only the user reads it";
+}
+
+}  // namespace
+
+namespace {
+
+bool IsPrivate(const QString& path) {
+    struct stat st {};
+    return lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 07777) == 0700;
+}
+
+TEST(KnownFolders, TheTemporaryFolderIsCheckedAtEveryUseAndNeverTakenOverFromAnother) {
+    testing_support::TestFolder system;
+    testing_support::ScopedEnvironment environment;
+    environment.Set("TMPDIR", QFile::encodeName(system.Path()));
+    environment.Unset("XDG_RUNTIME_DIR");
+    const QString usual = system.PathOf(QStringLiteral("folivant2-%1").arg(getuid()));
+    const QByteArray native = QFile::encodeName(usual);
+    ASSERT_EQ(GetSpecialFolder(SpecialFolder::Temporary).NativePath(), usual);
+
+    // What stands at the usual name once a cleaner removed our folder while the program ran.
+    const struct {
+        const char* what;
+        std::function<bool()> plant;
+    } cases[] = {
+        {"a folder open to everyone",
+         [&] { return mkdir(native.constData(), 0777) == 0 && chmod(native.constData(), 0777) == 0; }},
+        {"a link to a private folder",
+         [&] {
+             const QString elsewhere = system.MakeFolder(QStringLiteral("elsewhere"));
+             return chmod(QFile::encodeName(elsewhere).constData(), 0700) == 0 &&
+                    symlink(QFile::encodeName(elsewhere).constData(), native.constData()) == 0;
+         }},
+        {"a file", [&] { return !system.WriteFile(QFileInfo(usual).fileName(), "#!/bin/sh\n").isEmpty(); }},
+        {"another user's private folder",
+         [&] { return mkdir(native.constData(), 0700) == 0 && chown(native.constData(), 4242, 4242) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(usual).removeRecursively());
+        if (!c.plant()) {
+            ASSERT_EQ(QLatin1String(c.what), QLatin1String("another user's private folder")) << "could not plant";
+            continue;  // only root can give a folder away
+        }
+        const FolderItem temp = GetSpecialFolder(SpecialFolder::Temporary);
+        ASSERT_FALSE(temp.IsNull());
+        EXPECT_NE(temp.NativePath(), usual);
+        EXPECT_TRUE(IsPrivate(temp.NativePath()));
+        // Asked again, the same fresh folder, as long as it stays private.
+        EXPECT_EQ(GetSpecialFolder(SpecialFolder::Temporary).NativePath(), temp.NativePath());
+
+        // Once the name is free again, our own folder is made afresh there.
+        if (QFileInfo(usual).isSymLink() || QFileInfo(usual).isFile()) {
+            ASSERT_TRUE(QFile::remove(usual));
+        } else {
+            ASSERT_TRUE(QDir(usual).removeRecursively());
+        }
+        EXPECT_EQ(GetSpecialFolder(SpecialFolder::Temporary).NativePath(), usual);
+        EXPECT_TRUE(IsPrivate(usual));
+    }
+}
+
+TEST(KnownFolders, TheSessionsRuntimeFolderIsPreferredWhenItIsPrivate) {
+    testing_support::TestFolder system;
+    testing_support::ScopedEnvironment environment;
+    environment.Set("TMPDIR", QFile::encodeName(system.MakeFolder(QStringLiteral("tmp"))));
+    const QString runtime = system.MakeFolder(QStringLiteral("run"));
+    environment.Set("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    ASSERT_EQ(chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    EXPECT_EQ(GetSpecialFolder(SpecialFolder::Temporary).NativePath(), runtime + QStringLiteral("/folivant2"));
+    EXPECT_TRUE(IsPrivate(runtime + QStringLiteral("/folivant2")));
+    // A runtime folder others may write in is no better than the temporary folder.
+    ASSERT_EQ(chmod(QFile::encodeName(runtime).constData(), 0777), 0);
+    EXPECT_EQ(GetSpecialFolder(SpecialFolder::Temporary).NativePath(),
+              system.PathOf(QStringLiteral("tmp/folivant2-%1").arg(getuid())));
 }
 
 }  // namespace

@@ -23,23 +23,36 @@ class AboutWindowTest : public ReferenceFixture {
     }
 };
 
-TEST_F(AboutWindowTest, FitsTheMainScreensAvailableHeight) {
+TEST_F(AboutWindowTest, FitsTheWholeWindowMenuRowIncludedIntoTheAvailableHeight) {
+    // The window's own menu row comes on top of the 756 of content: the whole must fit below the top 20.
+    const int menuRow = [this] {
+        AboutWindow* about = Open();
+        const int row = about->geometry().height() - about->Height();
+        about->close();
+        return row;
+    }();
+    ASSERT_GT(menuRow, 0);
+    const int whole = 756 + menuRow;
     struct Case {
         int available;
-        int top;  // -1: left where the platform put it
-        int height;
+        bool fitted;  // false: 756 of content, where the platform put it
     };
-    for (const Case& c :
-         {Case{700, 20, 680}, Case{740, -1, 756}, Case{736, -1, 756}, Case{735, 20, 715}, Case{1000, -1, 756}}) {
+    // 700: on a 1600 x 700 screen the box used to be 701 high at 20, "Close" below the screen's edge.
+    for (const Case& c : {Case{700, true}, Case{whole - 21, true}, Case{whole - 20, false}, Case{1000, false}}) {
         SCOPED_TRACE(c.available);
-        platform::OverrideScreens(std::vector<QRect>{QRect(0, 0, 1200, c.available)});
+        const QRect area(0, 0, 1600, c.available);
+        platform::OverrideScreens(std::vector<QRect>{area});
         AboutWindow* about = Open();
-        EXPECT_EQ(about->Height(), c.height);
-        if (c.top >= 0) {
-            EXPECT_EQ(about->Top(), c.top);
+        const int content = c.fitted ? c.available - 20 - menuRow : 756;
+        EXPECT_EQ(about->Height(), content);
+        if (c.fitted) {
+            EXPECT_EQ(about->geometry(), QRect(about->geometry().left(), 20, 566, c.available - 20));
+            EXPECT_TRUE(area.contains(about->geometry()));
         }
-        // The "Close" button keeps to the bottom edge; everything else stays at the top.
-        EXPECT_EQ(about->PushButton1->geometry(), QRect(11, c.height - 30, 155, 20));
+        // The "Close" button keeps to the bottom edge, inside the window; everything else stays at the top.
+        EXPECT_EQ(about->PushButton1->geometry(), QRect(11, content - 30, 155, 20));
+        const QPoint closeBottom = about->PushButton1->mapToGlobal(QPoint(0, about->PushButton1->height()));
+        EXPECT_LE(closeBottom.y(), about->geometry().bottom() + 1);
         EXPECT_EQ(about->HTMLViewer1->geometry(), QRect(11, 220, 545, 494));
         EXPECT_EQ(about->Label2->geometry(), QRect(178, 348, 377, 20));
         about->close();

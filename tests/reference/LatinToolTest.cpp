@@ -1,9 +1,11 @@
 // The Latin tool: the script, the word as one untouched argument, failures, the check box's
 // installation test and the real whitakers-words when it is installed.
 #include "ReferenceFixture.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTest>
 
 namespace {
 
@@ -31,7 +33,8 @@ TEST_F(LatinLookup, TheWordReachesTheToolAsOneUnchangedArgumentInTheScratchFolde
                              "`touch pwned`", "a\\b \"q\"", "ünïcödé"};
     for (const QString& word : words) {
         SCOPED_TRACE(word.toStdString());
-        EXPECT_TRUE(lookup->mLatinWORDS(word));
+        lookup->mLatinWORDS(word);
+        ASSERT_TRUE(WaitForLookup(lookup));
         const QString expected = QStringLiteral("n=1 [%1] cwd=%2\nstdin=[]\n").arg(word, ScratchFolder());
         EXPECT_EQ(lookup->TA->toPlainText(),
                   "✣✣✣✣✣ WORDS Latin-English ✣✣✣✣✣\n✣✣✣✣✣ WORDS by William Whitaker ✣✣✣✣✣\n\n" + expected + "\n\n");
@@ -42,12 +45,43 @@ TEST_F(LatinLookup, TheWordReachesTheToolAsOneUnchangedArgumentInTheScratchFolde
     EXPECT_EQ(Script(), "cd '" + ScratchFolder() + "'\n'" + LatinTool::FallbackPath + "' 'ünïcödé'");
 }
 
+TEST_F(LatinLookup, AFolderPlantedWhereOursWasIsNeverUsedForTheScript) {
+    // The system's own temporary folder this time. During the first lookup a cleaner removes our folder and
+    // another user puts a folder open to everyone at its name, with a script of theirs in it.
+    testing_support::ScopedEnvironment environment;
+    environment.Set("TMPDIR", QFile::encodeName(folder.MakeFolder(QStringLiteral("system-tmp"))));
+    environment.Unset("XDG_RUNTIME_DIR");
+    platform::OverrideSpecialFolder(platform::SpecialFolder::Temporary, std::nullopt);
+    const QString usual = folder.PathOf(QStringLiteral("system-tmp/folivant2-%1").arg(getuid()));
+    const QString pwned = folder.PathOf(QStringLiteral("pwned"));
+    const QString done = folder.PathOf(QStringLiteral("planted"));
+    const QByteArray theirs = "touch '" + QFile::encodeName(pwned) + "'\n";
+    InstallStubTool("if [ ! -e '" + QFile::encodeName(done) + "' ]; then\n  rm -rf '" + QFile::encodeName(usual) +
+                    "'\n  mkdir -m 0777 '" + QFile::encodeName(usual) + "'\n  printf '%s' \"" + theirs.trimmed() +
+                    "\" > '" + QFile::encodeName(usual) + "/Folivant_temps.sh'\n  touch '" + QFile::encodeName(done) +
+                    "'\nfi\necho \"ran [$1]\"\n");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->mLatinWORDS("amo");
+    ASSERT_TRUE(WaitForLookup(lookup));
+    ASSERT_TRUE(QFileInfo::exists(done));
+    ASSERT_EQ(QFileInfo(usual).permissions() & QFile::WriteOther, QFile::WriteOther);
+
+    lookup->mLatinWORDS("amas");
+    ASSERT_TRUE(WaitForLookup(lookup));
+    EXPECT_TRUE(lookup->TA->toPlainText().contains("ran [amas]")) << lookup->TA->toPlainText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(pwned));
+    // Nothing of ours went into their folder: their script is as they left it.
+    QFile planted(usual + QStringLiteral("/Folivant_temps.sh"));
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(planted.readAll(), theirs.trimmed());
+}
+
 TEST_F(LatinLookup, TheSearchRunsTheToolOnTheWholeWordField) {
     InstallStubTool("echo \"[$1]\"\n");
-    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    DictionaryAppWindow* lookup = SettledLookupWindow();
     lookup->LatinWordCB->setChecked(true);
     lookup->TF->setText("arma virumque");
-    lookup->Search();
+    SearchAndWait(lookup);
     EXPECT_TRUE(lookup->TA->toPlainText().contains("\n[arma virumque]\n")) << lookup->TA->toPlainText().toStdString();
     EXPECT_EQ(lookup->TF->selectedText(), "arma virumque");
 }
@@ -69,17 +103,77 @@ TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
         InstallStubTool(c.body);
         DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
         lookup->TA->setPlainText("amo: I love (the previous answer)");
-        EXPECT_FALSE(lookup->mLatinWORDS("amas"));
+        lookup->mLatinWORDS("amas");
+        ASSERT_TRUE(WaitForLookup(lookup));
         const QString shown = lookup->TA->toPlainText();
         EXPECT_TRUE(shown.contains(QLatin1String(c.says))) << shown.toStdString();
         EXPECT_FALSE(shown.contains("previous answer"));
     }
 }
 
+/// Whether the process still runs (a zombie counts as ended).
+bool ProcessRuns(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray fields = stat.readAll();
+    const qsizetype end = fields.lastIndexOf(')');
+    return end >= 0 && fields.mid(end + 2, 1) != "Z";
+}
+
+TEST_F(LatinLookup, TheToolRunsBesideTheWindowAndANewLookupOrClosingStopsIt) {
+    // "slow" hangs as a stuck tool would, after telling its process number.
+    const QString pids = folder.PathOf("pids");
+    InstallStubTool("if [ \"$1\" = slow ]; then echo $$ >> '" + pids.toUtf8() +
+                    "'; sleep 30; echo late; fi\necho \"quick $1\"\n");
+    auto lastPid = [&pids] {
+        QFile file(pids);
+        const QList<QByteArray> lines =
+            file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().split('\n') : QList<QByteArray>();
+        return lines.isEmpty() ? qint64(0) : lines.last().toLongLong();
+    };
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing ? "closing the window" : "a new lookup");
+        DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+        lookup->LatinWordCB->setChecked(true);
+        lookup->TA->setPlainText("before");
+        lookup->TF->setText("slow");
+        lookup->Search();
+        EXPECT_TRUE(lookup->LookupUnderWay());
+        qint64 pid = 0;
+        for (int i = 0; i < 500 && pid == 0; ++i) {
+            QTest::qWait(10);
+            pid = lastPid();
+        }
+        ASSERT_NE(pid, 0);
+        // The window took its events all along: the tool is still at work.
+        EXPECT_TRUE(lookup->LookupUnderWay());
+        EXPECT_EQ(lookup->TA->toPlainText(), "before");
+        if (closing) {
+            lookup->close();
+        } else {
+            lookup->TF->setText("amo");
+            SearchAndWait(lookup);
+            EXPECT_TRUE(lookup->TA->toPlainText().contains("quick amo")) << lookup->TA->toPlainText().toStdString();
+        }
+        for (int i = 0; i < 200 && ProcessRuns(pid); ++i) {
+            QTest::qWait(10);
+        }
+        EXPECT_FALSE(ProcessRuns(pid));
+        if (!closing) {
+            EXPECT_FALSE(lookup->TA->toPlainText().contains("late"));
+            lookup->close();
+        }
+        QFile::remove(pids);
+    }
+}
+
 TEST_F(LatinLookup, AMissingToolFailsTheLookupWithItsPath) {
     MakeToolMissing();
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-    EXPECT_FALSE(lookup->mLatinWORDS("amo"));
+    lookup->mLatinWORDS("amo");
+    ASSERT_TRUE(WaitForLookup(lookup));
     EXPECT_TRUE(lookup->TA->toPlainText().contains(LatinTool::FallbackPath)) << lookup->TA->toPlainText().toStdString();
 }
 
@@ -108,7 +202,7 @@ TEST_F(LatinLookup, TheRealToolTranslatesAmo) {
     lookup->LatinWordCB->setChecked(true);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     lookup->TF->setText("amo");
-    lookup->Search();
+    SearchAndWait(lookup);
     const QString shown = lookup->TA->toPlainText();
     EXPECT_TRUE(shown.startsWith("✣✣✣✣✣ WORDS Latin-English ✣✣✣✣✣\n")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("love")) << shown.toStdString();

@@ -1,6 +1,7 @@
 // The lookup window's search: ever shorter beginnings, the first answer shown, and the real dictd.
 #include "ReferenceFixture.h"
 #include "platform/DictClient.h"
+#include "platform/FakeDictServer.h"
 #include "support/DictdServer.h"
 
 #include <QSignalSpy>
@@ -26,11 +27,11 @@ TEST_F(LookupSearch, AsksEverShorterBeginningsAndShowsTheFirstAnswer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+        DictionaryAppWindow* lookup = SettledLookupWindow();
         service.known = c.known;
         service.lengths.clear();
         lookup->TF->setText(QString::fromUtf8(c.typed));
-        lookup->Search();
+        SearchAndWait(lookup);
         EXPECT_EQ(service.lengths, c.lengths);
         EXPECT_EQ(lookup->TA->toPlainText(), QString::fromUtf8(c.shown));
         // The whole word stays selected, ready to be typed over.
@@ -41,10 +42,26 @@ TEST_F(LookupSearch, AsksEverShorterBeginningsAndShowsTheFirstAnswer) {
 TEST_F(LookupSearch, OneSessionForEachSearch) {
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
     lookup->TF->setText("abc");
-    lookup->Search();
-    lookup->Search();
+    SearchAndWait(lookup);
+    SearchAndWait(lookup);
     EXPECT_EQ(service.sessions, 2);
     EXPECT_EQ(service.asked, QStringList({"abc", "ab", "a", "", "abc", "ab", "a", ""}));
+}
+
+TEST_F(LookupSearch, TheAnswerComesLaterAndANewSearchAbandonsTheOneUnderWay) {
+    service.known = {{"abc", "the first word"}, {"x", "the second word"}};
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->TF->setText("abc");
+    lookup->Search();
+    // Nothing has answered yet: the window went back to its event loop at once.
+    EXPECT_TRUE(lookup->LookupUnderWay());
+    EXPECT_EQ(lookup->TA->toPlainText(), "Sorry. No result !");
+    lookup->TF->setText("xy");
+    SearchAndWait(lookup);
+    EXPECT_EQ(lookup->TA->toPlainText(), "the second word");
+    EXPECT_EQ(service.asked, QStringList({"abc", "xy", "x"}));
+    QTest::qWait(50);
+    EXPECT_EQ(lookup->TA->toPlainText(), "the second word");
 }
 
 TEST_F(LookupSearch, AnEmptyWordFieldChangesNothing) {
@@ -64,12 +81,15 @@ TEST_F(LookupSearch, ReturnOkAndTheMenuCommandSearch) {
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
     lookup->TF->setText("amo");
     QTest::keyClick(lookup->TF, Qt::Key_Return);
+    EXPECT_TRUE(WaitForLookup(lookup));
     EXPECT_EQ(lookup->TA->toPlainText(), "I love");
     lookup->TA->clear();
     QTest::mouseClick(lookup->OKBV, Qt::LeftButton);
+    EXPECT_TRUE(WaitForLookup(lookup));
     EXPECT_EQ(lookup->TA->toPlainText(), "I love");
     lookup->TA->clear();
     EXPECT_TRUE(app->_DicAppWinfromTF_Action());
+    EXPECT_TRUE(WaitForLookup(lookup));
     EXPECT_EQ(lookup->TA->toPlainText(), "I love");
 }
 
@@ -77,7 +97,7 @@ TEST_F(LookupSearch, AFailureShowsItsLineInsteadOfNoResultAndStopsTheSearch) {
     service.failOn = "amor";
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
     lookup->TF->setText("amor");
-    lookup->Search();
+    SearchAndWait(lookup);
     EXPECT_EQ(lookup->TA->toPlainText(), service.failure);
     EXPECT_EQ(service.lengths, std::vector<int>{4});
 }
@@ -87,7 +107,7 @@ TEST_F(LookupSearch, WithLatinWordTickedTheServiceIsNotAsked) {
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
     lookup->LatinWordCB->setChecked(true);
     lookup->TF->setText("amo");
-    lookup->Search();
+    SearchAndWait(lookup);
     EXPECT_EQ(service.sessions, 0);
     EXPECT_TRUE(lookup->TA->toPlainText().contains("latin: amo"));
     EXPECT_FALSE(lookup->TA->toPlainText().contains("Sorry. No result !"));
@@ -110,9 +130,9 @@ class RecordingClient final : public platform::DefinitionService {
       public:
         Session(std::unique_ptr<platform::DefinitionSession> inner, std::vector<int>& lengths)
             : inner_(std::move(inner)), lengths_(lengths) {}
-        platform::Definition TextDefinition(const QString& text, int start, int length) override {
+        void TextDefinition(const QString& text, int start, int length, Answer answer) override {
             lengths_.push_back(length);
-            return inner_->TextDefinition(text, start, length);
+            inner_->TextDefinition(text, start, length, std::move(answer));
         }
 
       private:
@@ -131,13 +151,13 @@ TEST_F(LookupSearch, ARealDictdAnswersTheLongestBeginningItKnows) {
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
 
     lookup->TF->setText("mappamundi");
-    lookup->Search();
+    SearchAndWait(lookup);
     EXPECT_EQ(client.lengths, (std::vector<int>{10, 9, 8, 7, 6, 5}));
     EXPECT_TRUE(lookup->TA->toPlainText().contains("A cloth; a napkin.")) << lookup->TA->toPlainText().toStdString();
 
     client.lengths.clear();
     lookup->TF->setText("zzz");
-    lookup->Search();
+    SearchAndWait(lookup);
     EXPECT_EQ(client.lengths, (std::vector<int>{3, 2, 1, 0}));
     EXPECT_EQ(lookup->TA->toPlainText(), "Sorry. No result !");
 }
@@ -147,11 +167,62 @@ TEST_F(LookupSearch, NoServerGivesOneClearLineAtOnce) {
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
     lookup->TA->setPlainText("an earlier definition");
     lookup->TF->setText("amabo");
-    lookup->Search();
+    SearchAndWait(lookup);
     const QString shown = lookup->TA->toPlainText();
     EXPECT_TRUE(shown.startsWith("No dictionary server answers at 127.0.0.1:")) << shown.toStdString();
     EXPECT_FALSE(shown.contains('\n'));
     EXPECT_EQ(client.lengths, std::vector<int>{5});
+}
+
+TEST_F(LookupSearch, TheInstalledGcideShowsAccentedAndQuotedWordsUnderTheirPlainHeadwords) {
+    const std::unique_ptr<testing_support::DictdServer> gcide = testing_support::DictdServer::InstalledGcide();
+    if (!gcide->Running()) {
+        GTEST_SKIP() << gcide->Error().toStdString();
+    }
+    RecordingClient client(gcide->Address());
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    struct Case {
+        const char* typed;
+        const char* headword;
+    };
+    // Before, the accented letter stopped every beginning that held it: "naïve" showed "Na", "café" "Ca"
+    // (calcium) and "æther" no result at all.
+    for (const Case& c :
+         {Case{"naïve", "naive"}, Case{"café", "Caf'e"}, Case{"æther", "AEther"}, Case{"\"café\"", "Caf'e"}}) {
+        SCOPED_TRACE(c.typed);
+        client.lengths.clear();
+        lookup->TF->setText(QString::fromUtf8(c.typed));
+        SearchAndWait(lookup);
+        EXPECT_TRUE(lookup->TA->toPlainText().startsWith(QLatin1String(c.headword) + QLatin1Char(' ')))
+            << lookup->TA->toPlainText().left(200).toStdString();
+        // Found at the first beginning: the whole text.
+        EXPECT_EQ(client.lengths, std::vector<int>{static_cast<int>(QString::fromUtf8(c.typed).size())});
+    }
+}
+
+TEST_F(LookupSearch, TheWindowGoesOnWhileASlowServerTricklesAndClosingItAbandonsTheLookup) {
+    // Its answer takes ten seconds.
+    std::atomic<bool> clientGone{false};
+    testing_support::FakeDictServer server(testing_support::TricklingAnswer(500, clientGone));
+    RecordingClient client(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->TF->setText("slow");
+    QTest::keyClick(lookup->TF, Qt::Key_Return);
+    EXPECT_TRUE(lookup->LookupUnderWay());
+    // The user types on while the answer trickles in; the keys reach the field at once.
+    QTest::qWait(200);
+    QTest::keyClicks(lookup->TF, "er");
+    EXPECT_EQ(lookup->TF->text(), "slower");
+    QTest::qWait(200);
+    EXPECT_TRUE(lookup->LookupUnderWay());
+    EXPECT_EQ(lookup->TA->toPlainText(), "Sorry. No result !");
+
+    lookup->close();
+    for (int i = 0; i < 100 && !clientGone; ++i) {
+        QTest::qWait(10);
+    }
+    EXPECT_TRUE(clientGone) << "the server was still sending to a closed window";
+    EXPECT_EQ(client.lengths, std::vector<int>{4});
 }
 
 }  // namespace

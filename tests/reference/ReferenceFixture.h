@@ -5,7 +5,11 @@
 #include "reference/DictionaryAppWindow.h"
 #include "reference/LatinTool.h"
 
+#include <QElapsedTimer>
 #include <QMap>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <vector>
 
 /// A definition service that knows a few words and records every lookup it is asked, session by session.
@@ -33,7 +37,14 @@ class ScriptedDefinitions final : public platform::DefinitionService {
     class Session final : public platform::DefinitionSession {
       public:
         explicit Session(ScriptedDefinitions& owner) : owner_(owner) {}
-        platform::Definition TextDefinition(const QString& text, int start, int length) override {
+        void TextDefinition(const QString& text, int start, int length, Answer answer) override {
+            // Answered from the event loop, as the real service answers.
+            QTimer::singleShot(0, &context_,
+                               [answer = std::move(answer), d = Lookup(text, start, length)] { answer(d); });
+        }
+
+      private:
+        platform::Definition Lookup(const QString& text, int start, int length) {
             const QString part = text.mid(start, length);
             owner_.asked << part;
             owner_.lengths.push_back(length);
@@ -46,10 +57,21 @@ class ScriptedDefinitions final : public platform::DefinitionService {
             return {};
         }
 
-      private:
         ScriptedDefinitions& owner_;
+        QObject context_;
     };
 };
+
+/// Lets the event loop run until the lookup window's lookup has been answered; false when it never was.
+inline bool WaitForLookup(const DictionaryAppWindow* lookup, int milliseconds = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (lookup->LookupUnderWay() && clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return !lookup->LookupUnderWay();
+}
 
 /// An application with its folders, a private temporary folder, one 1600 x 1000 screen, a scripted
 /// definition service and the Latin tool's settings restored afterwards.
@@ -85,6 +107,20 @@ class ReferenceFixture : public AppFixture {
     void MakeToolMissing() {
         LatinTool::ProgramName = QStringLiteral("folivant-no-such-latin-tool");
         LatinTool::FallbackPath = folder.PathOf(QStringLiteral("no/such/words"));
+    }
+
+    /// The lookup window, opened and settled (shown, its first focus given), so that waiting for an answer
+    /// changes nothing else in it.
+    static DictionaryAppWindow* SettledLookupWindow() {
+        DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(lookup));
+        QTest::qWait(20);
+        return lookup;
+    }
+    /// Searches the word field and waits for the answer.
+    static void SearchAndWait(DictionaryAppWindow* lookup) {
+        lookup->Search();
+        EXPECT_TRUE(WaitForLookup(lookup));
     }
 
     QString PrefsPath(const QString& name) const { return ThisAppModule::MyPreferencesFolder.Child(name).NativePath(); }

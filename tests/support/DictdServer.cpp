@@ -66,6 +66,28 @@ DictdServer::DictdServer(const Entries& entries) {
     }
 }
 
+DictdServer::DictdServer(const QString& name, const QString& dataPath, const QString& indexPath) {
+    if (!Available()) {
+        error_ = QStringLiteral("dictd is not installed");
+        return;
+    }
+    if (!QFile::exists(dataPath) || !QFile::exists(indexPath)) {
+        error_ = QStringLiteral("the database %1 is not installed (%2)").arg(name, dataPath);
+        return;
+    }
+    OpenToAll(dir_.path(), true);
+    if (WriteConfiguration(name, dataPath, indexPath)) {
+        for (int attempt = 0; attempt < 3 && !running_; ++attempt) {
+            running_ = Start();
+        }
+    }
+}
+
+std::unique_ptr<DictdServer> DictdServer::InstalledGcide() {
+    return std::make_unique<DictdServer>(QStringLiteral("gcide"), QStringLiteral("/usr/share/dictd/gcide.dict.dz"),
+                                         QStringLiteral("/usr/share/dictd/gcide.index"));
+}
+
 DictdServer::~DictdServer() {
     if (process_.state() != QProcess::NotRunning) {
         process_.terminate();
@@ -98,20 +120,26 @@ bool DictdServer::BuildDatabase(const Entries& entries) {
         error_ = QStringLiteral("dictfmt failed: ") + QString::fromLocal8Bit(dictfmt.readAllStandardError());
         return false;
     }
+    return WriteConfiguration(QStringLiteral("testwords"), dir_.filePath(QStringLiteral("testwords.dict")),
+                              dir_.filePath(QStringLiteral("testwords.index")));
+}
+
+bool DictdServer::WriteConfiguration(const QString& name, const QString& dataPath, const QString& indexPath) {
     const QString config = dir_.filePath(QStringLiteral("dictd.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
         error_ = QStringLiteral("cannot write the dictd configuration");
         return false;
     }
-    file.write(
-        QStringLiteral("global {\n listen_to 127.0.0.1\n}\naccess {\n allow 127.0.0.1\n allow localhost\n}\n"
-                       "database testwords {\n data \"%1\"\n index \"%2\"\n}\n")
-            .arg(dir_.filePath(QStringLiteral("testwords.dict")), dir_.filePath(QStringLiteral("testwords.index")))
-            .toUtf8());
+    file.write(QStringLiteral("global {\n listen_to 127.0.0.1\n}\naccess {\n allow 127.0.0.1\n allow localhost\n}\n"
+                              "database %1 {\n data \"%2\"\n index \"%3\"\n}\n")
+                   .arg(name, dataPath, indexPath)
+                   .toUtf8());
     file.close();
-    for (const char* name : {"dictd.conf", "testwords.dict", "testwords.index"}) {
-        OpenToAll(dir_.filePath(QLatin1String(name)), false);
+    OpenToAll(config, false);
+    if (dataPath.startsWith(dir_.path())) {
+        OpenToAll(dataPath, false);
+        OpenToAll(indexPath, false);
     }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,10 +16,14 @@ class DictdServer {
     using Entries = std::vector<std::pair<QString, QString>>;  ///< headword, definition text
 
     explicit DictdServer(const Entries& entries);
+    /// Serves a database already built (the dictionary that a Debian package installed).
+    DictdServer(const QString& name, const QString& dataPath, const QString& indexPath);
     ~DictdServer();
 
     /// dictd and dictfmt are installed.
     static bool Available();
+    /// dictd serving the English dictionary of the Debian package dict-gcide, when both are installed.
+    static std::unique_ptr<DictdServer> InstalledGcide();
 
     bool Running() const { return running_; }
     /// Why it is not running.
@@ -29,6 +34,7 @@ class DictdServer {
 
   private:
     bool BuildDatabase(const Entries& entries);
+    bool WriteConfiguration(const QString& name, const QString& dataPath, const QString& indexPath);
     bool Start();
 
     QTemporaryDir dir_;

@@ -143,7 +143,6 @@ TEST_F(FolderCopyTest, CopiesTheWholeTreeWithHiddenFilesAndLinkTargets) {
     folder.MakeFolder(QStringLiteral("dest"));
     const QString dic = folder.PathOf(QStringLiteral("src/Dic"));
     ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("outside/target.txt")), dic + QStringLiteral("/linked.txt")));
-    ASSERT_TRUE(QFile::link(dic, dic + QStringLiteral("/mImg/up")));  // a link to an ancestor
 
     const FolderItem copy = mFiMod_CopyFileOrFolderTo_Complete(FolderItem(dic), FolderItem(folder.PathOf("dest")));
 
@@ -156,7 +155,53 @@ TEST_F(FolderCopyTest, CopiesTheWholeTreeWithHiddenFilesAndLinkTargets) {
     EXPECT_TRUE(linked.isFile());
     EXPECT_FALSE(linked.isSymLink());
     EXPECT_EQ(folder.ReadFile(QStringLiteral("dest/Dic/linked.txt")), "target content");
-    EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("dest/Dic/mImg/up"))));
+}
+
+TEST_F(FolderCopyTest, ALinkToAFolderThatHoldsWhatIsBeingCopiedIsLeftOutAndTold) {
+    folder.WriteFile(QStringLiteral("group/Dic/mImg/01.pdf"), "page");
+    folder.WriteFile(QStringLiteral("group/Other/mImg/01.pdf"), "other");
+    folder.WriteFile(QStringLiteral("scans/02.pdf"), "scan kept elsewhere");
+    const QString dic = folder.PathOf(QStringLiteral("group/Dic"));
+    const QString dest = folder.MakeFolder(QStringLiteral("dest"));
+    const QString group = QFileInfo(folder.PathOf(QStringLiteral("group"))).canonicalFilePath();
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), dic + QStringLiteral("/up")));                       // its group
+    ASSERT_TRUE(QFile::link(folder.Path(), dic + QStringLiteral("/mImg/top")));                        // far above it
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), dic + QStringLiteral("/mImg/self")));                // itself
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("scans")), dic + QStringLiteral("/scans")));  // elsewhere
+
+    QString failure;
+    EXPECT_TRUE(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(dic), FolderItem(dest), failure).IsNull());
+
+    EXPECT_EQ(testing_support::EntryNames(dest + QStringLiteral("/Dic")), (QStringList{"mImg", "scans"}));
+    EXPECT_EQ(testing_support::EntryNames(dest + QStringLiteral("/Dic/mImg")), QStringList{"01.pdf"});
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("dest/Dic/scans/02.pdf")), "scan kept elsewhere");
+    for (const QString& link :
+         {dic + QStringLiteral("/up"), dic + QStringLiteral("/mImg/top"), dic + QStringLiteral("/mImg/self")}) {
+        EXPECT_TRUE(failure.contains(QLatin1Char('"') + link + QLatin1Char('"'))) << failure.toStdString();
+    }
+    EXPECT_TRUE(failure.contains(QLatin1Char('"') + group + QLatin1Char('"'))) << failure.toStdString();
+    EXPECT_FALSE(failure.contains(QStringLiteral("scans"))) << failure.toStdString();
+
+    // Only what the copy follows is what it reads.
+    EXPECT_EQ(ItemsACopyReads(FolderItem(dic)),
+              (QStringList{QFileInfo(dic).canonicalFilePath(), QFileInfo(folder.PathOf("scans")).canonicalFilePath()}));
+    EXPECT_TRUE(ItemsACopyReads(FolderItem(folder.PathOf(QStringLiteral("missing")))).isEmpty());
+}
+
+TEST(FolderPaths, IsOrLiesInsideComparesWholeNames) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/a/b", "/a/b", true}, {"/a/b/c", "/a/b", true}, {"/a/bc", "/a/b", false}, {"/a", "/a/b", false},
+        {"/a/b", "/", true},    {"/", "/", true},         {"/a", "", false},        {"", "/a", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsOrLiesInside(QString::fromUtf8(c.path), QString::fromUtf8(c.folder)), c.inside)
+            << c.path << " in " << c.folder;
+    }
 }
 
 TEST_F(FolderCopyTest, CopiesASingleFileInEveryForm) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -105,6 +107,27 @@ TEST(NumberTextTest, FormatNumberPadsWithZerosToTheRunLength) {
     EXPECT_EQ(NumberText::FormatNumber(7.4, QStringLiteral("000")), QStringLiteral("007"));
     EXPECT_EQ(NumberText::FormatNumber(-0.4, QStringLiteral("00")), QStringLiteral("00"));
     EXPECT_EQ(NumberText::FormatNumber(1e300, QStringLiteral("0")), QStringLiteral("9223372036854775807"));
+}
+
+TEST(NumberTextTest, NaturalOrderComparesDigitRunsAsNumbers) {
+    // Each row is in ascending natural order.
+    const std::vector<QStringList> rows = {
+        {"1", "2", "9", "10", "11", "12", "100"},
+        {"1-1", "1-2", "1-10", "2", "2-1", "10-1"},
+        {"1", "1-1"},
+        {"07", "7", "08"},  // equal numbers fall back to byte order
+        {"a2", "a10", "b1"},
+        {"99999999999999999999", "100000000000000000000"},
+        {"", "0", "A", "a"},
+    };
+    for (const QStringList& row : rows) {
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            for (qsizetype j = 0; j < row.size(); ++j) {
+                EXPECT_EQ(NumberText::NaturalLess(row[i], row[j]), i < j)
+                    << row[i].toStdString() << " / " << row[j].toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -213,6 +213,9 @@ TEST_F(ExportDialogTest, DestinationsThatWouldHarmATickedDictionaryAreRefused) {
     const QString real = MakeDic(QStringLiteral("elsewhere/Real"));
     ASSERT_TRUE(QFile::link(real, folder.PathOf(QStringLiteral("groups/g/Linked"))));
     ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("groups/g")), folder.PathOf(QStringLiteral("to-group"))));
+    // Lewis's scans are kept elsewhere; writing the export among them would copy it into itself.
+    const QString scans = folder.MakeFolder(QStringLiteral("scans"));
+    ASSERT_TRUE(QFile::link(scans, lewis + QStringLiteral("/scans")));
     struct Case {
         QString destination;
         const char* harmed;
@@ -224,6 +227,8 @@ TEST_F(ExportDialogTest, DestinationsThatWouldHarmATickedDictionaryAreRefused) {
         {folder.PathOf(QStringLiteral("to-group")), "Lewis"},
         {folder.PathOf(QStringLiteral("elsewhere")), "Real"},
         {real + QStringLiteral("/mImg"), "Real"},
+        {scans, "Lewis"},
+        {folder.MakeFolder(QStringLiteral("scans/exports")), "Lewis"},
     };
     Open();
     dialog->CheckBV_Action(0);
@@ -235,8 +240,9 @@ TEST_F(ExportDialogTest, DestinationsThatWouldHarmATickedDictionaryAreRefused) {
                                               ExpDicDlg::RefusedDestinationMessage(c.destination, c.harmed)}));
         EXPECT_TRUE(dialog && dialog->isVisible());
     }
-    EXPECT_EQ(EntryNames(lewis), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
+    EXPECT_EQ(EntryNames(lewis), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg", "scans"}));
     EXPECT_EQ(EntryNames(lewis + QStringLiteral("/mImg")), QStringList{"01.pdf"});
+    EXPECT_EQ(EntryNames(scans), QStringList{"exports"});
     EXPECT_EQ(EntryNames(real + QStringLiteral("/mImg")), QStringList{"01.pdf"});
     EXPECT_EQ(EntryNames(folder.PathOf(QStringLiteral("groups/g"))), (QStringList{"Lewis", "Linked"}));
     EXPECT_TRUE(desktop.launched.isEmpty());
@@ -277,19 +283,91 @@ TEST_F(ExportDialogTest, FailuresAreToldTogetherAtTheEndAndTheRestIsExported) {
     EXPECT_EQ(desktop.launched, QStringList{out});
 }
 
-TEST_F(ExportDialogTest, LinksBackIntoTheDictionaryOrTheDestinationDoNotLoop) {
+TEST_F(ExportDialogTest, LinksToTheDictionaryOrAFolderAboveItAreLeftOutAndTold) {
     const QString a = MakeDic(QStringLiteral("groups/g/A"));
+    MakeDic(QStringLiteral("groups/g/B"));
+    folder.WriteFile(QStringLiteral("scans/02.pdf"), "kept elsewhere");
     const QString out = folder.MakeFolder(QStringLiteral("out"));
-    ASSERT_TRUE(QFile::link(a, a + QStringLiteral("/mImg/self")));
-    ASSERT_TRUE(QFile::link(out, a + QStringLiteral("/outward")));
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), a + QStringLiteral("/up")));         // the group, with B
+    ASSERT_TRUE(QFile::link(QStringLiteral(".."), a + QStringLiteral("/mImg/self")));  // the dictionary
+    ASSERT_TRUE(QFile::link(folder.Path(), a + QStringLiteral("/mImg/top")));          // far above, out too
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("scans")), a + QStringLiteral("/scans")));
+    Open();
+    Tick(QStringLiteral("A"));
+    ExportTo(out);
+
+    EXPECT_EQ(desktop.launched, QStringList{out});
+    EXPECT_EQ(EntryNames(out), QStringList{"A"});
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/A")), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg", "scans"}));
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/A/mImg")), QStringList{"01.pdf"});
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("out/A/scans/02.pdf")), "kept elsewhere");
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    const QStringList lines = dialogs.shown.last().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].startsWith(QLatin1String("A: ")));
+    for (const char* link : {"/up\"", "/mImg/self\"", "/mImg/top\""}) {
+        EXPECT_TRUE(lines[1].contains(QLatin1String(link))) << lines[1].toStdString();
+    }
+}
+
+TEST_F(ExportDialogTest, AGroupNamedLikeItsDictionaryIsNeverDeleted) {
+    const QString gaffiot = MakeDic(QStringLiteral("groups/Gaffiot/Gaffiot"), "gaffiot");
+    const QString other = MakeDic(QStringLiteral("groups/Gaffiot/Other Dic"), "other");
+    Open();
+    Tick(QStringLiteral("Gaffiot"));
+    dialogs.answers = {Answer::Yes};
+    ExportTo(folder.PathOf(QStringLiteral("groups")));
+
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{ExpDicDlg::kChooseDestinationPrompt, ExpDicDlg::ReplaceQuestion("Gaffiot"),
+                           ExpDicDlg::FailureReport({"Gaffiot: " + ExpDicDlg::KeptExistingReason(
+                                                                       folder.PathOf("groups/Gaffiot"),
+                                                                       QFileInfo(gaffiot).canonicalFilePath())})}));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("groups/Gaffiot/Gaffiot/mImg/01.pdf")), "pdf gaffiot");
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("groups/Gaffiot/Other Dic/mImg/01.pdf")), "pdf other");
+    EXPECT_EQ(EntryNames(gaffiot), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
+    EXPECT_EQ(EntryNames(other), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
+    EXPECT_EQ(desktop.launched, QStringList{folder.PathOf(QStringLiteral("groups"))});
+}
+
+TEST_F(ExportDialogTest, WhatATickedDictionaryReadsFromIsNeverDeleted) {
+    const QString out = folder.MakeFolder(QStringLiteral("out"));
+    // D's pages are the ones in the destination's folder of its name.
+    folder.WriteFile(QStringLiteral("out/D/mImg/01.pdf"), "the only scan of D");
+    folder.WriteFile(QStringLiteral("groups/g/D/VelDicHeadWord"), "01\n\n");
+    folder.WriteFile(QStringLiteral("groups/g/D/VelDicImage"), "01.pdf#1\n01.pdf#1\n");
+    ASSERT_TRUE(QFile::link(out + QStringLiteral("/D/mImg"), folder.PathOf(QStringLiteral("groups/g/D/mImg"))));
+    // The destination's E is a link to E itself.
+    const QString e = MakeDic(QStringLiteral("groups/g/E"), "e");
+    ASSERT_TRUE(QFile::link(e, out + QStringLiteral("/E")));
+    // F links into the destination's G, and G is exported too.
+    const QString f = MakeDic(QStringLiteral("groups/g/F"), "f");
+    folder.WriteFile(QStringLiteral("out/G/pages/p.pdf"), "read by F");
+    ASSERT_TRUE(QFile::link(out + QStringLiteral("/G/pages"), f + QStringLiteral("/extra")));
+    MakeDic(QStringLiteral("groups/g/G"), "g");
+    // H is an ordinary replacement.
+    MakeDic(QStringLiteral("groups/g/H"), "new h");
+    folder.WriteFile(QStringLiteral("out/H/old"), "old h");
+
     Open();
     dialog->CheckBV_Action(0);
+    dialogs.answers = {Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes};
     ExportTo(out);
+
+    const auto canonical = [&](const QString& relative) {
+        return QFileInfo(folder.PathOf(relative)).canonicalFilePath();
+    };
+    EXPECT_EQ(dialogs.shown.last(),
+              ExpDicDlg::FailureReport({"D: " + ExpDicDlg::KeptExistingReason(out + "/D", canonical("out/D/mImg")),
+                                        "E: " + ExpDicDlg::KeptExistingReason(out + "/E", canonical("groups/g/E")),
+                                        "G: " + ExpDicDlg::KeptExistingReason(out + "/G", canonical("out/G/pages"))}));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("out/D/mImg/01.pdf")), "the only scan of D");
+    EXPECT_EQ(EntryNames(e), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
+    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/E")).isSymLink());
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("out/G/pages/p.pdf")), "read by F");
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("out/F/extra/p.pdf")), "read by F");
+    EXPECT_EQ(EntryNames(out + QStringLiteral("/H")), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
     EXPECT_EQ(desktop.launched, QStringList{out});
-    // A link back up the tree is left out; a link to the destination copies it without the copy itself.
-    EXPECT_EQ(EntryNames(out + QStringLiteral("/A/mImg")), QStringList{"01.pdf"});
-    EXPECT_TRUE(QFileInfo(out + QStringLiteral("/A/outward")).isDir());
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/A/outward/A")));
 }
 
 TEST_F(ExportDialogTest, CancelClosesWithoutCopying) {

@@ -1,6 +1,7 @@
 #include "platform/PdfPageCount.h"
 #include "platform/PlatformErrors.h"
 #include "platform/PopplerPageCount.h"
+#include "support/FailingFileOperations.h"
 #include "support/PdfFixture.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDesktop.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QTest>
+#include <map>
 
 using testing_support::TestFolder;
 
@@ -269,14 +271,127 @@ TEST_F(IndexBuilderTest, ReplacedIndexFilesAreKeptUnderBackupNamesAndFormatIsRew
                                          "VelDicImage", "VelDicImage_1", "mImg"}));
 }
 
-TEST_F(IndexBuilderTest, AFileThatCannotBeWrittenIsReportedAndEarlierFilesStay) {
+TEST_F(IndexBuilderTest, NumberedNamesAreTakenInNumberOrderPaddedOrNot) {
+    const auto build = [this](const QString& digits) {
+        QDir(folder.PathOf(QStringLiteral("dic"))).removeRecursively();
+        folder.MakeFolder(QStringLiteral("dic/mImg"));
+        for (int n = 1; n <= 12; ++n) {
+            AddPdf(QStringLiteral("%1.pdf").arg(n, digits.size(), 10, QLatin1Char('0')), 2);
+        }
+        Press(2);
+    };
+    build(QStringLiteral("0"));
+    QStringList image;
+    for (int n = 1; n <= 12; ++n) {
+        image << QStringLiteral("%1.pdf#1").arg(n) << QStringLiteral("%1.pdf#2").arg(n);
+    }
+    EXPECT_EQ(Read(QStringLiteral("VelDicImage")), Joined(image + image));
+    QStringList pageNumbers;
+    for (int n = 1; n <= 12; ++n) {
+        pageNumbers << QStringLiteral("%1=1").arg(n, 2, 10, QLatin1Char('0'))
+                    << QStringLiteral("%1=2").arg(n, 2, 10, QLatin1Char('0'));
+    }
+    const QByteArray headwords = Joined(pageNumbers + QStringList(pageNumbers.size(), QString()));
+    EXPECT_EQ(Read(QStringLiteral("VelDicHeadWord")), headwords);
+    build(QStringLiteral("00"));
+    EXPECT_EQ(Read(QStringLiteral("VelDicHeadWord")), headwords);
+    EXPECT_EQ(Read(QStringLiteral("format")), QByteArray("00=0\n"));
+
+    // Second parts too, and a name without one comes before the parts of its number.
+    QDir(folder.PathOf(QStringLiteral("dic"))).removeRecursively();
+    folder.MakeFolder(QStringLiteral("dic/mImg"));
+    for (const char* name : {"2-10.pdf", "10-1.pdf", "2-9.pdf", "2.pdf"}) {
+        AddPdf(QString::fromLatin1(name), 1);
+    }
+    Press(2);
+    EXPECT_EQ(Read(QStringLiteral("VelDicHeadWord")),
+              Joined({"02=00=1", "02=09=1", "02=10=1", "10=01=1", "", "", "", ""}));
+}
+
+TEST_F(IndexBuilderTest, ANameTheIndexCannotHoldStopsThePressBeforeAnythingIsWritten) {
+    folder.WriteFile(QStringLiteral("dic/VelDicImage"), "old image\n");
+    AddPdf(QStringLiteral("01.pdf"), 3);
+    for (const QString& bad : {QStringLiteral("0\n2.pdf"), QStringLiteral("0\r2.pdf"), QStringLiteral("0#2.pdf")}) {
+        const QString path = folder.WriteFile(QStringLiteral("dic/mImg/") + bad, "pages 4");
+        for (int k : {0, 1, 2}) {
+            SCOPED_TRACE(QString(bad + QStringLiteral(" button %1")).arg(k).toStdString());
+            dialogs.shown.clear();
+            Press(k);
+            EXPECT_EQ(dialogs.shown,
+                      (QStringList{AdvancedWindow::kChooseFolderPrompt, AdvancedWindow::UnlistableNameMessage(path)}));
+            EXPECT_EQ(DicEntries(), (QStringList{"VelDicImage", "mImg"}));
+            EXPECT_EQ(Read(QStringLiteral("VelDicImage")), QByteArray("old image\n"));
+        }
+        QFile::remove(path);
+    }
+    EXPECT_TRUE(AdvancedWindow::UnlistableNameMessage(QStringLiteral("/m/0\n2.pdf"))
+                    .contains(QStringLiteral("\"/m/0<LF>2.pdf\"")));
+}
+
+TEST_F(IndexBuilderTest, TheFilesOfAPressChangeTogetherOrNotAtAll) {
+    AddPdf(QStringLiteral("1.pdf"), 2);
+    const std::map<QString, QByteArray> before = {
+        {"VelDicImage", "old image\n"}, {"VelDicHeadWord", "old words\n"}, {"format", "old format\n"}};
+    const std::map<QString, QByteArray> after = {{"VelDicImage", Joined({"1.pdf#1", "1.pdf#2", "1.pdf#1", "1.pdf#2"})},
+                                                 {"VelDicHeadWord", Joined({"1=1", "1=2", "", ""})},
+                                                 {"format", "0=0\n"}};
+    const auto layOut = [&] {
+        QDir dic(folder.PathOf(QStringLiteral("dic")));
+        for (const QString& name : dic.entryList(QDir::Files | QDir::Hidden)) {
+            dic.remove(name);
+        }
+        for (const auto& [name, bytes] : before) {
+            folder.WriteFile(QStringLiteral("dic/") + name, bytes);
+        }
+    };
+    const auto current = [&] {
+        std::map<QString, QByteArray> files;
+        for (const auto& [name, bytes] : before) {
+            files[name] = Read(name);
+        }
+        return files;
+    };
+    int steps = 0;
+    {
+        layOut();
+        testing_support::FailingFileOperations counting;
+        Press(2);
+        steps = static_cast<int>(counting.steps.size());
+        ASSERT_EQ(current(), after);
+    }
+    ASSERT_GT(steps, 3);
+    int failedPresses = 0;
+    for (int failAt = 1; failAt <= steps; ++failAt) {
+        SCOPED_TRACE(failAt);
+        layOut();
+        dialogs.shown.clear();
+        desktop.launched.clear();
+        testing_support::FailingFileOperations failing({failAt});
+        Press(2);
+        const std::map<QString, QByteArray> files = current();
+        if (files == before) {
+            ++failedPresses;
+            ASSERT_EQ(dialogs.shown.size(), 2);
+            for (const char* name : {"VelDicImage", "VelDicHeadWord", "format"}) {
+                EXPECT_TRUE(dialogs.shown.last().contains(QLatin1String(name))) << dialogs.shown.last().toStdString();
+            }
+            EXPECT_TRUE(desktop.launched.isEmpty());
+        } else {
+            EXPECT_EQ(files, after);
+        }
+    }
+    EXPECT_GT(failedPresses, 0);
+}
+
+TEST_F(IndexBuilderTest, AFileThatCannotBeReplacedLeavesEveryFileAsItWas) {
     AddPdf(QStringLiteral("1.pdf"), 1);
     folder.MakeFolder(QStringLiteral("dic/format"));
-    dialogs.chosen.push_back(FolderItem(folder.PathOf(QStringLiteral("dic"))));
-    EXPECT_THROW(window->BV_Action(2), platform::IOException);
-    EXPECT_EQ(Read(QStringLiteral("VelDicImage")), Joined({"1.pdf#1", "1.pdf#1"}));
-    EXPECT_EQ(Read(QStringLiteral("VelDicHeadWord")), Joined({"1=1", ""}));
+    Press(2);
+    EXPECT_EQ(DicEntries(), (QStringList{"format", "mImg"}));
     EXPECT_TRUE(QFileInfo(folder.PathOf(QStringLiteral("dic/format"))).isDir());
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown.last().contains(QLatin1String("VelDicImage, VelDicHeadWord, format")))
+        << dialogs.shown.last().toStdString();
     EXPECT_TRUE(desktop.launched.isEmpty());
 }
 

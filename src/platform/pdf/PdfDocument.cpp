@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include "platform/RegularFile.h"
+
 #include <poppler-qt6.h>
 
 #include <QVariant>
@@ -68,7 +70,8 @@ std::shared_ptr<PdfDocument> PdfDocument::Open(const FolderItem& file) {
 }
 
 PdfDocument::PdfDocument(const FolderItem& file) : file_(file), serial_(nextSerial++) {
-    if (file.IsNull()) {
+    // poppler would wait forever on a FIFO or a device.
+    if (file.IsNull() || !IsRegularFile(file.NativePath())) {
         return;
     }
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.NativePath());
@@ -154,17 +157,22 @@ std::shared_ptr<const PdfTextLayout> PdfDocument::textLayout(int index) {
 }
 
 PdfSelection PdfDocument::findStringFromSelection(const QString& text, const PdfSelection& start, int options) {
+    if (!start.isNull() && start.document().get() == this) {
+        const PdfSelection::Range& last = start.ranges().last();
+        return FindFrom(text, last.page, last.end, options);
+    }
+    return FindFrom(text, 0, 0, options);
+}
+
+PdfSelection PdfDocument::findStringFromPage(const QString& text, int pageIndex, int options) {
+    return FindFrom(text, std::max(0, pageIndex), 0, options);
+}
+
+PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int options) {
     if (text.isEmpty() || pageCount_ == 0) {
         return {};
     }
     Qt::CaseSensitivity sensitivity = (options & kPdfFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    int page = 0;
-    int from = 0;
-    if (!start.isNull() && start.document().get() == this) {
-        const PdfSelection::Range& last = start.ranges().last();
-        page = last.page;
-        from = last.end;
-    }
     const bool literal = (options & kPdfFindLiteral) != 0;
     for (; page < pageCount_; ++page, from = 0) {
         std::shared_ptr<const PdfTextLayout> layout = textLayout(page);

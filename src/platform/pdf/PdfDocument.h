@@ -55,6 +55,9 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// case; kPdfFindLiteral compares exact characters, and without it canonically equivalent spellings
     /// match (an accented letter written as one character or as a letter and a combining accent).
     PdfSelection findStringFromSelection(const QString& text, const PdfSelection& start, int options);
+    /// The first occurrence of text from the top of the page of that index (from 0) on, in document order;
+    /// as findStringFromSelection otherwise.
+    PdfSelection findStringFromPage(const QString& text, int pageIndex, int options);
 
     /// Size of a page in points; empty outside the document. Never waits for poppler.
     QSizeF pageSize(int index) const;
@@ -72,6 +75,7 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
 
   private:
     explicit PdfDocument(const FolderItem& file);
+    PdfSelection FindFrom(const QString& text, int page, int from, int options);
 
     FolderItem file_;
     quint64 serial_ = 0;

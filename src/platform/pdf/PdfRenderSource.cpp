@@ -1,5 +1,7 @@
 #include "platform/pdf/PdfRenderSource.h"
 
+#include "platform/RegularFile.h"
+
 #include <poppler-qt6.h>
 
 #include <QVariant>
@@ -47,6 +49,9 @@ std::unique_ptr<Poppler::Document> PdfRenderSource::Take() {
             idle_.pop_back();
             return document;
         }
+    }
+    if (!IsRegularFile(path_)) {
+        return nullptr;
     }
     std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path_);
     if (!document || document->isLocked()) {

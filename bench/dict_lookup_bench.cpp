@@ -1,0 +1,123 @@
+// The lookup window while the word-definition service is slow: a DICT server that trickles its answer (a line
+// every 20 ms for two seconds) and one that goes silent. Each iteration types a word and Return into the
+// lookup window and measures the window thread's longest stall (EventLoopStall) until the answer is shown,
+// or, for the silent server, for one second and then the close of the window that abandons the lookup.
+// "longest_stall_ms" is the worst over the iterations, "idle_ms" the same measure of an idle thread in the
+// same run. With the Latin tool installed, the same for a lookup of whitakers-words. The process is pinned
+// to one CPU (FOLIVANT_BENCH_CPU, default the CPU it starts on), the fake server's thread included.
+#include "EventLoopStall.h"
+#include "ScannedBookWindow.h"
+#include "app/ThisAppModule.h"
+#include "platform/DictClient.h"
+#include "platform/FakeDictServer.h"
+#include "reference/DictionaryAppWindow.h"
+#include "reference/LatinTool.h"
+#include "text/StringModule.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+/// A private preference folder, so the lookup window keeps its geometry away from the user's.
+void OpenApplicationState(const QTemporaryDir& root) {
+    StringModule::mStrMod_OpenThisModule();
+    ThisAppModule::OpenThisAppModule();
+    ThisAppModule::MyPreferencesFolder = FolderItem(root.path());
+}
+
+/// One lookup of the word in a fresh lookup window against the service installed; the longest stall.
+double StallOfOneLookup(const QString& word, bool latin, int abandonAfterMs) {
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->LatinWordCB->setChecked(latin);
+    QTest::qWait(20);
+    lookup->TF->setText(word);
+    QElapsedTimer clock;
+    const double stall = LongestGapDuring(
+        [&] {
+            clock.start();
+            QTest::keyClick(lookup->TF, Qt::Key_Return);
+        },
+        [&] {
+            if (abandonAfterMs > 0 && clock.elapsed() >= abandonAfterMs && lookup->LookupUnderWay()) {
+                lookup->close();
+                return true;
+            }
+            return !lookup->LookupUnderWay();
+        });
+    if (DictionaryAppWindow::Existing()) {
+        lookup->close();
+    }
+    QTest::qWait(10);
+    return stall;
+}
+
+void Report(benchmark::State& state, const std::vector<double>& stalls) {
+    state.counters["longest_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
+    state.counters["median_stall_ms"] = Median(stalls);
+    state.counters["idle_ms"] = IdleLongestGapMs();
+}
+
+/// Lookups of the word in the lookup window against a fake DICT server playing the script.
+void LookupsAgainst(benchmark::State& state, testing_support::FakeDictServer::Script script, const QString& word,
+                    int abandonAfterMs) {
+    testing_support::FakeDictServer server(std::move(script));
+    platform::DictClient client(QStringLiteral("127.0.0.1"), server.Port());
+    platform::InstallDefinitions(&client);
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        stalls.push_back(StallOfOneLookup(word, false, abandonAfterMs));
+    }
+    platform::InstallDefinitions(nullptr);
+    Report(state, stalls);
+}
+
+void BM_LookupWhileTheServerTrickles(benchmark::State& state) {
+    std::atomic<bool> clientGone{false};
+    LookupsAgainst(state, testing_support::TricklingAnswer(100, clientGone), QStringLiteral("slow"), 0);
+}
+
+void BM_LookupWhileTheServerIsSilent(benchmark::State& state) {
+    const auto silent = [](testing_support::FakeConnection& c) {
+        c.Send("220 fake\r\n");
+        c.HoldUntilClosed();
+    };
+    LookupsAgainst(state, silent, QStringLiteral("silence"), 1000);
+}
+
+void BM_LatinToolLookup(benchmark::State& state) {
+    if (QStandardPaths::findExecutable(LatinTool::kProgramName).isEmpty()) {
+        state.SkipWithError("whitakers-words is not installed");
+        return;
+    }
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        stalls.push_back(StallOfOneLookup(QStringLiteral("amicitiam"), true, 0));
+    }
+    Report(state, stalls);
+}
+
+BENCHMARK(BM_LookupWhileTheServerTrickles)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LookupWhileTheServerIsSilent)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LatinToolLookup)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    PinToOneCpu();
+    QApplication app(argc, argv);
+    QTemporaryDir root;
+    OpenApplicationState(root);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
