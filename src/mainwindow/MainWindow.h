@@ -218,6 +218,11 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     void Search();
     QString Search_MakeSearchWord(const QString& typed, const DicItem& item);
+    /// The key of a typed word, page numbers aside: in a Greek dictionary the Greek capitals of its
+    /// transliteration, in any other the lookup's folding (full-width forms, lower case, the language's
+    /// letter rules, accents, upper case). The edition stores its headwords with it, so that a lookup of
+    /// the same word finds them.
+    static QString Search_WordKey(const QString& typed, const DicItem& item);
     static QString Search_FormatSearchWord(const QString& text, const QString& format);
     void SearchBT_Action();
     /// True when the key is consumed.
@@ -333,8 +338,10 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// Save / Don't save / Cancel. True when the window may go on: nothing was unsaved, the edits were
     /// saved, or the user dropped them; false when the user cancelled or a save failed.
     bool Edit_AskToSaveChanges();
-    /// Writes VelDicHeadWord and VelDicImage together (the former files kept as backups) and "format" when
-    /// the folder has none; true when written. A failure is told to the user and leaves the files as they were.
+    /// Writes VelDicHeadWord and VelDicImage together (the former files kept as backups), and with them
+    /// "format" when the folder has none or when it no longer describes the page numbers saved (the former
+    /// one kept as a backup); true when written. A failure is told to the user and leaves the files as they
+    /// were.
     bool Edit_SaveWords();
     /// Writes VelDicTOC (the former file kept as a backup); true when written, else the user is told.
     bool Edit_SaveContents();

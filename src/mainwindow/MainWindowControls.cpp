@@ -432,6 +432,8 @@ QPushButton* MainWindow::MakeEditButton(int index, QWidget* parent, platform::Co
     auto* button = new MainWindowEditBT(index, parent);
     button->setText(caption);
     button->setDefault(true);
+    // Reached by Tab, never taken by a click: after "Next" the next word typed must go into the field.
+    button->setFocusPolicy(Qt::TabFocus);
     AddControl(button, QStringLiteral("EditBT"), index, layout, left, top, 60, 20, L | T, tabOrder);
     connect(button, &QPushButton::clicked, this, Guarded([this, index](auto&&...) { EditBT_Action(index); }));
     return button;
@@ -442,6 +444,8 @@ QLineEdit* MainWindow::MakeEditField(int index, QWidget* parent, platform::Contr
     auto* field = new MainWindowEditTF(index, parent);
     AddControl(field, QStringLiteral("EditTF"), index, layout, left, top, width, 22, L | T, tabOrder);
     connect(field, &QLineEdit::textChanged, this, Guarded([this, index](auto&&...) { EditTF_TextChange(index); }));
+    // The tab's default button: a window outside a dialog gives Return to none, so the field presses it.
+    connect(field, &QLineEdit::returnPressed, this, Guarded([this, index](auto&&...) { EditBT(index)->click(); }));
     return field;
 }
 

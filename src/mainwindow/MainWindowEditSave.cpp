@@ -1,16 +1,28 @@
 // Saving the edition lists into the dictionary folder, and the question about edits not saved yet.
 //
 // Every save replaces its files through dictionary::ReplaceIndexFiles: the new contents are written beside
-// the files first, the former files keep a backup name, and VelDicHeadWord and VelDicImage change together
-// or not at all, so headwords never stand beside page entries of another layout.
+// the files first, the former files keep a backup name, and VelDicHeadWord, VelDicImage and "format" change
+// together or not at all, so headwords never stand beside page entries of another layout, nor page numbers
+// beside a format of other numbers.
 #include "dictionary/DicItem.h"
+#include "dictionary/IndexFile.h"
 #include "dictionary/IndexFileReplace.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/PageNumbers.h"
 #include "platform/Dialogs.h"
 #include "platform/PlatformErrors.h"
 #include "text/StringModule.h"
 
 namespace {
+
+/// The first line of a format file; a file that cannot be read gives none, so it is written afresh.
+QString FirstLine(const FolderItem& file) {
+    try {
+        return dictionary::ReadIndexFile(file).value(0);
+    } catch (const platform::PlatformException&) {
+        return QString();
+    }
+}
 
 QString DictionaryName(const DicItem& d) {
     return d.VelDictionaryFi.IsNull() ? QString() : d.VelDictionaryFi.Name();
@@ -57,9 +69,20 @@ bool MainWindow::Edit_SaveWords() {
         {headwordFile, dictionary::IndexFileBytes(headwordLines), true},
         {entryFile, dictionary::IndexFileBytes(entryLines), true},
     };
-    if (!folder.Child(QStringLiteral("format")).Exists()) {
-        changes.push_back({folder.ExactChild(QStringLiteral("format")),
-                           StringModule::mStrMod_GetFormatOfNumber(words->ListCount()).toUtf8(), false});
+    // The lookup pads a typed page number as "format" says: after a renumbering (a wider count, a single
+    // number where the index builder wrote three parts) the file must describe the numbers saved, or "99"
+    // would be sought as "99" among "095" ... "106".
+    const FolderItem formatFile = folder.Child(QStringLiteral("format"));
+    QStringList pageNumbers;
+    for (int r = 0; r < pages->ListCount(); ++r) {
+        pageNumbers << pages->Cell(r, 1);
+    }
+    const QString format = page_numbers::FormatOf(pageNumbers);
+    if (!formatFile.Exists()) {
+        const QString run = format.isEmpty() ? StringModule::mStrMod_GetFormatOfNumber(words->ListCount()) : format;
+        changes.push_back({folder.ExactChild(QStringLiteral("format")), run.toUtf8(), false});
+    } else if (!format.isEmpty() && FirstLine(formatFile) != format) {
+        changes.push_back({formatFile, format.toUtf8(), true});
     }
     try {
         dictionary::ReplaceIndexFiles(changes);
@@ -70,6 +93,9 @@ bool MainWindow::Edit_SaveWords() {
     }
     d->VelDicHeadWord = headwordFile;
     d->VelDicImage = entryFile;
+    if (!format.isEmpty()) {
+        d->PageNumFormat = format;
+    }
     EditWordsUnsaved = false;
     return true;
 }

@@ -78,12 +78,10 @@ void MainWindow::EditTF_TextChange(int index) {
     QString value = typed;
     if (index == 0) {
         if (IsGreek(*d)) {
-            const QString greek = StringModule::mStrMod_ConvertGreek_LtToGr(typed);
-            InfoLabel(0)->setText(greek);
-            value = StringModule::mStrMod_GreekUppercase(greek);
-        } else {
-            value = StringModule::mStrMod_RemoveAccentFromLetters(typed).toUpper();
+            InfoLabel(0)->setText(StringModule::mStrMod_ConvertGreek_LtToGr(typed));
         }
+        // Stored as a lookup of the same word will seek it, the language's letter rules included.
+        value = Search_WordKey(typed, *d);
     }
     // With no row chosen the typed text belongs to no page, and no row changes.
     Listbox* list = LB(index);

@@ -2,10 +2,9 @@
 #include "dictionary/DicItem.h"
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/PageNumbers.h"
 #include "text/NumberText.h"
 #include "text/StringModule.h"
-
-#include <QRegularExpression>
 
 namespace {
 
@@ -28,9 +27,7 @@ void MainWindow::Search() {
     if (!item) {
         return;
     }
-    const QString key = IsLanguage(*item, "greek")
-                            ? StringModule::mStrMod_GreekUppercase(StringModule::mStrMod_ConvertGreek_LtToGr(typed))
-                            : Search_MakeSearchWord(typed, *item);
+    const QString key = IsLanguage(*item, "greek") ? Search_WordKey(typed, *item) : Search_MakeSearchWord(typed, *item);
     item->SearchWord = key;
     CurrentSearchInfo = item->Search();
     ShowPagePicture(*item);
@@ -41,13 +38,28 @@ QString MainWindow::Search_MakeSearchWord(const QString& typed, const DicItem& i
         return QString();
     }
     if (!item.PageNumFormat.isEmpty() && StartsWithAsciiDigit(typed)) {
-        const QString pageNumber = Search_FormatSearchWord(typed, item.PageNumFormat);
+        QString pageNumber = Search_FormatSearchWord(typed, item.PageNumFormat);
+        // A format written before the numbers were renumbered gives them another width or part count: a
+        // number the list holds is still found there.
+        if (pageNumber.isEmpty() || !item.HeadWords.contains(pageNumber)) {
+            const QString listed = page_numbers::ListedAs(typed, item.HeadWords);
+            if (!listed.isEmpty()) {
+                pageNumber = listed;
+            }
+        }
         if (!pageNumber.isEmpty()) {
             SearchTF->setText(QString());
             return pageNumber;
         }
     }
+    return Search_WordKey(typed, item);
+}
+
+QString MainWindow::Search_WordKey(const QString& typed, const DicItem& item) {
     using namespace StringModule;
+    if (IsLanguage(item, "greek")) {
+        return mStrMod_GreekUppercase(mStrMod_ConvertGreek_LtToGr(typed));
+    }
     QString s = typed.left(typed.indexOf(QStringLiteral("__NUM__")));
     s = mStrMod_ConvertKataToHira(
         mStrMod_ZenToHan_Space(mStrMod_ZenToHan_Num(mStrMod_ZenToHan_Mark(mStrMod_ZenToHan_Alph(s)))));
@@ -79,10 +91,7 @@ QString MainWindow::Search_MakeSearchWord(const QString& typed, const DicItem& i
 }
 
 QString MainWindow::Search_FormatSearchWord(const QString& text, const QString& format) {
-    static const QRegularExpression nonWord(QStringLiteral("\\W"));
-    QString marked = text;
-    marked.replace(nonWord, QStringLiteral("="));
-    QStringList parts = marked.split(QLatin1Char('='));
+    QStringList parts = page_numbers::TypedParts(text);
     const QStringList formats = format.split(QLatin1Char('='));
     if (parts.size() != formats.size()) {
         return QString();

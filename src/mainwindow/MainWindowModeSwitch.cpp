@@ -79,9 +79,11 @@ void MainWindow::ModeConfiguration(int mode) {
     EditTabPanel->setVisible(true);
     CurrentMode = 1;
     Edit_MakeLists();
+    // The fill shows its first page, which may have switched the viewers: the one parked at 0 x 0 no
+    // longer tells where the page lies.
     HeadWordWin* window = HeadWordWin::Instance();
     window->SetTop(Top() + 15);
-    window->SetLeft(Left() + page->x() + 10);
+    window->SetLeft(Left() + ViewerInUse()->x() + 10);
     window->show();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "reference/DictionaryAppWindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -16,9 +17,10 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSaveFile>
+#include <QTabBar>
 #include <QTimer>
-#include <QTreeWidget>
 
 namespace {
 
@@ -37,12 +39,8 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         menus[menu->text()] = QJsonArray{global.x(), global.y(), at.width(), at.height()};
     }
     state["menus"] = menus;
-    QWidget* front =
-        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
-    if (!front) {
-        return;
-    }
-    // An open menu's items, so a test can choose one with the mouse.
+    // An open menu's items, so a test can choose one with the mouse (while it is open, no window need be
+    // active).
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
         QJsonObject items;
         for (QAction* action : menu->actions()) {
@@ -53,6 +51,11 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
             }
         }
         state["menuItems"] = items;
+    }
+    QWidget* front =
+        QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    if (!front) {
+        return;
     }
     state["frontWindow"] = front->windowTitle();
     state["frontWindowGeometry"] = QJsonArray{front->frameGeometry().x(), front->frameGeometry().y(),
@@ -65,25 +68,31 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         }
     }
     state["frontControls"] = controls;
-    // The rows of the front window's lists, each cell's screen rectangle and check state, so a test can drag a
-    // row or tick a box.
+    if (auto* box = qobject_cast<QMessageBox*>(front)) {
+        state["frontText"] = box->text();
+    }
+    // The rows of the front window's lists, each cell's text, screen rectangle and check state, so a test can
+    // drag a row or tick a box.
     QJsonObject lists;
-    for (const QTreeWidget* list : front->findChildren<QTreeWidget*>()) {
-        if (list->objectName().isEmpty() || !list->isVisible()) {
+    for (const QAbstractItemView* list : front->findChildren<QAbstractItemView*>()) {
+        const QAbstractItemModel* model = list->model();
+        if (list->objectName().isEmpty() || !list->isVisible() || !model) {
             continue;
         }
         QJsonArray rows;
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            QTreeWidgetItem* item = list->topLevelItem(i);
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QJsonArray texts;
             QJsonArray cells;
             QJsonArray checked;
-            for (int column = 0; column < list->columnCount(); ++column) {
-                const QRect cell = list->visualRect(list->indexFromItem(item, column));
+            for (int column = 0; column < model->columnCount(); ++column) {
+                const QModelIndex index = model->index(row, column);
+                const QRect cell = list->visualRect(index);
                 const QPoint at = list->viewport()->mapToGlobal(cell.topLeft());
+                texts.append(index.data().toString());
                 cells.append(QJsonArray{at.x(), at.y(), cell.width(), cell.height()});
-                checked.append(item->checkState(column) == Qt::Checked);
+                checked.append(index.data(Qt::CheckStateRole).toInt() == Qt::Checked);
             }
-            rows.append(QJsonObject{{"text", item->text(0)}, {"cells", cells}, {"checked", checked}});
+            rows.append(QJsonObject{{"text", texts[0]}, {"texts", texts}, {"cells", cells}, {"checked", checked}});
         }
         lists[list->objectName()] = rows;
     }
@@ -118,6 +127,27 @@ QJsonObject StateOf(MainWindow* window) {
             controls[QLatin1String(name) + QLatin1Char('0')] = GlobalRect(control);
         }
     }
+    // The tab "Page number": its tab in the tab row, the list, the renumbering's field and button, "Save".
+    for (const char* name : {"RecountTF", "RecountBV"}) {
+        if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name)))) {
+            controls[QLatin1String(name)] = GlobalRect(control);
+        }
+    }
+    for (const char* name : {"LB", "SaveBT"}) {
+        if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name), 1))) {
+            controls[QLatin1String(name) + QLatin1Char('1')] = GlobalRect(control);
+        }
+    }
+    const QTabBar* tabs = window->EditTabPanel->TabBar();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        const QRect at = tabs->tabRect(tab);
+        const QPoint global = tabs->mapToGlobal(at.topLeft());
+        controls[tabs->tabText(tab)] = QJsonArray{global.x(), global.y(), at.width(), at.height()};
+    }
+    state["editTab"] = window->EditTabPanel->Value();
+    const int pageNumberRow = window->LB(1)->ListIndex();
+    state["pageNumberRow"] = pageNumberRow;
+    state["pageNumber"] = pageNumberRow >= 0 ? window->LB(1)->Cell(pageNumberRow, 1) : QString();
     state["wordRow"] = window->LB(0)->ListIndex();
     state["wordRows"] = window->LB(0)->ListCount();
     state["editsUnsaved"] = window->EditWordsUnsaved || window->EditContentsUnsaved;

@@ -61,9 +61,10 @@ class DictSession final : public DefinitionSession {
     ~DictSession() override {
         QObject::disconnect(socket_, nullptr, &context_, nullptr);
         // An answer may drop its session from inside one of the socket's own signals, so the socket is
-        // never deleted here but handed to the event loop; a polite QUIT gets a second to go out.
+        // never deleted here but handed to the event loop. Between lookups a polite QUIT gets a second to
+        // go out; a lookup under way is cut off at once, so that the server stops sending.
         QTcpSocket* socket = socket_;
-        if (step_ != Step::Failed && socket->state() == QAbstractSocket::ConnectedState) {
+        if (step_ == Step::Idle && socket->state() == QAbstractSocket::ConnectedState) {
             socket->write("QUIT\r\n");
             QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
             QTimer::singleShot(1000, socket, [socket] {

@@ -38,6 +38,24 @@ class EditionRoadTest : public e2e::SampleGroupRoad {
             << word.toStdString();
     }
 
+    /// File > "Browse mode" with the mouse, then the new lexicon chosen again (the group's list is read
+    /// afresh and its first dictionary chosen).
+    void BackToTheNewLexiconInBrowseMode() {
+        program->ClickControl(QStringLiteral("ファイル"));
+        ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+            return s["menuItems"].toObject().contains("Browse mode");
+        })) << program->Output().toStdString();
+        program->ClickControl("Browse mode");
+        ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["mode"] == 0; }))
+            << program->Output().toStdString();
+        program->ClickControl("DicPU");
+        program->Key("Down");
+        program->Key("Down");
+        program->Key("Return");
+        ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Novum"; }))
+            << program->Output().toStdString();
+    }
+
     /// Looks the word up from the search field; true when its page came on screen.
     bool LookUp(const QString& word, int pdfPageNum) {
         program->ClickControl("SearchTF");
@@ -70,21 +88,7 @@ TEST_F(EditionRoadTest, HeadwordsGivenAndSavedFindTheirPages) {
     EXPECT_EQ(folder.ReadFile(kNovum + "VelDicHeadWord_1"), generated);
     EXPECT_EQ(folder.ReadFile(kNovum + "VelDicImage"), folder.ReadFile(kNovum + "VelDicImage_1"));
 
-    // File > "Browse mode", with the mouse; the group's list is read afresh and its first dictionary chosen,
-    // so the user chooses the new lexicon again.
-    program->ClickControl(QStringLiteral("ファイル"));
-    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
-        return s["menuItems"].toObject().contains("Browse mode");
-    })) << program->Output().toStdString();
-    program->ClickControl("Browse mode");
-    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["mode"] == 0; }))
-        << program->Output().toStdString();
-    program->ClickControl("DicPU");
-    program->Key("Down");
-    program->Key("Down");
-    program->Key("Return");
-    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Novum"; }))
-        << program->Output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(BackToTheNewLexiconInBrowseMode());
 
     const auto pageArea = [this] { return program->Grab(e2e::ProgramUnderXvfb::RectOf(program->State(), "pageArea")); };
     EXPECT_TRUE(LookUp("dies", 2)) << program->Output().toStdString();
@@ -126,4 +130,59 @@ TEST_F(EditionRoadTest, QuittingWithUnsavedHeadwordsAsksFirst) {
     program->Key("alt+y");
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
     EXPECT_EQ(folder.ReadFile(kNovum + "VelDicHeadWord"), "1\n2\n3\n4\n5\n6\nDEUS\n\n\n\n\n\n");
+}
+
+TEST_F(EditionRoadTest, APageNumberTypedAfterARenumberingFindsThePageItNames) {
+    ASSERT_NO_FATAL_FAILURE(OpenTheNewLexicon());
+    // Six pages numbered 1 to 6 when the index files were made, with the format "0" (in a file that the
+    // program spells "Format").
+    ASSERT_EQ(folder.ReadFile(kNovum + "Format"), "0\n");
+
+    // The book's first page is printed 8: the numbers pass ten and take two digits.
+    program->ClickControl("Page number");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["editTab"] == 1 && s["pageNumberRow"] == 0;
+    })) << program->Output().toStdString();
+    program->ClickControl("RecountTF");
+    program->Key("ctrl+a");
+    program->Type("8");
+    program->ClickControl("RecountBV");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["pageNumber"] == "08"; }))
+        << program->Output().toStdString();
+    program->ClickControl("SaveBT1");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["editsUnsaved"] == false; }))
+        << program->Output().toStdString();
+    EXPECT_EQ(folder.ReadFile(kNovum + "VelDicHeadWord"), "08\n09\n10\n11\n12\n13\n\n\n\n\n\n\n");
+    EXPECT_EQ(folder.ReadFile(kNovum + "Format"), "00");
+    EXPECT_EQ(folder.ReadFile(kNovum + "Format_1"), "0\n");
+
+    ASSERT_NO_FATAL_FAILURE(BackToTheNewLexiconInBrowseMode());
+    EXPECT_TRUE(LookUp("9", 2)) << program->Output().toStdString();
+    EXPECT_EQ(program->State()["searchWord"], "09");
+    EXPECT_TRUE(LookUp("13", 6)) << program->Output().toStdString();
+    EXPECT_TRUE(LookUp("8", 1)) << program->Output().toStdString();
+
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+    EXPECT_TRUE(folder.ReadFile("home/Desktop/Folivant2-Error.txt").isEmpty());
+}
+
+TEST_F(EditionRoadTest, AHeadwordTypedInAnIjuvDictionaryIsFoundOnItsPage) {
+    // The lexicon's letters follow the rule of I for J and U for V.
+    folder.WriteFile(kNovum + "IJUV", {});
+    ASSERT_NO_FATAL_FAILURE(OpenTheNewLexicon());
+    ASSERT_NO_FATAL_FAILURE(GiveHeadword("deus", 1));
+    ASSERT_NO_FATAL_FAILURE(GiveHeadword("dies", 2));
+    ASSERT_NO_FATAL_FAILURE(GiveHeadword("vivo", 3));
+    program->ClickControl("SaveBT0");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["editsUnsaved"] == false; }))
+        << program->Output().toStdString();
+    EXPECT_EQ(folder.ReadFile(kNovum + "VelDicHeadWord"), "1\n2\n3\n4\n5\n6\nDEUS\nDIES\nUIUO\n\n\n\n");
+
+    ASSERT_NO_FATAL_FAILURE(BackToTheNewLexiconInBrowseMode());
+    EXPECT_TRUE(LookUp("vivo", 3)) << program->Output().toStdString();
+    EXPECT_TRUE(LookUp("dies", 2)) << program->Output().toStdString();
+    EXPECT_TRUE(LookUp("Vivus", 3)) << program->Output().toStdString();
+
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+    EXPECT_TRUE(folder.ReadFile("home/Desktop/Folivant2-Error.txt").isEmpty());
 }

@@ -41,12 +41,18 @@ TEST_F(EditSaveTest, OneSectionFilesComeBackInTwoSectionsWithTheirBackups) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_EQ(window->CurrentDicItem()->VelDicHeadWord.NativePath(), folder.PathOf(DicFile("VelDicHeadWord")));
 
-    // Saving the page-number tab writes the same; the backups take the next numbers; format stays.
+    // Saving the page-number tab writes the same; the backups take the next numbers; a format that does not
+    // describe the numbers saved is written with them, the former one kept too.
     folder.WriteFile(DicFile("format"), "00\n");
     window->SaveBT_Action(1);
     expected["VelDicHeadWord_2"] = headwords;
     expected["VelDicImage_2"] = image;
-    expected["format"] = "00\n";
+    expected["format_1"] = "00\n";
+    EXPECT_EQ(Files(), expected);
+    // One that does is left as it is.
+    window->SaveBT_Action(1);
+    expected["VelDicHeadWord_3"] = headwords;
+    expected["VelDicImage_3"] = image;
     EXPECT_EQ(Files(), expected);
 
     // The contents tab writes its file alone; one already there keeps a backup.
@@ -79,8 +85,8 @@ TEST_F(EditSaveTest, FormatAndContentsEdgeCases) {
     const Case cases[] = {
         {"9 rows give one zero", 9, nullptr, "0"},
         {"10 rows give two", 10, nullptr, "00"},
-        {"a \"Format\" is kept and no second file made", 10, "Format", "0\n"},
-        {"a \"FORMAT\" too", 3, "FORMAT", "0\n"},
+        {"a \"Format\" is rewritten under its spelling for the numbers 01 to 10", 10, "Format", "00"},
+        {"a \"FORMAT\" that describes them is kept", 3, "FORMAT", "0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

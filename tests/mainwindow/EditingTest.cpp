@@ -182,3 +182,85 @@ TEST_F(EditingTest, NextOnTheOtherTabsOnlyMoves) {
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
+
+TEST_F(EditingTest, HeadwordsAreStoredAsALookupOfTheSameWordSeeksThem) {
+    struct Case {
+        const char* language;  ///< the dictionary's language marker, or empty
+        QString typed;
+        QString row;
+    };
+    const Case cases[] = {
+        {"", QStringLiteral("Œuvre"), "OEUVRE"},
+        {"", QStringLiteral("ＡＢＣ"), "ABC"},
+        {"IJUV", "vivo", "UIUO"},
+        {"IJUV", "Jus", "IUS"},
+        {"UV", "Jus", "JUS"},
+        {"UV", "vivo", "UIUO"},
+        {"Mittelhochdeutsch", "Frouwe", "VROUWE"},
+        {"Mittelhochdeutsch", "cruce", "ZRUCE"},
+        {"Mittelhochdeutsch", QStringLiteral("Œuvre"), "OUVRE"},
+        {"Spanish", "chico", QStringLiteral("C") + QString(QChar(0x0283)).toUpper() + "ICO"},
+        {"Spanish", "calle", QStringLiteral("CAL") + QString(QChar(0x028E)).toUpper() + "E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.typed.toStdString());
+        WriteEdited(3, {}, {}, {}, QLatin1String(c.language));
+        MainWindow* window = OpenForEdition();
+        window->LB(0)->SetListIndex(1);
+        window->EditTF(0)->setText(c.typed);
+        EXPECT_EQ(window->LB(0)->Cell(1, 1), c.row);
+        Discard(window);
+    }
+}
+
+TEST_F(EditingTest, AWordTypedInAnIjuvDictionaryIsFoundOnItsPage) {
+    // Saved as "VIVO", the word would sort after the lookup's "UIUO" and the lookup would land a page early.
+    WriteEdited(3, "Book.pdf#1\nBook.pdf#2\nBook.pdf#3\nBook.pdf#1\nBook.pdf#2\nBook.pdf#3\n",
+                "1\n2\n3\nTERRA\n\nZONA\n", {}, "IJUV");
+    MainWindow* window = OpenForEdition();
+    window->LB(0)->SetListIndex(1);
+    window->EditTF(0)->setFocus();
+    QTest::keyClicks(window->EditTF(0), "vivo");
+    ASSERT_TRUE(window->Edit_SaveWords());
+    window->ModeConfiguration(0);
+    TypeAndReturn(window, "vivo");
+    EXPECT_EQ(window->CurrentDicItem()->CurrentNum, 4);
+    EXPECT_EQ(window->CurrentDicItem()->PdfPageNum, 2);
+}
+
+TEST_F(EditingTest, ReturnInAFieldPressesItsTabsNextAndAClickLeavesTheFocusInTheField) {
+    MainWindow* window = WindowOnThreePages();
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (int tab : {0, 2}) {
+        SCOPED_TRACE(tab);
+        window->EditTabPanel->SetValue(tab);
+        window->LB(tab)->SetListIndex(0);
+        QLineEdit* field = window->EditTF(tab);
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(window->LB(tab)->ListIndex(), 1);
+        QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
+        EXPECT_EQ(window->LB(tab)->ListIndex(), 2);
+
+        // After a click on "Next" the next word goes into the field, not nowhere.
+        QTest::mouseClick(window->EditBT(tab), Qt::LeftButton);
+        EXPECT_EQ(window->LB(tab)->ListIndex(), 0);
+        EXPECT_TRUE(field->hasFocus());
+        field->selectAll();
+        QTest::keyClicks(field, "abc");
+        EXPECT_EQ(window->LB(tab)->Cell(0, 1), tab == 0 ? "ABC" : "abc");
+        // The Save button leaves it there too.
+        QTest::mouseClick(window->SaveBT(tab), Qt::LeftButton);
+        EXPECT_TRUE(field->hasFocus());
+    }
+    // The renumbering's start field keeps the focus through a click on its button.
+    window->EditTabPanel->SetValue(1);
+    window->LB(1)->SetListIndex(0);
+    window->RecountTF->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->RecountTF->hasFocus(); }));
+    QTest::mouseClick(window->RecountBV, Qt::LeftButton);
+    EXPECT_TRUE(window->RecountTF->hasFocus());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}

@@ -226,6 +226,76 @@ TEST_F(LookupTest, GreekPreviewFollowsTheTypedTextOnlyInGreekDictionaries) {
     EXPECT_EQ(window->informationST->text(), "");
 }
 
+TEST_F(LookupTest, ANumberInThePageNumberListIsFoundThoughTheFormatDescribesOtherNumbers) {
+    // Formats left by a renumbering saved before they were rewritten with the numbers.
+    struct Case {
+        const char* what;
+        QStringList numbers;
+        const char* format;
+        const char* typed;
+        int page;  ///< from 1
+        QString key;
+    };
+    QStringList wider;
+    QStringList single;
+    for (int i = 0; i < 12; ++i) {
+        wider << QString::number(95 + i).rightJustified(3, QLatin1Char('0'));
+        single << QString::number(1 + i).rightJustified(2, QLatin1Char('0'));
+    }
+    const Case cases[] = {
+        {"a narrower format", wider, "00", "99", 5, "099"},
+        {"a format of three parts", single, "00=0=00", "3", 3, "03"},
+        {"the list in three parts, the format in one", {"01=0=01", "01=0=02", "01=0=03"}, "00", "1-0-2", 2, "01=0=02"},
+        {"a number the list does not hold is padded as the format says", wider, "00", "7", 1, "07"},
+    };
+    QStringList words;
+    for (int i = 0; i < 12; ++i) {
+        words << QString(QChar(u'A' + i)) + QStringLiteral("AA");
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteDictionary("A", "X", words);
+        const QString dictionary = GroupPath("A") + "/X";
+        QStringList headwords = c.numbers;
+        while (headwords.size() < 12) {
+            headwords << QString();
+        }
+        ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicHeadWord", headwords + words));
+        ASSERT_TRUE(sample_data::WriteLines(dictionary + "/format", {QLatin1String(c.format)}));
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "A");
+        TypeAndReturn(window, c.typed);
+        DicItem* item = window->DicItems[0].get();
+        EXPECT_EQ(item->SearchWord, c.key);
+        EXPECT_EQ(item->PdfPageNum, c.page);
+        EXPECT_TRUE(window->SearchTF->text().isEmpty());
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
+        window->close();
+        QDir(GroupPath("A")).removeRecursively();
+    }
+}
+
+TEST_F(LookupTest, TheUpArrowTakesTheFocusToTheCanvasWhenItIsShown) {
+    WriteSampleGroups();
+    MainWindow* window = NewWindow();
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ChooseGroup(window, "1 Latin");
+    ChooseDictionary(window, "Atlas Antiquus");
+    TypeAndReturn(window, "gallia");
+    ASSERT_EQ(window->ViewerIndex, 1);
+    ASSERT_TRUE(window->SearchTF->hasFocus());
+    QTest::keyClick(window->SearchTF, Qt::Key_Up);
+    EXPECT_TRUE(window->Viewer_Canvas->hasFocus());
+
+    // With the PDF view shown the hidden canvas takes nothing, and the typing stays in the field.
+    ChooseDictionary(window, "Lexicon Latinum");
+    TypeAndReturn(window, "amicus");
+    ASSERT_EQ(window->ViewerIndex, 0);
+    QTest::keyClick(window->SearchTF, Qt::Key_Up);
+    EXPECT_TRUE(window->SearchTF->hasFocus());
+}
+
 TEST_F(LookupTest, InAGreekDictionaryWithAPageFormatTheGreekRuleWins) {
     WriteDictionary("A", "X");
     MainWindow* window = NewWindow();

@@ -208,3 +208,39 @@ TEST_F(ModeSwitchTest, TheHeadwordBoxShowsAndHidesTheHeadwordWindow) {
     ASSERT_TRUE(HeadWordWin::Existing());
     EXPECT_FALSE(HeadWordWin::Existing()->isHidden());
 }
+
+TEST_F(ModeSwitchTest, TheHeadwordWindowSitsOverThePageWhenTheFillSwitchesTheViewer) {
+    WriteSampleGroups();
+    struct Case {
+        const char* what;
+        const char* dictionary;  ///< chosen with an empty search field, after the canvas was shown
+        int viewerBefore;
+        int viewerAfter;
+    };
+    const Case cases[] = {
+        {"a fresh start: the group's first dictionary opens in the canvas", nullptr, 0, 1},
+        {"a PDF dictionary after the canvas", "Lexicon Latinum", 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainWindow* window = NewWindow();
+        ASSERT_TRUE(ResizeContent(window, 760, 580));
+        ChooseGroup(window, "1 Latin");
+        if (c.dictionary) {
+            TypeAndReturn(window, "gallia");
+            window->SearchTF->clear();
+            ChooseDictionary(window, c.dictionary);
+        }
+        ASSERT_EQ(window->ViewerIndex, c.viewerBefore);
+        window->ModeConfiguration(1);
+        ASSERT_EQ(window->ViewerIndex, c.viewerAfter);
+        EXPECT_EQ(window->ViewerInUse()->geometry(), QRect(400, 60, 360, 520));
+        HeadWordWin* headword = HeadWordWin::Existing();
+        ASSERT_TRUE(headword);
+        EXPECT_EQ(headword->geometry().left(), window->Left() + 400 + 10);
+        EXPECT_EQ(headword->geometry().top(), window->Top() + 15);
+        window->ModeConfiguration(0);
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -164,3 +164,91 @@ TEST_F(PageCommandsTest, WithoutADictionaryOnlyTheViewsOwnCommandsAct) {
     canvas->PDFPage(4);
     EXPECT_EQ(dialogs.shown.size(), 1);
 }
+
+TEST_F(PageCommandsTest, StepsOnATwoSectionIndexShowTheNeighbouringPages) {
+    struct Case {
+        const char* name;
+        QStringList entries;  ///< the three pages; the index lists them twice
+        QStringList files;
+        int viewer;
+    };
+    struct Step {
+        int code;
+        int entry;  ///< the index entry current afterwards
+    };
+    // In the headword section, where words are found. The canvas also steps to the first and last entry;
+    // the PDF view gives those codes to its own document.
+    const std::vector<Step> canvasSteps{{1, 5}, {1, 5}, {0, 4}, {7, 5}, {6, 0}, {0, 0}};
+    const std::vector<Step> viewSteps{{1, 5}, {1, 5}, {0, 4}, {0, 3}};
+    const Case cases[] = {
+        {"PicturesInTheCanvas", {"p1.png", "p2.png", "p3.png"}, {"p1.png", "p2.png", "p3.png"}, 1},
+        {"PdfPagesInTheCanvas", {"my.lexicon.pdf#1", "my.lexicon.pdf#2", "my.lexicon.pdf#3"}, {"my.lexicon.pdf"}, 1},
+        {"WholeFilePdfs", {"p1.pdf", "p2.pdf", "p3.pdf"}, {"p1.pdf", "p2.pdf", "p3.pdf"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteIndexedDictionary(c.name, "D", {"1", "2", "3", "A", "B", "C"}, c.entries + c.entries, c.files);
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, c.name);
+        // The page on screen, as the entry that names it.
+        auto shown = [&] {
+            if (window->ViewerIndex == 1) {
+                const QString file = window->Viewer_Canvas->PictureFi.Name();
+                return file.endsWith(".pdf") ? file + "#" + QString::number(window->Viewer_Canvas->PageNum) : file;
+            }
+            return window->PDFdoc ? QFileInfo(window->PDFdocFiPath).fileName() : QString();
+        };
+        TypeAndReturn(window, "b");
+        DicItem* item = window->DicItems[0].get();
+        ASSERT_EQ(window->ViewerIndex, c.viewer);
+        ASSERT_EQ(item->CurrentNum, 4);
+        EXPECT_EQ(shown(), c.entries[1]);
+
+        for (const Step& step : c.viewer == 1 ? canvasSteps : viewSteps) {
+            SCOPED_TRACE(testing::Message() << "code " << step.code << " to " << step.entry);
+            window->PageBT_Action(step.code);
+            EXPECT_EQ(item->CurrentNum, step.entry);
+            EXPECT_EQ(shown(), c.entries[step.entry % 3]);
+        }
+        // A page number looked up lands in the page-number section, and steps go on from there.
+        TypeAndReturn(window, "3");
+        ASSERT_EQ(item->CurrentNum, 2);
+        window->_PageManipulation_Action(0);
+        EXPECT_EQ(item->CurrentNum, 1);
+        EXPECT_EQ(shown(), c.entries[1]);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
+        window->close();
+    }
+}
+
+TEST_F(PageCommandsTest, InTheCanvasPageTopAndBottomScrollThePicture) {
+    WriteSampleGroups();
+    MainWindow* window = NewWindow();
+    ASSERT_TRUE(ResizeContent(window, 700, 550));
+    ChooseGroup(window, "1 Latin");
+    ChooseDictionary(window, "Atlas Antiquus");
+    window->PDFPageSizeSelection->Click(1);
+    TypeAndReturn(window, "gallia");
+    ASSERT_EQ(window->ViewerIndex, 1);
+    NewSmartCanvas* canvas = window->Viewer_Canvas;
+    ASSERT_EQ(canvas->SC_DisplayMode, 1);
+    // The canvas finds its scale when it paints.
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(WaitUntil([&] { return canvas->SC_Ratio > 0; }));
+    // At page width the picture is taller than the canvas, so there is somewhere to scroll.
+    ASSERT_GT(canvas->SC_Pict.height() * canvas->SC_Ratio, canvas->height());
+    ASSERT_EQ(canvas->SC_ScrollPosition[1], 0);
+
+    window->PageBT_Action(3);  // page bottom: one screen down
+    const int down = canvas->SC_ScrollPosition[1];
+    EXPECT_GT(down, 0);
+    window->_PageManipulation_Action(3);
+    const int bottom = canvas->SC_ScrollPosition[1];
+    EXPECT_GT(bottom, down);
+    window->PageBT_Action(2);  // page top: one screen up
+    EXPECT_LT(canvas->SC_ScrollPosition[1], bottom);
+    window->_PageManipulation_Action(2);
+    EXPECT_EQ(canvas->SC_ScrollPosition[1], 0);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}

@@ -82,3 +82,62 @@ TEST_F(RenumberTest, BadStartsAndNoSelectionChangeNothing) {
         EXPECT_FALSE(window->EditWordsUnsaved);
     }
 }
+
+TEST_F(RenumberTest, ANumberTypedAfterARenumberingAndASaveFindsThePageItNames) {
+    struct Case {
+        const char* what;
+        int pages;
+        QStringList numbers;  ///< the page-number section before the renumbering
+        QByteArray format;    ///< "format" before
+        int selected;         ///< the row renumbered from
+        const char* start;
+        const char* typed;
+        int page;  ///< the PDF page the typed number must show
+        QByteArray savedFormat;
+    };
+    auto plain = [](int pages, int width) {
+        QStringList numbers;
+        for (int i = 1; i <= pages; ++i) {
+            numbers << QString::number(i).rightJustified(width, QLatin1Char('0'));
+        }
+        return numbers;
+    };
+    const QStringList built{"01=0=01", "01=0=02", "01=0=03", "01=0=04", "01=0=05", "01=0=06",
+                            "01=0=07", "01=0=08", "01=0=09", "01=0=10", "01=0=11", "01=0=12"};
+    const Case cases[] = {
+        {"a wider count than the book had", 12, plain(12, 2), "00", 0, "95", "99", 5, "000"},
+        {"numbers that pass a power of ten", 5, plain(5, 1), "0", 0, "8", "9", 2, "00"},
+        {"numbered from the third page on", 5, plain(5, 1), "0", 2, "8", "9", 4, "00"},
+        {"an index builder's numbers in three parts", 12, built, "00=0=00", 0, "1", "3", 3, "00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray image;
+        QByteArray headwords = c.numbers.join('\n').toUtf8() + '\n';
+        for (int section = 0; section < 2; ++section) {
+            for (int i = 1; i <= c.pages; ++i) {
+                image += "Book.pdf#" + QByteArray::number(i) + "\n";
+            }
+        }
+        for (int i = 0; i < c.pages; ++i) {
+            headwords += QByteArray(1, char('A' + i)) + "\n";
+        }
+        WriteEdited(c.pages, image, headwords);
+        folder.WriteFile(DicFile("format"), c.format + "\n");
+        MainWindow* window = OpenForEdition();
+        window->LB(1)->SetListIndex(c.selected);
+        window->RecountTF->setText(c.start);
+        QTest::mouseClick(window->RecountBV, Qt::LeftButton);
+        QTest::mouseClick(window->SaveBT(1), Qt::LeftButton);
+        // The format changed with the files, the former one kept as the index files' are.
+        EXPECT_EQ(Read("format"), c.savedFormat);
+        EXPECT_EQ(Read("format_1"), c.format + "\n");
+        EXPECT_EQ(Read("VelDicHeadWord_1"), headwords);
+        window->ModeConfiguration(0);
+        TypeAndReturn(window, c.typed);
+        EXPECT_EQ(window->CurrentDicItem()->PdfPageNum, c.page);
+        EXPECT_EQ(window->CurrentDicItem()->CurrentNum, c.page - 1);
+        EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+        Discard(window);
+    }
+}

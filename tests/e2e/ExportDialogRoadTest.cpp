@@ -1,0 +1,158 @@
+// Exporting dictionaries as a user does it, under an X server: the Dictionary menu's export dialog, a row
+// ticked with the mouse, the destination typed into the folder dialog, the questions answered with keys.
+// The group "Gaffiot" holds the dictionaries "Gaffiot" and "Other Dic", and "Gaffiot" links to its own group:
+// exporting it into the group folder must not delete the group, and exporting it elsewhere copies the
+// dictionary, not the group again.
+#include "e2e/ProgramUnderXvfb.h"
+#include "support/SampleDictionaries.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+using e2e::ProgramUnderXvfb;
+
+QJsonArray ListRows(const QJsonObject& state) {
+    return state["frontRows"].toObject()["MainLB"].toArray();
+}
+
+bool FrontClassIs(const QJsonObject& state, const char* name) {
+    return state["frontWindowClass"].toString() == QLatin1String(name);
+}
+
+bool MessageShown(const QJsonObject& state, const QString& beginning) {
+    return FrontClassIs(state, "QMessageBox") && state["frontText"].toString().startsWith(beginning);
+}
+
+class ExportDialogRoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const QStringList missing = e2e::MissingTools(); !missing.isEmpty()) {
+            GTEST_SKIP() << "missing: " << missing.join(' ').toStdString();
+        }
+        ASSERT_FALSE(e2e::CopyProgram(folder).isEmpty());
+        groups = folder.MakeFolder(QStringLiteral("program/DictionaryGroupFolder"));
+        for (const char* name : {"Gaffiot", "Other Dic"}) {
+            sample_data::SampleDictionary dic;
+            dic.folderName = QString::fromUtf8(name);
+            dic.headwords = {"ALPHA", "BETA", "GAMMA", "DELTA"};
+            dic.sourceBaseName = QStringLiteral("Pages");
+            ASSERT_TRUE(sample_data::WriteSampleDictionary(groups + QStringLiteral("/Gaffiot"), dic));
+        }
+        ASSERT_TRUE(QFile::link(QStringLiteral(".."), groups + QStringLiteral("/Gaffiot/Gaffiot/up")));
+        program = std::make_unique<ProgramUnderXvfb>(folder);
+        ASSERT_TRUE(program->Start()) << program->Output().toStdString();
+    }
+    void TearDown() override {
+        if (program) {
+            program->ClickControl(QStringLiteral("pageArea"));  // the keys go where the pointer is
+            EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+        }
+    }
+
+    /// Dictionary > Export dictionaries ..., then "Gaffiot" ticked with a click on its check box.
+    void OpenTheDialogAndTickGaffiot() {
+        // Dictionary > Export dictionaries ..., the menu's last item. Without a window manager the main
+        // window is made the active one by a click into it first, so that its commands are offered.
+        program->ClickControl(QStringLiteral("pageArea"));
+        program->ClickControl(QStringLiteral("Dictionary"));
+        ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+            return s["menuItems"].toObject().contains("Export dictionaries ...");
+        })) << program->Output().toStdString();
+        program->Key(QStringLiteral("Up"));
+        program->Key(QStringLiteral("Return"));
+        const auto dialogShown = [](const QJsonObject& s) {
+            return FrontClassIs(s, "ExpDicDlg") && ListRows(s).size() == 2;
+        };
+        ASSERT_TRUE(program->WaitForState(dialogShown)) << program->Output().toStdString();
+        const QJsonArray rows = ListRows(program->State());
+        ASSERT_EQ(rows[0].toObject()["texts"].toArray()[1].toString(), QStringLiteral("Gaffiot"));
+        ASSERT_EQ(rows[1].toObject()["texts"].toArray()[1].toString(), QStringLiteral("Other Dic"));
+        const QJsonArray r = rows[0].toObject()["cells"].toArray()[0].toArray();
+        const QRect cell(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
+        // The check box stands at the left of the cell.
+        program->Click(QPoint(cell.left() + 11, cell.center().y()));
+        const auto gaffiotTicked = [](const QJsonObject& s) {
+            const QJsonArray now = ListRows(s);
+            return now.size() == 2 && now[0].toObject()["checked"].toArray()[0].toBool() &&
+                   !now[1].toObject()["checked"].toArray()[0].toBool();
+        };
+        if (!program->WaitForState(gaffiotTicked, 3000)) {
+            program->Key(QStringLiteral("space"));  // the click made the cell current; space ticks it
+        }
+        ASSERT_TRUE(program->WaitForState(gaffiotTicked)) << program->Output().toStdString();
+    }
+
+    /// "Export", the prompt, and the destination typed into the folder dialog.
+    void ExportTo(const QString& destination, const std::function<bool(const QJsonObject&)>& next) {
+        program->ClickControl(QStringLiteral("OKBT"));
+        ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+            return MessageShown(s, QStringLiteral("Select a folder to put in the exported dictionaries."));
+        })) << program->Output().toStdString();
+        program->Key(QStringLiteral("Return"));
+        ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return FrontClassIs(s, "QFileDialog"); }))
+            << program->Output().toStdString();
+        program->Type(destination);
+        // The first Return may only close the name completion's list.
+        for (int tries = 0; tries < 3 && !next(program->State()); ++tries) {
+            program->Key(QStringLiteral("Return"));
+            program->WaitForState(next, 3000);
+        }
+        ASSERT_TRUE(program->WaitForState(next)) << program->Output().toStdString();
+    }
+
+    void ExpectWhole(const QString& dictionary) const {
+        for (const char* file : {"VelDicHeadWord", "VelDicImage", "mImg/Pages.pdf"}) {
+            EXPECT_TRUE(QFileInfo(dictionary + QLatin1Char('/') + QLatin1String(file)).isFile())
+                << dictionary.toStdString() << " " << file;
+        }
+    }
+
+    testing_support::TestFolder folder;
+    QString groups;
+    std::unique_ptr<ProgramUnderXvfb> program;
+};
+
+TEST_F(ExportDialogRoadTest, IntoTheGroupFolderTheGroupNamedLikeTheDictionaryIsKept) {
+    OpenTheDialogAndTickGaffiot();
+    ExportTo(groups, [](const QJsonObject& s) { return MessageShown(s, QStringLiteral("There are already")); });
+    program->Key(QStringLiteral("y"));  // Yes, delete it
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return MessageShown(s, QStringLiteral("These dictionaries were not exported completely:"));
+    })) << program->Output().toStdString();
+    const QString report = program->State()["frontText"].toString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Gaffiot: \"") + groups + QStringLiteral("/Gaffiot\" was not deleted")))
+        << report.toStdString();
+    program->Key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return !FrontClassIs(s, "QMessageBox"); }))
+        << program->Output().toStdString();
+
+    ExpectWhole(groups + QStringLiteral("/Gaffiot/Gaffiot"));
+    ExpectWhole(groups + QStringLiteral("/Gaffiot/Other Dic"));
+    EXPECT_TRUE(QFileInfo(groups + QStringLiteral("/Gaffiot/Gaffiot/up")).isSymLink());
+}
+
+TEST_F(ExportDialogRoadTest, ElsewhereTheDictionaryIsCopiedWithoutItsLinkToTheGroup) {
+    const QString exports = folder.MakeFolder(QStringLiteral("exports"));
+    OpenTheDialogAndTickGaffiot();
+    ExportTo(exports, [](const QJsonObject& s) {
+        return MessageShown(s, QStringLiteral("These dictionaries were not exported completely:"));
+    });
+    const QString report = program->State()["frontText"].toString();
+    EXPECT_TRUE(report.contains(QStringLiteral("/Gaffiot/Gaffiot/up\" was left out"))) << report.toStdString();
+    program->Key(QStringLiteral("Return"));
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return !FrontClassIs(s, "QMessageBox"); }))
+        << program->Output().toStdString();
+
+    EXPECT_EQ(testing_support::EntryNames(exports), QStringList{"Gaffiot"});
+    ExpectWhole(exports + QStringLiteral("/Gaffiot"));
+    EXPECT_FALSE(QFileInfo::exists(exports + QStringLiteral("/Gaffiot/up")));
+    ExpectWhole(groups + QStringLiteral("/Gaffiot/Gaffiot"));
+}
+
+}  // namespace
