@@ -11,6 +11,7 @@
 #include "support/SampleDictionaries.h"
 #include "text/StringModule.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,6 +121,12 @@ class MainWindowFixture : public AppFixture {
         window->SearchTF->clear();
         QTest::keyClicks(window->SearchTF, text);
         QTest::keyClick(window->SearchTF, Qt::Key_Return);
+    }
+
+    /// TypeAndReturn, then lets the page (and the one after it) arrive in the canvas, which loads beside the
+    /// window thread.
+    static void TypeAndReturnUntilLoaded(MainWindow* window, const QString& text) {
+        TypeAndReturn(window, text);
         window->Viewer_Canvas->WaitUntilLoaded();
     }
 };

@@ -116,7 +116,7 @@ TEST_F(PageCommandsTest, InTheCanvasStepsLoadTheNewEntrysPage) {
         WriteIndexedDictionary(c.name, "D", {"A", "B", "C"}, c.entries, c.files);
         MainWindow* window = NewWindow();
         ChooseGroup(window, c.name);
-        TypeAndReturn(window, "a");
+        TypeAndReturnUntilLoaded(window, "a");
         DicItem* item = window->DicItems[0].get();
         ASSERT_EQ(window->ViewerIndex, 1);
         const QImage first = window->Viewer_Canvas->SC_Pict;

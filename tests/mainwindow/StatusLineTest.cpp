@@ -63,7 +63,7 @@ TEST_F(StatusLineTest, PagesOfAPdfInTheCanvasAreNamedByTheirOwnNumber) {
     ChooseDictionary(window, "Lexicon Latinum");
     TypeAndReturn(window, "canis");
     ChooseDictionary(window, "Scans");
-    TypeAndReturn(window, "2");
+    TypeAndReturnUntilLoaded(window, "2");
     ASSERT_EQ(window->ViewerIndex, 1);
     window->Timer1_Action();
     EXPECT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE ◆ book: 2; pdf: 2"))
@@ -79,7 +79,7 @@ TEST_F(StatusLineTest, TheTitleNamesTheCanvasPageOnScreenUntilTheNextArrives) {
                            {"my.lexicon.pdf"});
     MainWindow* window = NewWindow();
     ChooseGroup(window, "S");
-    TypeAndReturn(window, "1");
+    TypeAndReturnUntilLoaded(window, "1");
     ASSERT_EQ(window->ViewerIndex, 1);
     // The pages from here on come from a renderer that the test holds back.
     testing_support::GatedRenderer renderer(folder);
