@@ -4,6 +4,17 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
+
+namespace {
+
+qint64 ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+}  // namespace
 
 EventLoopStall::EventLoopStall() : timer_(new QTimer(this)) {
     timer_->setTimerType(Qt::PreciseTimer);
@@ -15,8 +26,10 @@ EventLoopStall::~EventLoopStall() = default;
 
 void EventLoopStall::Start() {
     longestMs_ = 0;
+    longestCpuMs_ = 0;
     clock_.start();
     lastNs_ = 0;
+    lastCpuNs_ = ThreadCpuNs();
     timer_->start();
 }
 
@@ -30,6 +43,9 @@ void EventLoopStall::Tick() {
     const qint64 now = clock_.nsecsElapsed();
     longestMs_ = std::max(longestMs_, (now - lastNs_) / 1e6);
     lastNs_ = now;
+    const qint64 cpu = ThreadCpuNs();
+    longestCpuMs_ = std::max(longestCpuMs_, (cpu - lastCpuNs_) / 1e6);
+    lastCpuNs_ = cpu;
 }
 
 bool RunEventLoopUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -21,6 +21,9 @@ class EventLoopStall : public QObject {
     double Stop();
     /// The longest gap so far, in milliseconds.
     double LongestGapMs() const { return longestMs_; }
+    /// The most processor time the thread itself spent between two ticks, in milliseconds: the longest gap
+    /// less the time other programs had the processor, which on a busy machine is most of a gap.
+    double LongestOwnWorkMs() const { return longestCpuMs_; }
 
   private:
     void Tick();
@@ -29,6 +32,8 @@ class EventLoopStall : public QObject {
     QElapsedTimer clock_;
     qint64 lastNs_ = 0;
     double longestMs_ = 0;
+    qint64 lastCpuNs_ = 0;
+    double longestCpuMs_ = 0;
 };
 
 /// Runs the event loop until done() answers true or timeoutMs pass; false on the timeout.

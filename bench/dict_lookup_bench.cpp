@@ -3,8 +3,10 @@
 // lookup window and measures the window thread's longest stall (EventLoopStall) until the answer is shown,
 // or, for the silent server, for one second and then the close of the window that abandons the lookup.
 // "longest_stall_ms" is the worst over the iterations, "idle_ms" the same measure of an idle thread in the
-// same run. With the Latin tool installed, the same for a lookup of whitakers-words. The process is pinned
-// to one CPU (FOLIVANT_BENCH_CPU, default the CPU it starts on), the fake server's thread included.
+// same run; "longest_own_work_ms" is the most processor time the window thread itself spent between two
+// turns of its event loop, which leaves out the time other programs of a busy machine had the processor. With the Latin
+// tool installed, the same for a lookup of whitakers-words. The process is pinned to one CPU (FOLIVANT_BENCH_CPU,
+// default the CPU it starts on), the fake server's thread included.
 #include "EventLoopStall.h"
 #include "ScannedBookWindow.h"
 #include "app/ThisAppModule.h"
@@ -20,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -31,35 +34,57 @@ void OpenApplicationState(const QTemporaryDir& root) {
     ThisAppModule::MyPreferencesFolder = FolderItem(root.path());
 }
 
-/// One lookup of the word in a fresh lookup window against the service installed; the longest stall.
-double StallOfOneLookup(const QString& word, bool latin, int abandonAfterMs) {
+/// The window thread's longest stall (wall clock) and its longest own work between two turns of its event
+/// loop (processor time), in milliseconds.
+struct Stall {
+    double wallMs = 0;
+    double ownWorkMs = 0;
+};
+
+/// One lookup of the word in a fresh lookup window against the service installed: from Return until the
+/// answer is shown, or, with abandonAfterMs, until the window is closed that long after Return.
+Stall StallOfOneLookup(const QString& word, bool latin, int abandonAfterMs) {
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
     lookup->LatinWordCB->setChecked(latin);
     QTest::qWait(20);
     lookup->TF->setText(word);
+    EventLoopStall stall;
     QElapsedTimer clock;
-    const double stall = LongestGapDuring(
-        [&] {
-            clock.start();
-            QTest::keyClick(lookup->TF, Qt::Key_Return);
-        },
-        [&] {
-            if (abandonAfterMs > 0 && clock.elapsed() >= abandonAfterMs && lookup->LookupUnderWay()) {
-                lookup->close();
-                return true;
-            }
-            return !lookup->LookupUnderWay();
-        });
+    bool asked = false;
+    stall.Start();
+    QTimer::singleShot(0, [&] {
+        clock.start();
+        QTest::keyClick(lookup->TF, Qt::Key_Return);
+        asked = true;
+    });
+    RunEventLoopUntil([&] {
+        if (!asked) {
+            return false;
+        }
+        if (abandonAfterMs > 0 && clock.elapsed() >= abandonAfterMs && lookup->LookupUnderWay()) {
+            lookup->close();
+            return true;
+        }
+        return !lookup->LookupUnderWay();
+    });
+    const Stall result{stall.Stop(), stall.LongestOwnWorkMs()};
     if (DictionaryAppWindow::Existing()) {
         lookup->close();
     }
     QTest::qWait(10);
-    return stall;
+    return result;
 }
 
-void Report(benchmark::State& state, const std::vector<double>& stalls) {
-    state.counters["longest_stall_ms"] = *std::max_element(stalls.begin(), stalls.end());
-    state.counters["median_stall_ms"] = Median(stalls);
+void Report(benchmark::State& state, const std::vector<Stall>& stalls) {
+    std::vector<double> wall;
+    std::vector<double> own;
+    for (const Stall& s : stalls) {
+        wall.push_back(s.wallMs);
+        own.push_back(s.ownWorkMs);
+    }
+    state.counters["longest_stall_ms"] = *std::max_element(wall.begin(), wall.end());
+    state.counters["median_stall_ms"] = Median(wall);
+    state.counters["longest_own_work_ms"] = *std::max_element(own.begin(), own.end());
     state.counters["idle_ms"] = IdleLongestGapMs();
 }
 
@@ -69,7 +94,7 @@ void LookupsAgainst(benchmark::State& state, testing_support::FakeDictServer::Sc
     testing_support::FakeDictServer server(std::move(script));
     platform::DictClient client(QStringLiteral("127.0.0.1"), server.Port());
     platform::InstallDefinitions(&client);
-    std::vector<double> stalls;
+    std::vector<Stall> stalls;
     for (auto _ : state) {
         stalls.push_back(StallOfOneLookup(word, false, abandonAfterMs));
     }
@@ -95,7 +120,7 @@ void BM_LatinToolLookup(benchmark::State& state) {
         state.SkipWithError("whitakers-words is not installed");
         return;
     }
-    std::vector<double> stalls;
+    std::vector<Stall> stalls;
     for (auto _ : state) {
         stalls.push_back(StallOfOneLookup(QStringLiteral("amicitiam"), true, 0));
     }

@@ -202,7 +202,7 @@ void MainWindow::WriteDictionaryGroupPref() {
     const QByteArray bytes = DictionaryGroupPref.join(QLatin1Char('\n')).toUtf8();
     platform::WholeFileWriter out(DictionaryGroupPrefFi.NativePath());
     if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
-        throw platform::IOException(QStringLiteral("The dictionary-group file \"%1\" could not be written: %2")
+        throw platform::IOException(QStringLiteral("The dictionary-group file \"%1\" could not be written: %2.")
                                         .arg(DictionaryGroupPrefFi.NativePath(), out.ErrorString()));
     }
 }

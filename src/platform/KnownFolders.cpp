@@ -116,8 +116,13 @@ FolderItem GetSpecialFolder(SpecialFolder kind) {
 
 bool IsOwnedPrivately(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISLNK(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != getuid()) {
+        return false;
+    }
+    // A file may be writable by its group (a umask of 002 makes it so): inside a folder that only we can
+    // enter, nobody of the group can reach it.
+    const mode_t othersWrite = S_ISDIR(st.st_mode) ? (S_IWGRP | S_IWOTH) : S_IWOTH;
+    return (st.st_mode & othersWrite) == 0;
 }
 
 void OverrideSpecialFolder(SpecialFolder kind, std::optional<FolderItem> folder) {

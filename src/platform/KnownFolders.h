@@ -17,8 +17,9 @@ enum class SpecialFolder {
 /// The folder standing for the kind, or the null item when the system has none.
 FolderItem GetSpecialFolder(SpecialFolder kind);
 
-/// Whether only this user can change what stands at the path: it is no link, it is ours, and neither its
-/// group nor others may write it. What the program runs from its temporary folder is checked so first.
+/// Whether only this user can change what stands at the path: it is no link, it is ours, others may not
+/// write it, nor, for a folder, its group. What the program runs from its temporary folder is checked so
+/// first, together with that folder.
 bool IsOwnedPrivately(const QString& path);
 
 /// Tests replace a special folder (a null item stands for "the system has none"); std::nullopt

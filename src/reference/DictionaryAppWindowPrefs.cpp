@@ -37,7 +37,7 @@ void WriteWhole(const FolderItem& file, const QByteArray& bytes) {
     platform::WholeFileWriter out(file.NativePath());
     if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
         throw platform::IOException(
-            QStringLiteral("The file \"%1\" could not be written: %2").arg(file.NativePath(), out.ErrorString()));
+            QStringLiteral("The file \"%1\" could not be written: %2.").arg(file.NativePath(), out.ErrorString()));
     }
 }
 

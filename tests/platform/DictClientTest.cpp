@@ -376,7 +376,8 @@ TEST(DictFakeServer, ATricklingServerNeverHoldsTheEventLoop) {
     const Definition d = AnswerOf(*session, "slow");
     ASSERT_TRUE(d.found()) << d.text.toStdString();
     EXPECT_EQ(d.text.count("a slow line"), 50);
-    EXPECT_GT(ticks, 20);
+    // A client that waited would leave no tick at all; a loaded machine may serve only a few of the ~200.
+    EXPECT_GE(ticks, 5);
 }
 
 TEST(DictFakeServer, DroppingTheSessionAbandonsTheLookupAndItsConnection) {

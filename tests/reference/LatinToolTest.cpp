@@ -3,6 +3,7 @@
 #include "ReferenceFixture.h"
 #include "support/ScopedEnvironment.h"
 
+#include <sys/stat.h>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
@@ -60,9 +61,13 @@ TEST_F(LatinLookup, AFolderPlantedWhereOursWasIsNeverUsedForTheScript) {
                     "'\n  mkdir -m 0777 '" + QFile::encodeName(usual) + "'\n  printf '%s' \"" + theirs.trimmed() +
                     "\" > '" + QFile::encodeName(usual) + "/Folivant_temps.sh'\n  touch '" + QFile::encodeName(done) +
                     "'\nfi\necho \"ran [$1]\"\n");
+    // A user whose files are writable by their own group has the tool all the same.
+    const mode_t userMask = umask(002);
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
     lookup->mLatinWORDS("amo");
-    ASSERT_TRUE(WaitForLookup(lookup));
+    const bool answered = WaitForLookup(lookup);
+    umask(userMask);
+    ASSERT_TRUE(answered);
     ASSERT_TRUE(QFileInfo::exists(done));
     ASSERT_EQ(QFileInfo(usual).permissions() & QFile::WriteOther, QFile::WriteOther);
 

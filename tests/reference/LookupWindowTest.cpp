@@ -3,6 +3,7 @@
 #include "ReferenceFixture.h"
 #include "app/MainMenuBar.h"
 
+#include <QDir>
 #include <QMenuBar>
 #include <QTest>
 
@@ -165,6 +166,16 @@ TEST_F(LookupWindow, TheSecondFileWinsAndKeepsTheCheckBoxWhenItIsThere) {
     lookup->close();
     EXPECT_EQ(ReadPrefs("DitionaryAppWindowPref"), "30\n40\n350\n450\n0\n");
     EXPECT_EQ(ReadPrefs("DicAppWinPrefs"), "30\n40\n350\n450");
+}
+
+TEST_F(LookupWindow, AGeometryFileThatCannotBeWrittenIsReportedWithTheReason) {
+    InstallStubTool("echo ok\n");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    ASSERT_TRUE(QDir().mkpath(PrefsPath("DicAppWinPrefs")));
+    lookup->close();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].contains(PrefsPath("DicAppWinPrefs") + "\" could not be written: Is a directory"))
+        << dialogs.shown[0].toStdString();
 }
 
 TEST_F(LookupWindow, ACheckedBoxInTheFileRunsTheInstallationTest) {
