@@ -40,7 +40,19 @@ QImage PagePicture(int number) {
     return page;
 }
 
-bool EnsurePdf(const QString& path, int pages, int distinctScans) {
+namespace {
+
+QImage Scanned(const QImage& page, int scanDpi) {
+    if (scanDpi >= kDpi) {
+        return page;
+    }
+    return page.scaled(kWidth * scanDpi / kDpi, kHeight * scanDpi / kDpi, Qt::IgnoreAspectRatio,
+                       Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+bool EnsurePdf(const QString& path, int pages, int distinctScans, int scanDpi) {
     if (QFileInfo(path).size() > 0) {
         return true;
     }
@@ -53,7 +65,7 @@ bool EnsurePdf(const QString& path, int pages, int distinctScans) {
         QPainter painter(&writer);
         std::vector<QImage> scans;
         for (int i = 1; i <= distinctScans; ++i) {
-            scans.push_back(PagePicture(i));
+            scans.push_back(Scanned(PagePicture(i), scanDpi));
         }
         painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
         for (int number = 1; number <= pages; ++number) {
@@ -61,7 +73,7 @@ bool EnsurePdf(const QString& path, int pages, int distinctScans) {
                 writer.newPage();
             }
             if (scans.empty()) {
-                painter.drawImage(QRect(0, 0, kWidth, kHeight), PagePicture(number));
+                painter.drawImage(QRect(0, 0, kWidth, kHeight), Scanned(PagePicture(number), scanDpi));
             } else {
                 // The same picture object for every page of a scan, which the writer then stores once.
                 painter.drawImage(QRect(0, 0, kWidth, kHeight), scans[static_cast<size_t>(number % distinctScans)]);

@@ -17,7 +17,8 @@ QImage PagePicture(int number);
 /// Writes a PDF of that many pages at the path unless a non-empty file is there already; false on failure.
 /// With distinctScans above 0, page n shows the picture of page (n mod distinctScans) + 1 with its own
 /// number printed over the foot, so that a book of a thousand scanned pages stays a file of modest size;
-/// poppler decodes the picture anew for every page all the same.
-bool EnsurePdf(const QString& path, int pages, int distinctScans = 0);
+/// poppler decodes the picture anew for every page all the same. A scanDpi below kDpi stores the pictures
+/// scanned at that resolution instead (a 200-dpi page is 1653 x 2339 pixels), on the same A4 pages.
+bool EnsurePdf(const QString& path, int pages, int distinctScans = 0, int scanDpi = kDpi);
 
 }  // namespace scanned_book

@@ -35,17 +35,17 @@ QString ScannedBookWindow::Headword(int page) {
     return QStringLiteral("W%1").arg(page, 4, 10, QLatin1Char('0'));
 }
 
-ScannedBookWindow::ScannedBookWindow(const QString& pdfPath, int pages) {
+ScannedBookWindow::ScannedBookWindow(const QString& pdfPath, int pages, const QString& fileName) {
     const QDir dir(root.path());
     dir.mkpath(QStringLiteral("groups/Scans/Book/mImg"));
     dir.mkpath(QStringLiteral("prefs/DictionaryGroup"));
     const QString book = dir.filePath(QStringLiteral("groups/Scans/Book"));
-    QFile::link(pdfPath, book + QStringLiteral("/mImg/Book.pdf"));
+    QFile::link(pdfPath, book + QStringLiteral("/mImg/") + fileName);
     QStringList entries;
     QStringList numbers;
     QStringList headwords;
     for (int page = 1; page <= pages; ++page) {
-        entries << QStringLiteral("Book.pdf#%1").arg(page);
+        entries << fileName + QStringLiteral("#%1").arg(page);
         numbers << QString::number(page);
         headwords << Headword(page);
     }
@@ -135,7 +135,7 @@ double ResidentMB() {
 }
 
 int RunScannedBookBenchmarks(int argc, char** argv, const QString& pdfPath, int pages, int distinctScans,
-                             bool pinToOneCpu) {
+                             bool pinToOneCpu, int scanDpi) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -143,7 +143,7 @@ int RunScannedBookBenchmarks(int argc, char** argv, const QString& pdfPath, int 
         PinToOneCpu();
     }
     QApplication app(argc, argv);
-    if (!scanned_book::EnsurePdf(pdfPath, pages, distinctScans)) {
+    if (!scanned_book::EnsurePdf(pdfPath, pages, distinctScans, scanDpi)) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);

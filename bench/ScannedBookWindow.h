@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OneCpu.h"
+#include "ScannedBook.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +18,10 @@ class MyPDFView;
 
 /// A program folder with one group ("Scans") holding one dictionary ("Book") whose one PDF is a book of
 /// scanned pages, each page's first headword "W0001" and so on, and a main window on it whose PDF view
-/// is 900 x 1270, shown and active, with the focus in the search field.
+/// is 900 x 1270, shown and active, with the focus in the search field. The PDF's name in the dictionary
+/// chooses the viewer: "Book.pdf" the PDF view, a name such as "Book.scans.pdf" the picture canvas.
 struct ScannedBookWindow {
-    ScannedBookWindow(const QString& pdfPath, int pages);
+    ScannedBookWindow(const QString& pdfPath, int pages, const QString& fileName = QStringLiteral("Book.pdf"));
 
     /// The headword printed first on page n (from 1), in ascending byte order.
     static QString Headword(int page);
@@ -48,10 +50,10 @@ double ResidentMB();
 double Median(std::vector<double> times);
 
 /// The main of a scanned-book benchmark: the offscreen platform unless another is set, one CPU when
-/// pinToOneCpu, the book's PDF made when missing (distinctScans as scanned_book::EnsurePdf takes it),
-/// then every benchmark of the program.
+/// pinToOneCpu, the book's PDF made when missing (distinctScans and scanDpi as scanned_book::EnsurePdf
+/// takes them), then every benchmark of the program.
 int RunScannedBookBenchmarks(int argc, char** argv, const QString& pdfPath, int pages, int distinctScans,
-                             bool pinToOneCpu);
+                             bool pinToOneCpu, int scanDpi = scanned_book::kDpi);
 
 /// The counters "<name>_median_ms", "poppler_median_ms" and "ratio" (the first median over poppler's).
 void ReportAgainstPoppler(benchmark::State& state, const char* name, const std::vector<double>& times,

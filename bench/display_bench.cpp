@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -398,7 +399,11 @@ void BM_CanvasPageLoad(benchmark::State& state) {
     const FolderItem pdf(BenchPdfPath());
     int page = 5;
     for (auto _ : state) {
-        if (!canvas.GetPageFromFi(pdf, page) || canvas.SC_Pict.isNull()) {
+        const bool asked = canvas.GetPageFromFi(pdf, page);
+        while (canvas.IsLoading()) {  // the page loads beside this thread
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        if (!asked || canvas.SC_Pict.isNull()) {
             state.SkipWithError("the canvas loaded no page");
             break;
         }

@@ -1,5 +1,6 @@
 #include "display/NewSmartCanvas.h"
 
+#include "app/ErrorReport.h"
 #include "display/PictureAdjust.h"
 #include "platform/Dialogs.h"
 #include "platform/KnownFolders.h"
@@ -8,6 +9,7 @@
 #include "platform/Shell.h"
 #include "text/NumberText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -53,7 +56,23 @@ QStringList Lines(const QString& text) {
 
 }  // namespace
 
-NewSmartCanvas::NewSmartCanvas(QWidget* parent) : QWidget(parent) {
+namespace {
+
+/// The numbers of the canvases alive; a new canvas takes the lowest free one.
+std::set<int>& CanvasNumbers() {
+    static std::set<int> numbers;
+    return numbers;
+}
+
+}  // namespace
+
+NewSmartCanvas::NewSmartCanvas(QWidget* parent)
+    : QWidget(parent), loader_(ErrorReport::Guarded([this](const CanvasPageResult& result) { PageArrived(result); })) {
+    number_ = 1;
+    while (CanvasNumbers().count(number_) > 0) {
+        ++number_;
+    }
+    CanvasNumbers().insert(number_);
     // The tools are needed at once, so that a page can be loaded into a canvas not shown yet; the rest
     // of the set-up runs again when the canvas is first shown (showEvent).
     Event_Open();
@@ -69,7 +88,9 @@ void NewSmartCanvas::showEvent(QShowEvent* event) {
     }
 }
 
-NewSmartCanvas::~NewSmartCanvas() = default;
+NewSmartCanvas::~NewSmartCanvas() {
+    CanvasNumbers().erase(number_);
+}
 
 QString NewSmartCanvas::CreditsText() {
     return QStringLiteral(
@@ -142,9 +163,7 @@ void NewSmartCanvas::DrawPicture(QPainter& g, const QImage& picture) {
     // Only the part of the picture from the scroll position on is drawn: beyond its edges the fill shows.
     if (picture.cacheKey() == SC_Pict.cacheKey() && r < 1.0) {
         if (scaledKey_ != SC_Pict.cacheKey() || scaledRatio_ != r) {
-            scaled_ =
-                SC_Pict.scaled(std::max(1, qRound(SC_Pict.width() * r)), std::max(1, qRound(SC_Pict.height() * r)),
-                               Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            scaled_ = ScaledForScreen(SC_Pict, r);
             scaledKey_ = SC_Pict.cacheKey();
             scaledRatio_ = r;
         }
@@ -212,22 +231,42 @@ QImage NewSmartCanvas::ManipulatePicture(const QImage& picture) {
 }
 
 void NewSmartCanvas::SetRatio(int mode, double ratio) {
-    if (SC_Pict.isNull()) {
-        return;
+    if (!SC_Pict.isNull()) {
+        SC_Ratio = FitRatio(mode, ratio, SC_Pict.size(), TrimSize, size());
     }
+}
+
+double NewSmartCanvas::FitRatio(int mode, double ratio, QSize picture, const std::array<int, 4>& trim, QSize canvas) {
     if (mode == 0) {
-        int h = SC_Pict.height() - TrimSize[1] - TrimSize[3];
-        if (h > 0) {
-            SC_Ratio = static_cast<double>(height()) / h;
-        }
-    } else if (mode == 1) {
-        int w = SC_Pict.width() - TrimSize[0] - TrimSize[2];
-        if (w > 0) {
-            SC_Ratio = static_cast<double>(width()) / w;
-        }
-    } else {
-        SC_Ratio = ratio;
+        const int h = picture.height() - trim[1] - trim[3];
+        return h > 0 ? static_cast<double>(canvas.height()) / h : ratio;
     }
+    if (mode == 1) {
+        const int w = picture.width() - trim[0] - trim[2];
+        return w > 0 ? static_cast<double>(canvas.width()) / w : ratio;
+    }
+    return ratio;
+}
+
+QSize NewSmartCanvas::ScreenSize(QSize picture) const {
+    const double r = FitRatio(SC_DisplayMode, SC_Ratio, picture, TrimSize, size());
+    if (picture.isEmpty() || r <= 0 || r >= 1.0) {
+        return {};
+    }
+    return {std::max(1, qRound(picture.width() * r)), std::max(1, qRound(picture.height() * r))};
+}
+
+std::function<QImage(const QImage&)> NewSmartCanvas::ScreenMaker() const {
+    // The values of now: the page is drawn so unless the canvas or its settings change before it arrives.
+    return [mode = SC_DisplayMode, ratio = SC_Ratio, trim = TrimSize, canvas = size()](const QImage& picture) {
+        const double r = FitRatio(mode, ratio, picture.size(), trim, canvas);
+        return r > 0 && r < 1.0 ? ScaledForScreen(picture, r) : QImage();
+    };
+}
+
+QImage NewSmartCanvas::ScaledForScreen(const QImage& picture, double r) {
+    return picture.scaled(std::max(1, qRound(picture.width() * r)), std::max(1, qRound(picture.height() * r)),
+                          Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 double NewSmartCanvas::SetDisplayMode(int mode, double ratio) {
@@ -239,6 +278,9 @@ double NewSmartCanvas::SetDisplayMode(int mode, double ratio) {
 }
 
 void NewSmartCanvas::SetPicture(const QImage& picture) {
+    // The picture given wins over every page still loading.
+    loader_.Stop();
+    asked_ = CanvasPageJob();
     SetNewPicture(picture);
 }
 
@@ -363,9 +405,9 @@ bool NewSmartCanvas::IsPictureExtension(const QString& extension) const {
     return PictureExtensions.contains(extension, Qt::CaseInsensitive);
 }
 
-NewSmartCanvas::SourceStamp NewSmartCanvas::StampOf(const FolderItem& file) {
+CanvasPageKey NewSmartCanvas::StampOf(const FolderItem& file) {
     QFileInfo info(file.NativePath());
-    return SourceStamp{file.NativePath(), info.lastModified(), info.exists() ? info.size() : -1};
+    return CanvasPageKey{file.NativePath(), info.lastModified(), info.exists() ? info.size() : -1, 0};
 }
 
 bool NewSmartCanvas::IsSameSource(const FolderItem& file) const {
@@ -374,7 +416,7 @@ bool NewSmartCanvas::IsSameSource(const FolderItem& file) const {
 
 void NewSmartCanvas::TakeSource(const FolderItem& file) {
     PictureFi = file;
-    source_ = file.IsNull() ? SourceStamp{} : StampOf(file);
+    source_ = file.IsNull() ? CanvasPageKey{} : StampOf(file);
 }
 
 bool NewSmartCanvas::GetPageFromFi(const FolderItem& file, int page) {
@@ -408,14 +450,136 @@ bool NewSmartCanvas::GetPageFromPdfFi(const FolderItem& file) {
             QStringLiteral("The image cant be loaded: maybe poppler tools is not properly installed on your machine."));
         return false;
     }
-    SetNewPicture(ConvertPDF(file));
-    if (IsSameSource(file)) {
-        PdfOrNot = true;
-        return true;
+    if (!IsSameSource(file)) {
+        // The page count is asked once the source's first page has been rendered, so that a failure of both
+        // tells the rendering first.
+        counting_.reset();
+        countWanted_ = true;
+        TakeSource(file);
     }
-    platform::ShellResult info;
-    if (!PdfInfoDir.isEmpty()) {
-        info = platform::RunProgram(PdfInfoDir, {QFileInfo(file.NativePath()).absoluteFilePath()});
+    PdfOrNot = true;
+    if (!ConvertPDF(file)) {
+        // Nothing to render: the credits show, and the source is counted all the same.
+        loader_.Stop();
+        asked_ = PdfPageJob(file, PageNum);
+        PageArrived(CanvasPageResult{asked_.key, QImage(), QImage(), true, {}});
+    }
+    return true;
+}
+
+bool NewSmartCanvas::ConvertPDF(const FolderItem& file) {
+    if (PdfImagesDir.isEmpty()) {
+        platform::MsgBox(
+            QStringLiteral("The image cant be loaded: maybe poppler tools is not properly installed on your machine."));
+        return false;
+    }
+    if (GetExtensionFromFileName(file.Name()).compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
+        platform::MsgBox(QStringLiteral("This is not a pdf file: ") + file.Name() + QLatin1Char('\n') +
+                         file.NativePath());
+        return false;
+    }
+    if (RenderFormat != QLatin1String("tiff") && !renderFormatWarned_) {
+        renderFormatWarned_ = true;
+        platform::MsgBox(kNoTiffReader);
+    }
+    RequestPage(PdfPageJob(file, PageNum));
+    return true;
+}
+
+CanvasPageJob NewSmartCanvas::PdfPageJob(const FolderItem& file, int page) const {
+    CanvasPageJob job;
+    job.key = StampOf(file);
+    job.key.page = page;
+    job.program = PdfImagesDir;
+    const FolderItem temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary);
+    // Each canvas renders into files of its own: the canvases of other windows load at the same time.
+    const QString name = number_ == 1 ? kRenderPrefix : kRenderPrefix + QLatin1Char('-') + QString::number(number_);
+    const QString prefix = temporary.IsNull() ? QString() : temporary.ExactChild(name).NativePath();
+    // The page goes to an uncompressed TIFF: a scanned page is noise to a compressor, and compressing it
+    // to PNG took seven times as long as the render itself. The file is ours alone and read back at once,
+    // so its size does not matter. Without Qt's TIFF reader the page still shows, as a (slower) PNG.
+    const bool tiff = RenderFormat == QLatin1String("tiff");
+    job.arguments =
+        tiff ? QStringList{QStringLiteral("-tiff"), QStringLiteral("-tiffcompression"), QStringLiteral("none")}
+             : QStringList{QStringLiteral("-png")};
+    const QString number = QString::number(page);
+    job.arguments << QStringLiteral("-f") << number << QStringLiteral("-l") << number << QStringLiteral("-singlefile")
+                  << QFileInfo(file.NativePath()).absoluteFilePath() << prefix;
+    // One known file name per rendering, removed before the tool starts: the picture opened is always the
+    // one just rendered, never an older page of the same prefix.
+    job.picture = prefix.isEmpty() ? QString() : prefix + (tiff ? QStringLiteral(".tif") : QStringLiteral(".png"));
+    job.forScreen = ScreenMaker();
+    return job;
+}
+
+QString NewSmartCanvas::CommandLine(const CanvasPageJob& job) const {
+    // The two paths, the document and the prefix, stand last and between quotes.
+    QStringList words = job.arguments;
+    for (qsizetype i = std::max<qsizetype>(0, words.size() - 2); i < words.size(); ++i) {
+        words[i] = QLatin1Char('"') + words[i] + QLatin1Char('"');
+    }
+    return job.program + QLatin1Char(' ') + words.join(QLatin1Char(' '));
+}
+
+void NewSmartCanvas::RequestPage(const CanvasPageJob& job) {
+    asked_ = job;
+    if (!job.program.isEmpty() && job.picture.isEmpty()) {
+        loader_.Stop();
+        PageArrived(CanvasPageResult{job.key, QImage(), QImage(), false, {}});
+        return;
+    }
+    // A page rendered ahead, or the page just left, shows at once.
+    const QImage kept = loader_.Kept(job.key);
+    if (!kept.isNull()) {
+        loader_.Stop();
+        const QImage screen = loader_.KeptForScreen(job.key, ScreenSize(kept.size()));
+        PageArrived(CanvasPageResult{job.key, kept, screen, true, {}});
+        return;
+    }
+    loader_.Load(job);
+}
+
+void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
+    const bool picturePage = asked_.program.isEmpty();
+    if (!(picturePage && result.picture.isNull())) {
+        // A picture file that cannot be read leaves the page shown; a failed rendering shows the credits.
+        SetNewPicture(result.picture);
+        const QSize screenSize = ScreenSize(result.picture.size());
+        if (!result.screen.isNull() && result.screen.size() == screenSize) {
+            scaled_ = result.screen;
+            scaledKey_ = SC_Pict.cacheKey();
+            scaledRatio_ = FitRatio(SC_DisplayMode, SC_Ratio, SC_Pict.size(), TrimSize, size());
+        }
+    }
+    if (!result.rendered) {
+        platform::MsgBox(QStringLiteral("The pdf image is not available: ") + QLatin1Char('\n') + CommandLine(asked_) +
+                         QLatin1Char('\n') + result.render.output);
+    }
+    if (!picturePage && countWanted_) {
+        CountPages();
+    }
+    PrepareAhead();
+    emit PageShown();
+}
+
+void NewSmartCanvas::CountPages() {
+    countWanted_ = false;
+    const QString path = QFileInfo(source_.path).absoluteFilePath();
+    if (PdfInfoDir.isEmpty()) {
+        PageCounted(source_.path, {});
+        return;
+    }
+    counting_ = std::make_unique<platform::ProgramRun>(
+        PdfInfoDir, QStringList{path},
+        ErrorReport::Guarded([this, source = source_.path](const platform::ShellResult& info) {
+            counting_.release()->deleteLater();
+            PageCounted(source, info);
+        }));
+}
+
+void NewSmartCanvas::PageCounted(const QString& path, const platform::ShellResult& info) {
+    if (PictureFi.IsNull() || source_.path != path) {
+        return;  // counted for a source left since
     }
     if (info.exitCode != 0) {
         platform::MsgBox(QStringLiteral("I could not get the pdf information."));
@@ -427,58 +591,29 @@ bool NewSmartCanvas::GetPageFromPdfFi(const FolderItem& file) {
             }
         }
     }
-    TakeSource(file);
-    PdfOrNot = true;
-    return true;
+    PrepareAhead();
 }
 
-QImage NewSmartCanvas::ConvertPDF(const FolderItem& file) {
-    if (PdfImagesDir.isEmpty()) {
-        platform::MsgBox(
-            QStringLiteral("The image cant be loaded: maybe poppler tools is not properly installed on your machine."));
-        return {};
+void NewSmartCanvas::PrepareAhead() {
+    // The next page, as a reader turns; only once the page asked is shown and the source's pages are known.
+    if (!PdfOrNot || PictureFi.IsNull() || loader_.Loading() || countWanted_ || counting_ || PageNum < 1 ||
+        PageNum >= PageTotal || asked_.program.isEmpty()) {
+        return;
     }
-    if (GetExtensionFromFileName(file.Name()).compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
-        platform::MsgBox(QStringLiteral("This is not a pdf file: ") + file.Name() + QLatin1Char('\n') +
-                         file.NativePath());
-        return {};
+    const CanvasPageJob next = PdfPageJob(PictureFi, PageNum + 1);
+    if (!next.picture.isEmpty()) {
+        loader_.Prepare(next);
     }
-    const FolderItem temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary);
-    const QString pdfPath = QFileInfo(file.NativePath()).absoluteFilePath();
-    const QString prefix = temporary.IsNull() ? QString() : temporary.ExactChild(kRenderPrefix).NativePath();
-    const QString page = QString::number(PageNum);
-    // The page goes to an uncompressed TIFF: a scanned page is noise to a compressor, and compressing it
-    // to PNG took seven times as long as the render itself. The file is ours alone and read back at once,
-    // so its size does not matter. Without Qt's TIFF reader the page still shows, as a (slower) PNG.
-    const bool tiff = RenderFormat == QLatin1String("tiff");
-    if (!tiff && !renderFormatWarned_) {
-        renderFormatWarned_ = true;
-        platform::MsgBox(kNoTiffReader);
+}
+
+bool NewSmartCanvas::IsLoading() const {
+    return loader_.Loading();
+}
+
+void NewSmartCanvas::WaitUntilLoaded() {
+    while (loader_.Loading() || counting_ || loader_.Preparing()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    const QStringList formatArguments =
-        tiff ? QStringList{QStringLiteral("-tiff"), QStringLiteral("-tiffcompression"), QStringLiteral("none")}
-             : QStringList{QStringLiteral("-png")};
-    // One known file name per rendering, removed first: the picture opened is always the one just
-    // rendered, never an older page of the same prefix.
-    const QString rendered = prefix + (tiff ? QStringLiteral(".tif") : QStringLiteral(".png"));
-    const QStringList arguments =
-        formatArguments +
-        QStringList{
-            QStringLiteral("-f"), page, QStringLiteral("-l"), page, QStringLiteral("-singlefile"), pdfPath, prefix};
-    platform::ShellResult result;
-    if (!prefix.isEmpty() && (!QFileInfo::exists(rendered) || QFile::remove(rendered))) {
-        result = platform::RunProgram(PdfImagesDir, arguments);
-    }
-    if (result.exitCode != 0) {
-        QString commandLine = PdfImagesDir + QLatin1Char(' ') + formatArguments.join(QLatin1Char(' ')) +
-                              QStringLiteral(" -f ") + page + QStringLiteral(" -l ") + page +
-                              QStringLiteral(" -singlefile \"") + pdfPath + QStringLiteral("\" \"") + prefix +
-                              QLatin1Char('"');
-        platform::MsgBox(QStringLiteral("The pdf image is not available: ") + QLatin1Char('\n') + commandLine +
-                         QLatin1Char('\n') + result.output);
-        return {};
-    }
-    return QImage(rendered);
 }
 
 void NewSmartCanvas::GetZipFiInfo(const FolderItem& file) {
@@ -523,27 +658,33 @@ bool NewSmartCanvas::GetPageFromZipFi(const FolderItem& file) {
     if (extracted.IsNull()) {
         return false;
     }
-    QImage picture(extracted.NativePath());
-    if (picture.isNull()) {
+    return RequestPicture(extracted);
+}
+
+bool NewSmartCanvas::RequestPicture(const FolderItem& file) {
+    // Only the header is read here; the picture itself is read beside the window thread.
+    if (!QImageReader(file.NativePath()).canRead()) {
         return false;
     }
-    SetNewPicture(picture);
+    CanvasPageJob job;
+    job.key = StampOf(file);
+    job.picture = file.NativePath();
+    job.forScreen = ScreenMaker();
+    RequestPage(job);
     return true;
 }
 
 bool NewSmartCanvas::GetPictureFromFi(const FolderItem& file) {
     if (file.IsNull()) {
-        SetNewPicture(QImage());
+        SetPicture(QImage());
         return true;
     }
     if (GetExtensionFromFileName(file.Name()).compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
         GetPageFromFi(file, 1);
     }
-    QImage picture(file.NativePath());
-    if (picture.isNull()) {
+    if (!RequestPicture(file)) {
         return false;
     }
-    SetNewPicture(picture);
     TakeSource(file);
     PdfOrNot = false;
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/CanvasPageLoader.h"
 #include "platform/FolderItem.h"
 #include "platform/ZipArchive.h"
 
@@ -18,6 +19,11 @@ class QPainter;
 /// at the fixed scale SC_Ratio (above 1), scrolled by screens or by picture pixels and panned with the
 /// mouse; the credits text when no page is loaded. It loads its pages itself: a page of a PDF rendered by
 /// pdftocairo (page count from pdfinfo), a page picture of a zip archive, or a picture file.
+///
+/// Pages load beside the window thread: a load asks for the page and returns at once, and the page shown
+/// stays (scrolls, takes keys) until the page asked arrives; then PageShown is emitted. Of pages asked
+/// faster than they load, only the last one asked arrives. The page after a PDF page shown is rendered
+/// ahead, so that the next page shows at once.
 ///
 /// Picture pixels are pixels of the loaded picture; canvas pixels are pixels of the control.
 class NewSmartCanvas : public QWidget {
@@ -83,21 +89,30 @@ class NewSmartCanvas : public QWidget {
     // Loading.
     /// The text after the name's last "." (the whole name when it has none).
     QString GetExtensionFromFileName(const QString& name) const;
-    /// Loads page `page` of a PDF or a zip archive, or shows a picture file; False when nothing was loaded.
-    /// Throws NilObjectException for the null item.
+    /// Loads page `page` of a PDF or a zip archive, or shows a picture file; False when nothing will be
+    /// loaded. Throws NilObjectException for the null item.
     bool GetPageFromFi(const FolderItem& file, int page);
     bool GetPageFromPdfFi(const FolderItem& file);
-    /// Renders page PageNum of the PDF; a null image when it could not.
-    QImage ConvertPDF(const FolderItem& file);
+    /// Starts rendering page PageNum of the PDF; false (after its message) when it cannot be rendered.
+    bool ConvertPDF(const FolderItem& file);
     void GetZipFiInfo(const FolderItem& file);
     bool GetPageFromZipFi(const FolderItem& file);
-    /// Shows a picture file (the credits text for the null item).
+    /// Shows a picture file (the credits text for the null item); False when the file is no picture.
     bool GetPictureFromFi(const FolderItem& file);
+    /// A page asked for has not arrived yet.
+    bool IsLoading() const;
+    /// Runs the event loop until no page loads, nor the page count, nor the page ahead (for tests and
+    /// measurements).
+    void WaitUntilLoaded();
     /// Loads another page of the page source: -2 first, -1 previous, 1 next, 2 last.
     void PageManipulation(int code);
 
     /// The text shown when no page is loaded.
     static QString CreditsText();
+
+  signals:
+    /// The page asked last has arrived and is shown (or, when it could not be loaded, what the failure shows).
+    void PageShown();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -108,25 +123,44 @@ class NewSmartCanvas : public QWidget {
   private:
     /// What identifies a page source: its path, and its size and date, so that a file replaced on disk
     /// counts as a new source.
-    struct SourceStamp {
-        QString path;
-        QDateTime modified;
-        qint64 size = -1;
-        bool operator==(const SourceStamp&) const = default;
-    };
-    static SourceStamp StampOf(const FolderItem& file);
+    static CanvasPageKey StampOf(const FolderItem& file);
     bool IsSameSource(const FolderItem& file) const;
     void TakeSource(const FolderItem& file);
     bool IsPictureExtension(const QString& extension) const;
 
+    /// The job that renders page `page` of the PDF; its picture path is empty when there is no temporary
+    /// folder.
+    CanvasPageJob PdfPageJob(const FolderItem& file, int page) const;
+    QString CommandLine(const CanvasPageJob& job) const;
+    void RequestPage(const CanvasPageJob& job);
+    /// Asks for a picture file; false when it is no picture.
+    bool RequestPicture(const FolderItem& file);
+    void PageArrived(const CanvasPageResult& result);
+    void CountPages();
+    void PageCounted(const QString& path, const platform::ShellResult& info);
+    void PrepareAhead();
+
     QImage ManipulatePicture(const QImage& picture);
     void SetNewPicture(const QImage& picture);
     void SetRatio(int mode, double ratio);
+    /// Canvas pixels per picture pixel for a picture of that size in that mode (the ratio given above 1).
+    static double FitRatio(int mode, double ratio, QSize picture, const std::array<int, 4>& trim, QSize canvas);
+    /// The picture smoothly scaled by r, as the paint draws a picture shown smaller than it is.
+    static QImage ScaledForScreen(const QImage& picture, double r);
+    /// The size the paint would scale a picture of that size to now; empty when it draws the picture itself.
+    QSize ScreenSize(QSize picture) const;
+    /// What makes a page loaded beside the window ready for this canvas's paint as it stands now.
+    std::function<QImage(const QImage&)> ScreenMaker() const;
     void DrawPicture(QPainter& g, const QImage& picture);
 
-    SourceStamp source_;
-    bool opened_ = false;              ///< the set-up has run at the first showing
-    bool renderFormatWarned_ = false;  ///< the missing TIFF reader is told once
+    CanvasPageKey source_;
+    CanvasPageLoader loader_;
+    CanvasPageJob asked_;                             ///< the page asked last
+    bool countWanted_ = false;                        ///< the PDF taken has not been counted yet
+    std::unique_ptr<platform::ProgramRun> counting_;  ///< pdfinfo, while it runs
+    int number_ = 0;                                  ///< this canvas among those alive, for its file names
+    bool opened_ = false;                             ///< the set-up has run at the first showing
+    bool renderFormatWarned_ = false;                 ///< the missing TIFF reader is told once
     // The page scaled to the screen, kept while neither the picture nor the scale changes, so that
     // panning does not scale the whole page again at every mouse move.
     qint64 scaledKey_ = 0;

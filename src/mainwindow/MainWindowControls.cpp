@@ -407,6 +407,8 @@ void MainWindow::_CreateControls1() {
     Viewer_Canvas->AddString_EmphColor = QColor(0, 0, 0);
     Viewer_Canvas->AddString_EmphLine = -1;
     Viewer_Canvas->AddStringBox_BoxColor = QColor(0, 0, 0);
+    // The status line names the page on screen: a page that arrives is named at once, not half a second on.
+    connect(Viewer_Canvas, &NewSmartCanvas::PageShown, this, Guarded([this](auto&&...) { Timer1_Action(); }));
 
     // 55: the viewer switch, a box that only code sets, beyond the window's right edge.
     CanvasModeCB = new QCheckBox(QStringLiteral("Canvas"), content_);

@@ -37,6 +37,11 @@ void MainWindow::Timer1_Action() {
     if (!item) {
         return;
     }
+    // The dictionary is already on the page asked for while the canvas still shows the page before: the
+    // title goes on naming the page on screen until the new one arrives.
+    if (ViewerIndex != 0 && Viewer_Canvas->IsLoading()) {
+        return;
+    }
     // After a switch to a dictionary that showed no page, the page on screen is still another
     // dictionary's: neither the new one's headwords nor its errata describe it.
     if (!IsShownPageOf(*item)) {

@@ -2,6 +2,7 @@
 #include "display/NewSmartCanvas.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
@@ -11,12 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using display_testing::EncodedPicture;
 using display_testing::Near;
 using display_testing::WriteZip;
 using platform::SpecialFolder;
+using testing_support::GatedRenderer;
 using testing_support::ScriptedDialogs;
 using testing_support::TestFolder;
 
@@ -43,6 +47,12 @@ class CanvasLoading : public ::testing::Test {
         return path;
     }
     int Calls() const { return temp.ReadFile("calls.log").count('\n'); }
+    /// Asks for the page and lets it arrive.
+    bool Load(const FolderItem& file, int page) {
+        const bool result = canvas.GetPageFromFi(file, page);
+        canvas.WaitUntilLoaded();
+        return result;
+    }
     QString TempFolder() const { return temp.PathOf("tmp"); }
     bool ToolsPresent() const { return !canvas.PdfImagesDir.isEmpty() && !canvas.PdfInfoDir.isEmpty(); }
 
@@ -66,7 +76,7 @@ TEST_F(CanvasLoading, RendersAPdfPageWithTheRealToolAndCountsItsPagesOnce) {
     canvas.PdfInfoDir = Script("pdfinfo", "exec '" + realInfo + "' \"$@\"");
 
     FolderItem file(pdf);
-    EXPECT_TRUE(canvas.GetPageFromFi(file, 2));
+    EXPECT_TRUE(Load(file, 2));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
     EXPECT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_EQ(canvas.PageTotal, 3);
@@ -75,7 +85,7 @@ TEST_F(CanvasLoading, RendersAPdfPageWithTheRealToolAndCountsItsPagesOnce) {
     EXPECT_EQ(Calls(), 1);
     EXPECT_EQ(temp.ReadFile("calls.log"), (pdf + "\n").toUtf8());
 
-    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 3));
+    EXPECT_TRUE(Load(FolderItem(pdf), 3));
     EXPECT_EQ(Calls(), 1) << "the page count is asked once per source";
 }
 
@@ -84,7 +94,7 @@ TEST_F(CanvasLoading, APdfPageComesAsAnUncompressedTiffThatQtReadsBack) {
     ASSERT_EQ(canvas.RenderFormat, "tiff") << "qt6-image-formats-plugins is needed";
     QString pdf = temp.PathOf("book.pdf");
     ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
-    ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
+    ASSERT_TRUE(Load(FolderItem(pdf), 1));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
     ASSERT_FALSE(canvas.SC_Pict.isNull());
 
@@ -103,7 +113,7 @@ TEST_F(CanvasLoading, WithoutQtsTiffReaderPagesComeAsPngAfterOneMessage) {
     ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one", "two"}));
     canvas.RenderFormat = "png";  // what the canvas chooses when the plugin is not installed
     for (int page : {1, 2}) {
-        ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), page));
+        ASSERT_TRUE(Load(FolderItem(pdf), page));
         EXPECT_FALSE(canvas.SC_Pict.isNull());
     }
     ASSERT_EQ(dialogs.shown.size(), 1) << "the missing plugin is told once";
@@ -123,7 +133,7 @@ TEST_F(CanvasLoading, ShowsTheRenderingJustMadeNeverAnOlderFile) {
     }
     canvas.PdfImagesDir = Script("pdftocairo", "exit 0");  // succeeds but writes nothing
     canvas.PdfInfoDir = Script("pdfinfo", "echo 'Pages:          412'");
-    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
+    EXPECT_TRUE(Load(FolderItem(pdf), 1));
     EXPECT_TRUE(canvas.SC_Pict.isNull()) << "an old picture of the same prefix was shown";
     EXPECT_EQ(canvas.PageTotal, 412);
 }
@@ -135,17 +145,17 @@ TEST_F(CanvasLoading, ToolFailuresGiveTheirMessagesAndLeaveTheCanvasUsable) {
 
     // No pdftocairo at all: the message, False, nothing changes.
     canvas.PdfImagesDir.clear();
-    EXPECT_FALSE(canvas.GetPageFromFi(FolderItem(pdf), 1));
+    EXPECT_FALSE(Load(FolderItem(pdf), 1));
     EXPECT_EQ(dialogs.shown, QStringList{kNoTools});
     EXPECT_FALSE(canvas.SC_Pict.isNull());
-    EXPECT_TRUE(canvas.ConvertPDF(FolderItem(pdf)).isNull());
+    EXPECT_FALSE(canvas.ConvertPDF(FolderItem(pdf)));
 
     // A pdftocairo path that does not run, a pdfinfo that fails.
     dialogs.shown.clear();
     canvas.PdfImagesDir = temp.PathOf("missing/pdftocairo");
     canvas.PdfInfoDir = "/bin/false";
     canvas.PageTotal = 7;
-    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
+    EXPECT_TRUE(Load(FolderItem(pdf), 1));
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir +
                                             " -tiff -tiffcompression none -f 1 -l 1"));
@@ -159,7 +169,7 @@ TEST_F(CanvasLoading, APageBeyondTheLastShowsTheToolsRefusal) {
     ASSERT_TRUE(ToolsPresent());
     QString pdf = temp.PathOf("book.pdf");
     ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one", "two"}));
-    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 5));
+    EXPECT_TRUE(Load(FolderItem(pdf), 5));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n"));
     EXPECT_TRUE(canvas.SC_Pict.isNull());
@@ -168,7 +178,7 @@ TEST_F(CanvasLoading, APageBeyondTheLastShowsTheToolsRefusal) {
 
 TEST_F(CanvasLoading, ConvertRefusesANameThatIsNotPdf) {
     FolderItem file(temp.WriteFile("page.txt", "x"));
-    EXPECT_TRUE(canvas.ConvertPDF(file).isNull());
+    EXPECT_FALSE(canvas.ConvertPDF(file));
     EXPECT_EQ(dialogs.shown, QStringList{"This is not a pdf file: page.txt\n" + file.NativePath()});
 }
 
@@ -195,7 +205,7 @@ TEST_F(CanvasLoading, ThePdfAndArchivePathsAreChosenByExtensionIgnoringCase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.shown.clear();
-        EXPECT_FALSE(canvas.GetPageFromFi(FolderItem(temp.PathOf(c.name)), 6));
+        EXPECT_FALSE(Load(FolderItem(temp.PathOf(c.name)), 6));
         EXPECT_EQ(dialogs.shown, QStringList{c.message});
         EXPECT_EQ(canvas.PageNum, 6);
     }
@@ -204,25 +214,115 @@ TEST_F(CanvasLoading, ThePdfAndArchivePathsAreChosenByExtensionIgnoringCase) {
 TEST_F(CanvasLoading, DispatchesByExtensionAndShowsPicturePages) {
     FolderItem picture(temp.WriteFile("page.PNG", EncodedPicture(40, 60, Qt::red)));
     canvas.PdfOrNot = true;
-    EXPECT_TRUE(canvas.GetPageFromFi(picture, 4));
+    EXPECT_TRUE(Load(picture, 4));
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(40, 60));
     EXPECT_EQ(canvas.PictureFi, picture);
     EXPECT_FALSE(canvas.PdfOrNot);
     EXPECT_EQ(canvas.PageNum, 4);
 
     FolderItem text(temp.WriteFile("notes.txt", "x"));
-    EXPECT_FALSE(canvas.GetPageFromFi(text, 9));
+    EXPECT_FALSE(Load(text, 9));
     EXPECT_EQ(canvas.PageNum, 9);
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(40, 60)) << "a refused file leaves the page shown";
 
     FolderItem broken(temp.WriteFile("broken.jpg", "not a picture"));
-    EXPECT_FALSE(canvas.GetPageFromFi(broken, 1));
+    EXPECT_FALSE(Load(broken, 1));
     EXPECT_EQ(canvas.PictureFi, picture);
 
     EXPECT_THROW(canvas.GetPageFromFi(FolderItem(), 1), platform::NilObjectException);
     EXPECT_TRUE(canvas.GetPictureFromFi(FolderItem()));
     EXPECT_TRUE(canvas.SC_Pict.isNull());
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+/// A canvas on a PDF of five pages whose renderer is held at its gate as long as a test wants; page n
+/// renders as a picture n * 10 pixels wide.
+class CanvasPageTurns : public CanvasLoading {
+  protected:
+    void SetUp() override {
+        CanvasLoading::SetUp();
+        ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"1", "2", "3", "4", "5"}));
+        for (int page = 1; page <= 5; ++page) {
+            renderer.SetPage(page, QImage(page * 10, 20, QImage::Format_RGB32));
+        }
+        canvas.PdfImagesDir = renderer.Program();
+        canvas.PdfInfoDir = Script("pdfinfo", "echo 'Pages: 5'");
+        canvas.RenderFormat = "tiff";
+        canvas.SetPicture(QImage(5, 5, QImage::Format_RGB32));
+    }
+    /// The page that the picture on screen was rendered for.
+    int PageShown() const { return canvas.SC_Pict.width() / 10; }
+
+    QString pdf = temp.PathOf("book.pdf");
+    GatedRenderer renderer{temp};
+};
+
+TEST_F(CanvasPageTurns, ThePageShownStaysAliveWhileTheNextRenders) {
+    renderer.Close();
+    QSignalSpy shown(&canvas, &NewSmartCanvas::PageShown);
+    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 2));
+    // The loading call came back while the renderer still waits; the window goes on meanwhile.
+    EXPECT_TRUE(canvas.IsLoading());
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+    EXPECT_TRUE(canvas.IsLoading());
+    EXPECT_EQ(canvas.SC_Pict.size(), QSize(5, 5)) << "the page shown before went away";
+    EXPECT_EQ(canvas.PageNum, 2);
+    EXPECT_EQ(shown.count(), 0);
+
+    renderer.Open();
+    canvas.WaitUntilLoaded();
+    EXPECT_EQ(PageShown(), 2);
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(canvas.PageTotal, 5);
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(CanvasPageTurns, OfPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
+    renderer.Close();
+    QSignalSpy shown(&canvas, &NewSmartCanvas::PageShown);
+    ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
+    const FolderItem source = canvas.PictureFi;
+    for (int step = 0; step < 3; ++step) {
+        canvas.PageManipulation(1);
+    }
+    EXPECT_EQ(canvas.PageNum, 4);
+    EXPECT_EQ(canvas.PictureFi, source);
+    renderer.Open();
+    canvas.WaitUntilLoaded();
+    EXPECT_EQ(PageShown(), 4);
+    EXPECT_EQ(shown.count(), 1);
+    // A picture given meanwhile wins over the page still loading.
+    renderer.Close();
+    canvas.GetPageFromFi(FolderItem(pdf), 1);
+    canvas.SetPicture(QImage());
+    renderer.Open();
+    canvas.WaitUntilLoaded();
+    EXPECT_TRUE(canvas.SC_Pict.isNull());
+    EXPECT_EQ(shown.count(), 1);
+}
+
+TEST_F(CanvasPageTurns, TheNextPageIsRenderedAheadAndThePagesLeftAreKept) {
+    ASSERT_TRUE(Load(FolderItem(pdf), 2));
+    EXPECT_EQ(renderer.PagesAsked(), (QList<int>{2, 3})) << "the next page was not rendered ahead";
+    renderer.Close();  // from here a render does not come back until the test says so
+    canvas.PageManipulation(1);
+    EXPECT_FALSE(canvas.IsLoading());
+    EXPECT_EQ(PageShown(), 3);
+    // Asked for while it is being rendered ahead, the page is waited for, not rendered a second time.
+    canvas.PageManipulation(1);
+    EXPECT_TRUE(canvas.IsLoading());
+    renderer.Open();
+    canvas.WaitUntilLoaded();
+    EXPECT_EQ(PageShown(), 4);
+    EXPECT_EQ(renderer.PagesAsked(), (QList<int>{2, 3, 4, 5}));
+    renderer.Close();
+    for (int page : {3, 2}) {
+        canvas.PageManipulation(-1);
+        EXPECT_FALSE(canvas.IsLoading());
+        EXPECT_EQ(PageShown(), page);
+    }
 }
 
 class CanvasZip : public CanvasLoading {
@@ -264,10 +364,10 @@ TEST_F(CanvasZip, ExtractsOnePageIntoTheEmptiedTemporaryFolder) {
     ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
     leftover.close();
 
-    EXPECT_FALSE(canvas.GetPageFromFi(FolderItem(archive), 4));
+    EXPECT_FALSE(Load(FolderItem(archive), 4));
     EXPECT_EQ(dialogs.shown, QStringList{"GetPageFromZipFi: error: pagenum is too big."});
 
-    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
+    EXPECT_TRUE(Load(FolderItem(archive), 2));
     EXPECT_EQ(canvas.PageNum, 2);
     EXPECT_EQ(extraction.entryList(QDir::Files | QDir::Hidden), QStringList{"02.jpg"});
     ASSERT_FALSE(canvas.SC_Pict.isNull());
@@ -275,6 +375,7 @@ TEST_F(CanvasZip, ExtractsOnePageIntoTheEmptiedTemporaryFolder) {
 
     // Stepping within the archive.
     canvas.PageManipulation(2);
+    canvas.WaitUntilLoaded();
     EXPECT_EQ(canvas.PageNum, 3);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
     canvas.PageManipulation(1);  // already the last page
@@ -282,6 +383,7 @@ TEST_F(CanvasZip, ExtractsOnePageIntoTheEmptiedTemporaryFolder) {
     canvas.PageManipulation(-1);
     EXPECT_EQ(canvas.PageNum, 2);
     canvas.PageManipulation(-2);
+    canvas.WaitUntilLoaded();
     EXPECT_EQ(canvas.PageNum, 1);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 40));
     dialogs.shown.clear();
@@ -292,7 +394,7 @@ TEST_F(CanvasZip, ExtractsOnePageIntoTheEmptiedTemporaryFolder) {
 
 TEST_F(CanvasZip, ABrokenArchiveLoadsNothingAndDoesNotCrash) {
     FolderItem broken(temp.WriteFile("broken.zip", "PK\x03\x04 this is no archive"));
-    EXPECT_FALSE(canvas.GetPageFromFi(broken, 1));
+    EXPECT_FALSE(Load(broken, 1));
     EXPECT_EQ(canvas.PageTotal, 0);
     EXPECT_FALSE(canvas.GetPageFromFi(broken, 0));
 }

@@ -117,7 +117,7 @@ TEST_F(LookupTest, TypedWordsReachTheirPagesInEveryKindOfSampleDictionary) {
 
     // A dictionary of pictures in a zip archive: the picture canvas takes the PDF view's place.
     ChooseDictionary(window, "Atlas Antiquus");
-    TypeAndReturn(window, "gallia");
+    TypeAndReturnUntilLoaded(window, "gallia");
     DicItem* atlas = window->DicItems[0].get();
     EXPECT_EQ(atlas->CurrentNum % 8, 3);
     EXPECT_EQ(window->ViewerIndex, 1);

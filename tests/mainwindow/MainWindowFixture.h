@@ -2,6 +2,8 @@
 
 #include "app/AppFixture.h"
 #include "dictionary/DicItem.h"
+#include "display/NewSmartCanvas.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/KnownFolders.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PopplerPageCount.h"
@@ -136,5 +138,12 @@ class MainWindowFixture : public AppFixture {
         QTest::keyClicks(window->SearchTF, text);
         QTest::keyClick(window->SearchTF, Qt::Key_Return);
         WaitForPdf(window);
+    }
+
+    /// TypeAndReturn, then lets the page (and the one after it) arrive in the canvas, which loads beside the
+    /// window thread.
+    static void TypeAndReturnUntilLoaded(MainWindow* window, const QString& text) {
+        TypeAndReturn(window, text);
+        window->Viewer_Canvas->WaitUntilLoaded();
     }
 };

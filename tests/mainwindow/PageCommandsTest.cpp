@@ -117,13 +117,14 @@ TEST_F(PageCommandsTest, InTheCanvasStepsLoadTheNewEntrysPage) {
         WriteIndexedDictionary(c.name, "D", {"A", "B", "C"}, c.entries, c.files);
         MainWindow* window = NewWindow();
         ChooseGroup(window, c.name);
-        TypeAndReturn(window, "a");
+        TypeAndReturnUntilLoaded(window, "a");
         DicItem* item = window->DicItems[0].get();
         ASSERT_EQ(window->ViewerIndex, 1);
         const QImage first = window->Viewer_Canvas->SC_Pict;
         ASSERT_FALSE(first.isNull());
         window->PageBT(1)->Action();
         EXPECT_EQ(item->CurrentNum, 1);
+        window->Viewer_Canvas->WaitUntilLoaded();
         EXPECT_NE(window->Viewer_Canvas->SC_Pict, first);
         window->PDFPage(7);
         EXPECT_EQ(item->CurrentNum, 2);
@@ -131,6 +132,7 @@ TEST_F(PageCommandsTest, InTheCanvasStepsLoadTheNewEntrysPage) {
         EXPECT_EQ(item->CurrentNum, 2);
         window->PDFPage(6);
         EXPECT_EQ(item->CurrentNum, 0);
+        window->Viewer_Canvas->WaitUntilLoaded();
         EXPECT_EQ(window->Viewer_Canvas->SC_Pict, first);
         EXPECT_TRUE(dialogs.shown.isEmpty());
         window->PDFPage(4);

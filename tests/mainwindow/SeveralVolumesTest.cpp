@@ -77,7 +77,7 @@ TEST_F(SeveralVolumesTest, ADictionaryInTheCanvasHasItsTitleWithoutAnyPdfOpen) {
                            {"my.lexicon.pdf"});
     MainWindow* window = NewWindow();
     ChooseGroup(window, "A");
-    TypeAndReturn(window, "2");
+    TypeAndReturnUntilLoaded(window, "2");
     ASSERT_EQ(window->ViewerIndex, 1);
     ASSERT_FALSE(window->PDFdoc);
     window->setWindowTitle("the title of another dictionary's page");

@@ -170,7 +170,7 @@ TEST_F(ShowPageTest, AMissingPictureEmptiesTheCanvas) {
         SCOPED_TRACE(road);
         MainWindow* window = NewWindow();
         ChooseGroup(window, "A");
-        TypeAndReturn(window, "a");
+        TypeAndReturnUntilLoaded(window, "a");
         ASSERT_EQ(window->ViewerIndex, 1);
         ASSERT_FALSE(window->Viewer_Canvas->SC_Pict.isNull());
         roads[road](window);

@@ -5,6 +5,7 @@
 #include "display/MyPDFView.h"
 #include "platform/pdf/PdfDocument.h"
 #include "reference/ErrataWindow.h"
+#include "support/GatedRenderer.h"
 
 class StatusLineTest : public MainWindowFixture {
   protected:
@@ -64,7 +65,7 @@ TEST_F(StatusLineTest, PagesOfAPdfInTheCanvasAreNamedByTheirOwnNumber) {
     ChooseDictionary(window, "Lexicon Latinum");
     TypeAndReturn(window, "canis");
     ChooseDictionary(window, "Scans");
-    TypeAndReturn(window, "2");
+    TypeAndReturnUntilLoaded(window, "2");
     ASSERT_EQ(window->ViewerIndex, 1);
     window->Timer1_Action();
     EXPECT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE ◆ book: 2; pdf: 2"))
@@ -74,6 +75,30 @@ TEST_F(StatusLineTest, PagesOfAPdfInTheCanvasAreNamedByTheirOwnNumber) {
     window->Timer1_Action();
     EXPECT_TRUE(window->windowTitle().endsWith("      ◆ CURRENT PAGE ◆ book: 3; pdf: 3"))
         << window->windowTitle().toStdString();
+}
+
+TEST_F(StatusLineTest, TheTitleNamesTheCanvasPageOnScreenUntilTheNextArrives) {
+    WriteIndexedDictionary("S", "Scans", {"1", "2", "3"}, {"my.lexicon.pdf#1", "my.lexicon.pdf#2", "my.lexicon.pdf#3"},
+                           {"my.lexicon.pdf"});
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "S");
+    TypeAndReturnUntilLoaded(window, "1");
+    ASSERT_EQ(window->ViewerIndex, 1);
+    // The pages from here on come from a renderer that the test holds back.
+    testing_support::GatedRenderer renderer(folder);
+    renderer.SetPage(0, QImage(30, 40, QImage::Format_RGB32));
+    window->Viewer_Canvas->PdfImagesDir = renderer.Program();
+    renderer.Close();
+    window->PDFPage(1);  // page 2 was rendered ahead: it shows at once
+    EXPECT_TRUE(window->windowTitle().endsWith("book: 2; pdf: 2")) << window->windowTitle().toStdString();
+    window->PDFPage(1);
+    ASSERT_TRUE(window->Viewer_Canvas->IsLoading());
+    window->Timer1_Action();
+    EXPECT_TRUE(window->windowTitle().endsWith("book: 2; pdf: 2")) << window->windowTitle().toStdString();
+    renderer.Open();
+    window->Viewer_Canvas->WaitUntilLoaded();
+    EXPECT_EQ(window->Viewer_Canvas->SC_Pict.size(), QSize(30, 40));
+    EXPECT_TRUE(window->windowTitle().endsWith("book: 3; pdf: 3")) << window->windowTitle().toStdString();
 }
 
 TEST_F(StatusLineTest, APageBeyondTheHeadwordsLeavesTheBookPartEmpty) {

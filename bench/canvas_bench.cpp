@@ -1,0 +1,274 @@
+// The picture canvas of the main window on a book of scanned pages (a generated PDF of 300 grey 200-dpi
+// pages, 30 different scans, each page with its own number), shown 900 x 1270 as a main window shows it:
+// what a page turn costs the window thread, and how long the page takes to come.
+//
+// Stall: a 1 ms timer beats on the window thread (EventLoopStall), and the longest gap between two beats is
+// the longest time the event loop did not run. Each iteration first measures that gap while the window is idle (the
+// baseline of this machine at this moment), then while the turn is asked for, loads and is painted;
+// "stall_ms" is the second less the first. The whole process is pinned to one CPU (FOLIVANT_BENCH_CPU,
+// default the CPU it starts on), pdftocairo with it, so the converter and the window share one core.
+//
+// Yardsticks, timed on this thread right after each cold turn, for the same page: `pdftoppm -r 150` (the
+// poppler tools' own rasteriser at the canvas's resolution), and what a turn used to run on the window
+// thread until the page was on screen (pdftocairo waited for, the picture read, then scaled to the canvas
+// at its first paint).
+//
+// The PDF is written once to $FOLIVANT_CANVAS_BENCH_PDF (default: folivant-canvas-bench-300p-200dpi.pdf in
+// the system's temporary folder) and used again by later runs.
+#include "EventLoopStall.h"
+#include "ScannedBook.h"
+#include "ScannedBookWindow.h"
+#include "display/NewSmartCanvas.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Shell.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kPages = 300;
+constexpr int kDistinctScans = 30;
+constexpr int kScanDpi = 200;
+constexpr int kBurstTurns = 10;
+constexpr int kBurstGapMs = 30;
+// What the window goes on doing after a page arrives (its paint) is part of the turn.
+constexpr int kAfterArrivalMs = 40;
+
+QString BenchPdfPath() {
+    const QString path = qEnvironmentVariable("FOLIVANT_CANVAS_BENCH_PDF");
+    return path.isEmpty() ? QDir::temp().filePath(QStringLiteral("folivant-canvas-bench-300p-200dpi.pdf")) : path;
+}
+
+ScannedBookWindow& Fixture() {
+    static ScannedBookWindow* fixture = new ScannedBookWindow(BenchPdfPath(), kPages, QStringLiteral("Book.scans.pdf"));
+    return *fixture;
+}
+
+NewSmartCanvas& Canvas(ScannedBookWindow& f) {
+    return *f.window->Viewer_Canvas;
+}
+
+/// Runs the event loop for that long.
+void RunFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    RunEventLoopUntil([&] { return clock.elapsed() >= ms; });
+}
+
+bool Shows(NewSmartCanvas& canvas, int page) {
+    return !canvas.IsLoading() && canvas.PageNum == page && !canvas.SC_Pict.isNull();
+}
+
+/// Runs the event loop until the canvas shows the page; seconds since `clock` started.
+double UntilShown(NewSmartCanvas& canvas, int page, const QElapsedTimer& clock) {
+    while (!Shows(canvas, page)) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return clock.nsecsElapsed() / 1e9;
+}
+
+/// Looks a page up and lets everything settle (the page after it rendered ahead).
+void StandOn(ScannedBookWindow& f, int page) {
+    f.window->SearchTF->setText(ScannedBookWindow::Headword(page));
+    QTest::keyClick(f.window->SearchTF, Qt::Key_Return);
+    QElapsedTimer clock;
+    clock.start();
+    UntilShown(Canvas(f), page, clock);
+    Canvas(f).WaitUntilLoaded();
+    RunFor(kAfterArrivalMs);
+}
+
+void Turn(ScannedBookWindow& f, Qt::Key key) {
+    QTest::keyClick(f.window->SearchTF, key, Qt::ControlModifier);
+}
+
+struct TurnMeasure {
+    double seconds = 0;  ///< from the key to the page on screen
+    double stallMs = 0;  ///< the longest gap of the window thread less the idle one
+};
+
+/// A turn by Ctrl+Left or Ctrl+Right to the page. With idleMs above 0, its stall against an idle stretch
+/// that long; the beat wakes the window thread every millisecond, which slows the converter beside it a
+/// little, so times set against the yardsticks are taken without it.
+TurnMeasure MeasureTurn(ScannedBookWindow& f, Qt::Key key, int page, int idleMs) {
+    const double idle = idleMs > 0 ? IdleLongestGapMs(idleMs) : 0;
+    EventLoopStall beat;
+    if (idleMs > 0) {
+        beat.Start();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    Turn(f, key);
+    TurnMeasure measure;
+    measure.seconds = UntilShown(Canvas(f), page, clock);
+    RunFor(kAfterArrivalMs);
+    if (idleMs > 0) {
+        measure.stallMs = beat.Stop() - idle;
+    }
+    return measure;
+}
+
+double Max(const std::vector<double>& values) {
+    return values.empty() ? 0.0 : *std::max_element(values.begin(), values.end());
+}
+
+void ReportStalls(benchmark::State& state, const std::vector<double>& stalls) {
+    state.counters["stall_median_ms"] = Median(stalls);
+    state.counters["stall_max_ms"] = Max(stalls);
+}
+
+/// Seconds of one outside program run, waited for.
+double TimeProgram(const QString& program, const QStringList& arguments) {
+    QElapsedTimer clock;
+    clock.start();
+    const platform::ShellResult result = platform::RunProgram(program, arguments);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (result.exitCode != 0) {
+        qWarning("%s failed: %s", qPrintable(program), qPrintable(result.output));
+    }
+    return seconds;
+}
+
+/// `pdftoppm -r 150` of the page into a picture file; seconds.
+double PdftoppmSeconds(const QTemporaryDir& out, int page) {
+    const QString number = QString::number(page);
+    return TimeProgram(
+        platform::FindProgram(QStringLiteral("pdftoppm")),
+        {QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+         QStringLiteral("-singlefile"), BenchPdfPath(), out.filePath(QStringLiteral("yardstick"))});
+}
+
+/// What a turn used to do on the window thread: pdftocairo as the canvas runs it, waited for, the picture
+/// read, and scaled to the canvas's height at the first paint; seconds.
+double WaitedTurnSeconds(NewSmartCanvas& canvas, const QTemporaryDir& out, int page) {
+    const QString number = QString::number(page);
+    const QString prefix = out.filePath(QStringLiteral("waited"));
+    QElapsedTimer clock;
+    clock.start();
+    platform::RunProgram(
+        canvas.PdfImagesDir,
+        {QStringLiteral("-tiff"), QStringLiteral("-tiffcompression"), QStringLiteral("none"), QStringLiteral("-f"),
+         number, QStringLiteral("-l"), number, QStringLiteral("-singlefile"), BenchPdfPath(), prefix});
+    const QImage picture(prefix + QStringLiteral(".tif"));
+    const QImage scaled = picture.scaledToHeight(canvas.height(), Qt::SmoothTransformation);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    benchmark::DoNotOptimize(scaled.bits());
+    return seconds;
+}
+
+/// Reading on: Ctrl+Right to the page rendered ahead while the reader read the page before.
+void BM_CanvasTurnToPageAhead(benchmark::State& state) {
+    ScannedBookWindow& f = Fixture();
+    StandOn(f, 40);
+    std::vector<double> turns;
+    std::vector<double> stalls;
+    for (auto _ : state) {
+        Canvas(f).WaitUntilLoaded();
+        const TurnMeasure turn = MeasureTurn(f, Qt::Key_Right, Canvas(f).PageNum + 1, 100);
+        state.SetIterationTime(turn.seconds);
+        turns.push_back(turn.seconds);
+        stalls.push_back(turn.stallMs);
+    }
+    state.counters["turn_median_ms"] = 1000 * Median(turns);
+    ReportStalls(state, stalls);
+}
+BENCHMARK(BM_CanvasTurnToPageAhead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+/// Looks a page up, then Ctrl+Left to the page before it, which nobody rendered.
+TurnMeasure ColdTurn(ScannedBookWindow& f, int page, int idleMs) {
+    StandOn(f, page);
+    return MeasureTurn(f, Qt::Key_Left, page - 1, idleMs);
+}
+
+int NextColdPage(int page) {
+    return (page + 37) % (kPages - 2) + 2;
+}
+
+/// A cold turn, until the page is on screen, against the yardsticks.
+void BM_CanvasTurnCold(benchmark::State& state) {
+    ScannedBookWindow& f = Fixture();
+    QTemporaryDir out;
+    std::vector<double> turns;
+    std::vector<double> pdftoppm;
+    std::vector<double> waited;
+    int page = 60;
+    for (auto _ : state) {
+        page = NextColdPage(page);
+        const TurnMeasure turn = ColdTurn(f, page, 0);
+        state.SetIterationTime(turn.seconds);
+        turns.push_back(turn.seconds);
+        Canvas(f).WaitUntilLoaded();
+        pdftoppm.push_back(PdftoppmSeconds(out, page - 1));
+        waited.push_back(WaitedTurnSeconds(Canvas(f), out, page - 1));
+    }
+    state.counters["turn_median_ms"] = 1000 * Median(turns);
+    state.counters["pdftoppm_median_ms"] = 1000 * Median(pdftoppm);
+    state.counters["ratio_pdftoppm"] = Median(turns) / std::max(Median(pdftoppm), 1e-9);
+    state.counters["waited_median_ms"] = 1000 * Median(waited);
+    state.counters["ratio_waited"] = Median(turns) / std::max(Median(waited), 1e-9);
+}
+BENCHMARK(BM_CanvasTurnCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+/// What a cold turn costs the window thread.
+void BM_CanvasTurnColdStall(benchmark::State& state) {
+    ScannedBookWindow& f = Fixture();
+    std::vector<double> stalls;
+    int page = 70;
+    for (auto _ : state) {
+        page = NextColdPage(page);
+        const TurnMeasure turn = ColdTurn(f, page, 400);
+        state.SetIterationTime(turn.seconds);
+        stalls.push_back(turn.stallMs);
+    }
+    ReportStalls(state, stalls);
+}
+BENCHMARK(BM_CanvasTurnColdStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+/// A burst: ten Ctrl+Right 30 ms apart, faster than pages load, until the last page asked is on screen.
+/// "latency" runs from the last key to that page on screen.
+void BM_CanvasTurnBurst(benchmark::State& state) {
+    ScannedBookWindow& f = Fixture();
+    std::vector<double> latencies;
+    std::vector<double> stalls;
+    int page = 20;
+    for (auto _ : state) {
+        page = (page + 53) % (kPages - 2 * kBurstTurns) + 1;
+        StandOn(f, page);
+        const double idle = IdleLongestGapMs(kBurstTurns * kBurstGapMs + 400);
+        EventLoopStall beat;
+        beat.Start();
+        QElapsedTimer clock;
+        for (int turn = 0; turn < kBurstTurns; ++turn) {
+            if (turn > 0) {
+                RunFor(kBurstGapMs);
+            }
+            clock.start();
+            Turn(f, Qt::Key_Right);
+        }
+        const double latency = UntilShown(Canvas(f), page + kBurstTurns, clock);
+        RunFor(kAfterArrivalMs);
+        const double stall = beat.Stop() - idle;
+        state.SetIterationTime(latency);
+        latencies.push_back(latency);
+        stalls.push_back(stall);
+    }
+    state.counters["latency_median_ms"] = 1000 * Median(latencies);
+    ReportStalls(state, stalls);
+}
+BENCHMARK(BM_CanvasTurnBurst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunScannedBookBenchmarks(argc, argv, BenchPdfPath(), kPages, kDistinctScans, true, kScanDpi);
+}

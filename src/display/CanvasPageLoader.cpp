@@ -1,0 +1,179 @@
+#include "display/CanvasPageLoader.h"
+
+#include "app/ErrorReport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+/// The picture in a form the painter draws without converting it at every paint.
+QImage ReadForPainting(const QString& path) {
+    QImageReader reader(path);
+    QImage picture = reader.read();
+    if (picture.isNull()) {
+        return picture;
+    }
+    const QImage::Format format = picture.format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) {
+        picture = picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32);
+    }
+    return picture;
+}
+
+}  // namespace
+
+struct CanvasPageLoader::Task {
+    CanvasPageJob job;
+    quint64 serial = 0;
+    std::unique_ptr<platform::ProgramRun> run;  ///< the program, while it renders
+    platform::ShellResult render;
+    bool rendered = true;
+};
+
+CanvasPageLoader::CanvasPageLoader(std::function<void(const CanvasPageResult&)> delivered, QObject* parent)
+    : QObject(parent), delivered_(std::move(delivered)) {}
+
+CanvasPageLoader::~CanvasPageLoader() = default;
+
+RenderKey CanvasPageLoader::CacheKey(const CanvasPageKey& key, QSize size) {
+    const QString file = key.path + QLatin1Char('\n') + key.modified.toString(Qt::ISODateWithMs) + QLatin1Char('\n') +
+                         QString::number(key.size);
+    auto found = files_.constFind(file);
+    if (found == files_.constEnd()) {
+        found = files_.insert(file, static_cast<quint64>(files_.size()) + 1);
+    }
+    return RenderKey{*found, key.page, size, false};
+}
+
+QImage CanvasPageLoader::Kept(const CanvasPageKey& key) {
+    return kept_.Find(CacheKey(key));
+}
+
+QImage CanvasPageLoader::KeptForScreen(const CanvasPageKey& key, QSize size) {
+    return size.isEmpty() ? QImage() : kept_.Find(CacheKey(key, size));
+}
+
+bool CanvasPageLoader::Loading() const {
+    return shown_ != nullptr;
+}
+
+void CanvasPageLoader::Load(const CanvasPageJob& job) {
+    shown_.reset();
+    if (ahead_ && ahead_->job.key == job.key) {
+        shown_ = std::move(ahead_);
+        return;
+    }
+    // The page ahead is not the one asked: it would only slow the page asked down.
+    ahead_.reset();
+    shown_ = Start(job);
+}
+
+void CanvasPageLoader::Prepare(const CanvasPageJob& job) {
+    if (shown_ || (ahead_ && ahead_->job.key == job.key) || kept_.Contains(CacheKey(job.key))) {
+        return;
+    }
+    // Stopped before the next starts: both would write the same file.
+    ahead_.reset();
+    ahead_ = Start(job);
+}
+
+void CanvasPageLoader::Stop() {
+    shown_.reset();
+    ahead_.reset();
+}
+
+std::unique_ptr<CanvasPageLoader::Task> CanvasPageLoader::Start(const CanvasPageJob& job) {
+    auto task = std::make_unique<Task>();
+    task->job = job;
+    task->serial = ++serial_;
+    Task* raw = task.get();
+    if (job.program.isEmpty()) {
+        Read(raw);
+        return task;
+    }
+    // The file of an earlier rendering must never pass for this one.
+    if (QFileInfo::exists(job.picture) && !QFile::remove(job.picture)) {
+        platform::ShellResult refused;
+        refused.output = QStringLiteral("The file %1 cannot be replaced.").arg(job.picture);
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial = raw->serial, refused] {
+                if (Task* task = Find(serial)) {
+                    Rendered(task, refused);
+                }
+            },
+            Qt::QueuedConnection);
+        return task;
+    }
+    raw->run = std::make_unique<platform::ProgramRun>(
+        job.program, job.arguments, [this, raw](const platform::ShellResult& result) { Rendered(raw, result); });
+    return task;
+}
+
+void CanvasPageLoader::Rendered(Task* task, const platform::ShellResult& result) {
+    // Runs from the run's own callback: the run goes once the event loop is back.
+    if (task->run) {
+        task->run.release()->deleteLater();
+    }
+    task->render = result;
+    if (result.exitCode != 0) {
+        task->rendered = false;
+        Finished(task->serial, QImage(), QImage());
+        return;
+    }
+    Read(task);
+}
+
+void CanvasPageLoader::Read(Task* task) {
+    QThreadPool::globalInstance()->start([loader = QPointer<CanvasPageLoader>(this), serial = task->serial,
+                                          path = task->job.picture, forScreen = task->job.forScreen] {
+        const QImage picture = ReadForPainting(path);
+        const QImage screen = forScreen && !picture.isNull() ? forScreen(picture) : QImage();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [loader, serial, picture, screen] {
+                if (loader) {
+                    loader->Finished(serial, picture, screen);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+CanvasPageLoader::Task* CanvasPageLoader::Find(quint64 serial) const {
+    if (shown_ && shown_->serial == serial) {
+        return shown_.get();
+    }
+    return ahead_ && ahead_->serial == serial ? ahead_.get() : nullptr;
+}
+
+void CanvasPageLoader::Finished(quint64 serial, const QImage& picture, const QImage& screen) {
+    const bool shown = shown_ && shown_->serial == serial;
+    std::unique_ptr<Task> task = shown ? std::move(shown_) : nullptr;
+    if (!shown && ahead_ && ahead_->serial == serial) {
+        task = std::move(ahead_);
+    }
+    if (!task) {
+        return;  // a load that was stopped, or replaced by a newer one
+    }
+    if (!task->job.program.isEmpty() && !picture.isNull()) {
+        if (!screen.isNull()) {
+            kept_.Insert(CacheKey(task->job.key, screen.size()), screen);
+        }
+        kept_.Insert(CacheKey(task->job.key), picture);
+    }
+    if (shown) {
+        delivered_(CanvasPageResult{task->job.key, picture, screen, task->rendered, task->render});
+    }
+}

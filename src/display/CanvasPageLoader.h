@@ -1,0 +1,89 @@
+#pragma once
+
+#include "display/RenderedPageCache.h"
+#include "platform/Shell.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QImage>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+/// What a page of the picture canvas is: a file (its path, and its date and size, so that a file replaced
+/// on disk gives other pages) and the page in it (0 for a picture file).
+struct CanvasPageKey {
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    int page = 0;
+    bool operator==(const CanvasPageKey&) const = default;
+};
+
+/// One page to load: the program that renders it into a picture file (none when the file is a picture
+/// already), and the picture file to read then.
+struct CanvasPageJob {
+    CanvasPageKey key;
+    QString program;
+    QStringList arguments;
+    QString picture;
+    /// Makes the picture as the screen draws it (a null image when the picture itself is drawn); runs in the
+    /// worker thread, so that the window does not scale a page at its first paint.
+    std::function<QImage(const QImage&)> forScreen;
+};
+
+/// What loading a page gave.
+struct CanvasPageResult {
+    CanvasPageKey key;
+    QImage picture;        ///< null when the picture file could not be read (or was not made)
+    QImage screen;         ///< what the job's forScreen made of it
+    bool rendered = true;  ///< false when the program failed; `render` then says how
+    platform::ShellResult render;
+};
+
+/// Loads the pages of a picture canvas beside the window thread: the program renders the page in a process
+/// of its own, which nobody waits for, and the picture file is read in a worker thread. The canvas asks
+/// for the page to show; only the page asked last is delivered, and a page asked while another still
+/// loads stops that one. One page ahead can be prepared while nothing is asked; the pages loaded last
+/// (rendered pages only) are kept, so that turning to the page ahead or back to the page just left shows
+/// at once.
+class CanvasPageLoader : public QObject {
+    Q_OBJECT
+  public:
+    explicit CanvasPageLoader(std::function<void(const CanvasPageResult&)> delivered, QObject* parent = nullptr);
+    ~CanvasPageLoader() override;
+
+    /// The picture of a rendered page kept from before, or a null image.
+    QImage Kept(const CanvasPageKey& key);
+    /// The picture for the screen of that size kept with it, or a null image.
+    QImage KeptForScreen(const CanvasPageKey& key, QSize size);
+    /// Loads the page to show; `delivered` gets it later, unless another page is asked first or Stop runs.
+    /// The page being prepared ahead, when it is this one, goes on and is delivered when ready.
+    void Load(const CanvasPageJob& job);
+    /// Prepares a page ahead, kept when ready and never delivered, while no page to show is loading.
+    void Prepare(const CanvasPageJob& job);
+    /// Stops every load, the page ahead too.
+    void Stop();
+    /// A page to show is loading.
+    bool Loading() const;
+    /// A page ahead is being prepared.
+    bool Preparing() const { return ahead_ != nullptr; }
+
+  private:
+    struct Task;
+    std::unique_ptr<Task> Start(const CanvasPageJob& job);
+    void Rendered(Task* task, const platform::ShellResult& result);
+    void Read(Task* task);
+    Task* Find(quint64 serial) const;
+    void Finished(quint64 serial, const QImage& picture, const QImage& screen);
+    RenderKey CacheKey(const CanvasPageKey& key, QSize size = QSize());
+
+    std::function<void(const CanvasPageResult&)> delivered_;
+    std::unique_ptr<Task> shown_;  ///< the page asked last, while it loads
+    std::unique_ptr<Task> ahead_;  ///< the page prepared ahead, while it loads
+    quint64 serial_ = 0;
+    RenderedPageCache kept_{8, 224LL * 1024 * 1024};  ///< pictures and their screen forms, four pages
+    QHash<QString, quint64> files_;                   ///< a number for each file state, the cache's document
+};
