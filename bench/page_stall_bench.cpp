@@ -82,6 +82,7 @@ void BM_FirstLookupInABigBook(benchmark::State& state) {
     std::vector<double> idles;
     std::vector<double> lookups;
     std::vector<double> popplers;
+    std::vector<double> loads;
     int number = 0;
     for (auto _ : state) {
         ++number;
@@ -109,9 +110,17 @@ void BM_FirstLookupInABigBook(benchmark::State& state) {
         state.SetIterationTime(shown);
         lookups.push_back(shown);
         popplers.push_back(f.PopplerRenderSeconds(*poppler, page - 1));
+        // What any reader of a book not open yet does first: poppler's own load of it.
+        QElapsedTimer load;
+        load.start();
+        benchmark::DoNotOptimize(Poppler::Document::load(BenchPdfPath()));
+        loads.push_back(load.nsecsElapsed() / 1e9);
     }
     ReportStalls(state, gaps, idles);
     ReportAgainstPoppler(state, "lookup", lookups, popplers);
+    // The lookup against poppler's load of the book and render of the page, one after the other.
+    state.counters["load_median_ms"] = 1000 * Median(loads);
+    state.counters["ratio_with_load"] = Median(lookups) / std::max(Median(popplers) + Median(loads), 1e-9);
 }
 BENCHMARK(BM_FirstLookupInABigBook)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

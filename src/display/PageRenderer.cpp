@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -30,6 +31,8 @@ constexpr int kMaxRunning = 8;
 // When pages are turned faster than one renders, the render of the page turned to waits this much of the
 // time between the last two turns: a turn that follows as fast abandons the page before it could be shown.
 constexpr double kTurnWait = 1.25;
+// A turn this many pages or fewer from the page shown before is a step through the book; farther, a jump.
+constexpr int kStepPages = 2;
 // How long the renderer, when it goes away, waits for a render told to stop before it leaves it be.
 constexpr auto kStopGrace = std::chrono::seconds(2);
 // A render lowered to idle priority that has run this long is one poppler never ends: the page shown
@@ -142,17 +145,21 @@ void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
     }
     if (!wanted_.empty() &&
         (wanted_.front().key.page != shownBefore.page || wanted_.front().key.document != shownBefore.document)) {
-        Turned();
+        Turned(shownBefore);
     }
     Schedule();
 }
 
-void PageRenderer::Turned() {
+void PageRenderer::Turned(const RenderKey& shownBefore) {
     const Clock::time_point now = Clock::now();
     const Clock::duration sinceLast = now - lastTurn_;
     lastTurn_ = now;
     holdUntil_ = {};
-    if (cache_.Contains(wanted_.front().key) || sinceLast >= renderTime_) {
+    const RenderKey& shown = wanted_.front().key;
+    // Only a reader stepping through the pages is likely to step on at once; a jump (a lookup, the contents)
+    // goes where the reader wants to be, and its page is wanted now.
+    const bool step = shown.document == shownBefore.document && std::abs(shown.page - shownBefore.page) <= kStepPages;
+    if (!step || cache_.Contains(shown) || sinceLast >= renderTime_) {
         return;
     }
     // Turns come faster than a page renders: the page waits to see whether the reader stops here.

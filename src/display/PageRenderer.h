@@ -25,7 +25,7 @@ struct RenderJob {
 /// never waits for a render. The owner says which pages it wants, the page shown first:
 /// - the page shown starts rendering at once, whatever else renders, unless pages are turned faster than
 ///   one renders: then it waits a little longer than the time between the last two turns, and only the
-///   page where the turning stops is rendered;
+///   page where the turning stops is rendered (a jump farther than a step starts at once);
 /// - the other pages (rendered ahead) render one at a time, once the page shown is there, and only as
 ///   many as the cache holds beside the page shown; they do not count against the cap on live renders;
 /// - a render that is no longer wanted is told to stop at poppler's next abort check, unless it has drawn
@@ -69,7 +69,7 @@ class PageRenderer : public QObject {
     const RenderJob* NextJob() const;
     void Schedule();
     /// The page shown is another one.
-    void Turned();
+    void Turned(const RenderKey& shownBefore);
     /// True when a render of that page runs or has just ended; asShown counts a render lowered to idle
     /// priority only once it has turned out hopeless.
     bool InFlight(const RenderKey& key, bool asShown = false) const;

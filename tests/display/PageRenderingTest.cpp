@@ -198,6 +198,22 @@ TEST_F(RenderingInTheView, TurnsFasterThanPagesRenderStartOnlyThePageWhereTheySt
     EXPECT_EQ(Current(), 8);
 }
 
+TEST_F(RenderingInTheView, AJumpRightAfterATurnStartsItsPageAtOnce) {
+    auto doc = display_testing::OpenScannedPdf(folder, 12);
+    view->setAutoScales(true);
+    view->setDocument(doc);
+    view->renderer().waitUntilIdle();  // the first page, and how long a page takes
+    const int before = view->renderer().rendersStarted();
+    view->goToPage(doc->pageAtIndex(4));
+    view->goToPage(doc->pageAtIndex(10));  // a lookup right after: where the reader wants to be
+    EXPECT_EQ(view->renderer().rendersStarted(), before + 2) << "the page jumped to waited for a turn that never came";
+    {
+        HangGuard guard("the page jumped to never came");
+        QTRY_VERIFY_WITH_TIMEOUT(view->isCurrentPageRendered(), 20000);
+    }
+    EXPECT_EQ(Current(), 10);
+}
+
 TEST_F(RenderingInTheView, PagesAheadNeverPushThePageShownOutOfTheCache) {
     // Room for the page shown and one page ahead, not two: at scale 2 a page is 1224 x 1584 pixels, 7.8 MB.
     view->renderer().cache() = RenderedPageCache(6, 20 * 1000 * 1000);
