@@ -15,19 +15,32 @@
 //
 // The PDF is written once to $FOLIVANT_CANVAS_BENCH_PDF (default: folivant-canvas-bench-300p-200dpi.pdf in
 // the system's temporary folder) and used again by later runs.
+//
+// The zip cases turn the pages of a zip archive of scanned pages (30 pages, each a 300-dpi grey PNG of
+// 2480 x 3508 pixels with the grain of a scanner, a few MB, deflated in the archive) in a canvas of
+// 900 x 1270 fitted to the page height. Their yardstick is what a turn used to run on the window thread
+// before the picture was handed to a worker: the extraction folder emptied, the entry extracted, the
+// picture's header read. The archive is written once to $FOLIVANT_CANVAS_BENCH_ZIP (default:
+// folivant-canvas-bench-30p-300dpi-png.zip in the system's temporary folder).
 #include "EventLoopStall.h"
 #include "ScannedBook.h"
 #include "ScannedBookWindow.h"
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Shell.h"
+#include "platform/ZipArchive.h"
+#include "support/SampleDictionaries.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -266,6 +279,154 @@ void BM_CanvasTurnBurst(benchmark::State& state) {
     ReportStalls(state, stalls);
 }
 BENCHMARK(BM_CanvasTurnBurst)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+
+constexpr int kZipPages = 30;
+
+QString BenchZipPath() {
+    const QString path = qEnvironmentVariable("FOLIVANT_CANVAS_BENCH_ZIP");
+    return path.isEmpty() ? QDir::temp().filePath(QStringLiteral("folivant-canvas-bench-30p-300dpi-png.zip")) : path;
+}
+
+QString ZipEntryName(int page) {
+    return QStringLiteral("scans/page-%1.png").arg(page, 3, 10, QLatin1Char('0'));
+}
+
+/// Page n as a scanner gives it: the book's page with a grain of a few grey levels on every pixel, as PNG.
+QByteArray ScannedPng(int page) {
+    QImage picture = scanned_book::PagePicture(page);
+    QRandomGenerator random(static_cast<quint32>(page));
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar* line = picture.scanLine(y);
+        for (int x = 0; x < picture.width(); ++x) {
+            line[x] = static_cast<uchar>(std::clamp(line[x] + random.bounded(-6, 7), 0, 255));
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+/// A canvas as a main window shows it, on the archive (written when missing).
+struct ZipCanvasFixture {
+    ZipCanvasFixture() {
+        if (QFileInfo(archive.NativePath()).size() <= 0) {
+            std::vector<sample_data::ZipItem> items;
+            for (int page = 1; page <= kZipPages; ++page) {
+                items.push_back({ZipEntryName(page), ScannedPng(page)});
+            }
+            if (!sample_data::WriteZip(archive.NativePath(), items)) {
+                qFatal("cannot write %s", qPrintable(archive.NativePath()));
+            }
+        }
+        canvas.resize(900, 1270);
+        canvas.show();
+        canvas.SetDisplayMode(0, 1.0);
+    }
+    FolderItem archive{BenchZipPath()};
+    NewSmartCanvas canvas;
+};
+
+ZipCanvasFixture& ZipFixture() {
+    static ZipCanvasFixture* fixture = new ZipCanvasFixture;
+    return *fixture;
+}
+
+/// Shows the page of the archive and lets everything settle (the page after it read ahead).
+void StandOnZipPage(ZipCanvasFixture& f, int page) {
+    f.canvas.GetPageFromFi(f.archive, page);
+    f.canvas.WaitUntilLoaded();
+    RunFor(kAfterArrivalMs);
+}
+
+/// A turn of the canvas by PageManipulation (1 next, -1 previous) to the page: its stall against an idle
+/// stretch of idleMs, its time until the page is on screen, and the time the call itself took.
+TurnMeasure MeasureZipTurn(NewSmartCanvas& canvas, int code, int page, int idleMs, double* callMs) {
+    const double idle = IdleLongestGapMs(idleMs);
+    EventLoopStall beat;
+    beat.Start();
+    RunFor(5);
+    QElapsedTimer clock;
+    clock.start();
+    canvas.PageManipulation(code);
+    *callMs = clock.nsecsElapsed() / 1e6;
+    TurnMeasure measure;
+    measure.seconds = UntilShown(canvas, page, clock);
+    RunFor(kAfterArrivalMs);
+    measure.stallMs = beat.Stop() - idle;
+    return measure;
+}
+
+/// What a zip turn used to run on the window thread before the picture went to a worker; milliseconds.
+double OldWindowThreadZipWorkMs(const FolderItem& archive, int page) {
+    QElapsedTimer clock;
+    clock.start();
+    const platform::ZipArchive zip(archive);
+    const FolderItem folder = platform::PrepareZipExtractionFolder();
+    const FolderItem extracted = zip.Extract(zip.FindEntry(ZipEntryName(page)), folder);
+    const bool readable = QImageReader(extracted.NativePath()).canRead();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    if (!readable) {
+        qWarning("the page %d was not extracted", page);
+    }
+    return ms;
+}
+
+/// The turns of a zip benchmark: each one's time until shown, its stall and the time of the call itself.
+struct ZipTurns {
+    void Add(benchmark::State& state, const TurnMeasure& turn, double callMs) {
+        state.SetIterationTime(turn.seconds);
+        turns.push_back(turn.seconds);
+        stalls.push_back(turn.stallMs);
+        calls.push_back(callMs);
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["turn_median_ms"] = 1000 * Median(turns);
+        state.counters["call_median_ms"] = Median(calls);
+        state.counters["call_max_ms"] = Max(calls);
+        ReportStalls(state, stalls);
+    }
+    std::vector<double> turns;
+    std::vector<double> stalls;
+    std::vector<double> calls;
+};
+
+/// Looks a page of the archive up, then turns back to the page before it, which nobody read ahead.
+void BM_CanvasZipTurnColdStall(benchmark::State& state) {
+    ZipCanvasFixture& f = ZipFixture();
+    ZipTurns turns;
+    std::vector<double> old;
+    int page = 5;
+    for (auto _ : state) {
+        page = (page + 7) % (kZipPages - 2) + 2;
+        StandOnZipPage(f, page);
+        double callMs = 0;
+        turns.Add(state, MeasureZipTurn(f.canvas, -1, page - 1, 400, &callMs), callMs);
+        f.canvas.WaitUntilLoaded();
+        old.push_back(OldWindowThreadZipWorkMs(f.archive, page - 1));
+    }
+    turns.Report(state);
+    state.counters["old_window_work_median_ms"] = Median(old);
+}
+BENCHMARK(BM_CanvasZipTurnColdStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+/// Reading on through the archive: each turn to the page read ahead while the reader read the one before.
+void BM_CanvasZipTurnToPageAhead(benchmark::State& state) {
+    ZipCanvasFixture& f = ZipFixture();
+    StandOnZipPage(f, 1);
+    ZipTurns turns;
+    for (auto _ : state) {
+        f.canvas.WaitUntilLoaded();
+        if (f.canvas.PageNum >= kZipPages) {
+            StandOnZipPage(f, 1);
+        }
+        double callMs = 0;
+        turns.Add(state, MeasureZipTurn(f.canvas, 1, f.canvas.PageNum + 1, 100, &callMs), callMs);
+    }
+    turns.Report(state);
+}
+BENCHMARK(BM_CanvasZipTurnToPageAhead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace
 

@@ -10,7 +10,9 @@
 #include <QImageReader>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <limits>
 #include <mutex>
 
@@ -47,6 +49,19 @@ QImage ReadForPainting(const platform::ZipArchive& archive, const QString& entry
     }
     QImageReader reader(&buffer);
     return ReadForPainting(reader);
+}
+
+/// The threads that read pages. Not Qt's global pool: Qt's painting scales a large picture by splitting the
+/// work over the global pool and waiting for it, so a page decoding there (a few hundred ms for a big scan)
+/// would hold the window's paint until it ends. Two at least, so that the page asked for does not wait for
+/// the page read ahead. Never destroyed: the program does not wait at its end for a page nobody will see.
+QThreadPool& PageReaders() {
+    static QThreadPool* const pool = [] {
+        auto* readers = new QThreadPool;
+        readers->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        return readers;
+    }();
+    return *pool;
 }
 
 struct LoadedPicture {
@@ -191,8 +206,8 @@ void CanvasPageLoader::Rendered(Task* task, const platform::ShellResult& result)
 }
 
 void CanvasPageLoader::Read(Task* task) {
-    QThreadPool::globalInstance()->start([loader = QPointer<CanvasPageLoader>(this), serial = task->serial,
-                                          job = task->job, ahead = task->ahead, wanted = task->wanted] {
+    PageReaders().start([loader = QPointer<CanvasPageLoader>(this), serial = task->serial, job = task->job,
+                         ahead = task->ahead, wanted = task->wanted] {
         if (!*wanted) {
             return;  // asked and given up while earlier work held the threads
         }

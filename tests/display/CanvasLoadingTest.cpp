@@ -15,10 +15,12 @@
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 #include <mutex>
 
 using display_testing::EncodedPicture;
+using display_testing::HangGuard;
 using display_testing::Near;
 using display_testing::WriteZip;
 using platform::SpecialFolder;
@@ -537,6 +539,28 @@ TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
     }
     again.Open();
     canvas.WaitUntilLoaded();
+}
+
+TEST_F(CanvasZip, APageBeingReadDoesNotHoldUpQtsOwnWorkOnTheWindowThread) {
+    // Qt scales a large picture, as the paint of a page shown smaller does, by splitting the work over its
+    // global pool and waiting for it; here that pool has one thread.
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int threads = global->maxThreadCount();
+    global->setMaxThreadCount(1);
+    QImage large(2000, 2000, QImage::Format_RGB32);
+    large.fill(Qt::gray);
+    {
+        ExtractionGate gate;  // the page's reader waits here for as long as the test holds it
+        ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
+        HangGuard guard("the window thread waited for a page being read", 20);
+        const QImage scaled = large.scaled(1000, 1000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        EXPECT_EQ(scaled.size(), QSize(1000, 1000));
+        gate.Open();
+    }
+    canvas.WaitUntilLoaded();
+    global->setMaxThreadCount(threads);
+    ASSERT_FALSE(canvas.SC_Pict.isNull());
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
 }
 
 TEST_F(CanvasZip, WithoutATemporaryFolderTheFailureIsReportedAndThePageStays) {
