@@ -1,6 +1,7 @@
 #include "display/CanvasPageLoader.h"
 
 #include "app/ErrorReport.h"
+#include "platform/ZipArchive.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <mutex>
 
 namespace {
 
@@ -27,6 +29,33 @@ QImage ReadForPainting(const QString& path) {
     return picture;
 }
 
+struct LoadedPicture {
+    QImage picture;
+    std::exception_ptr failure;
+};
+
+/// The picture of the job, its zip entry extracted first; runs in a worker thread. `wanted` goes false when
+/// the page is no longer asked for.
+LoadedPicture LoadPicture(const CanvasPageJob& job, const std::atomic<bool>& wanted) {
+    if (job.archive.isEmpty()) {
+        return {ReadForPainting(job.picture), nullptr};
+    }
+    const std::lock_guard<std::mutex> lock(platform::ZipExtractionMutex());
+    if (!wanted) {
+        return {};  // another page was asked while this one waited for the folder
+    }
+    try {
+        const FolderItem folder = platform::PrepareZipExtractionFolder(FolderItem(job.temporary));
+        // A reader of its own: the canvas's reader lives in the window thread.
+        const platform::ZipArchive archive{FolderItem(job.archive)};
+        const FolderItem extracted = archive.Extract(job.entry, folder);
+        // Read while the folder is still ours: the next extraction empties it.
+        return {extracted.IsNull() ? QImage() : ReadForPainting(extracted.NativePath()), nullptr};
+    } catch (...) {
+        return {QImage(), std::current_exception()};
+    }
+}
+
 }  // namespace
 
 struct CanvasPageLoader::Task {
@@ -35,6 +64,9 @@ struct CanvasPageLoader::Task {
     std::unique_ptr<platform::ProgramRun> run;  ///< the program, while it renders
     platform::ShellResult render;
     bool rendered = true;
+    /// False once the task is gone: its worker then skips what it has not begun.
+    std::shared_ptr<std::atomic<bool>> wanted = std::make_shared<std::atomic<bool>>(true);
+    ~Task() { *wanted = false; }
 };
 
 CanvasPageLoader::CanvasPageLoader(std::function<void(const CanvasPageResult&)> delivered, QObject* parent)
@@ -132,23 +164,30 @@ void CanvasPageLoader::Rendered(Task* task, const platform::ShellResult& result)
 }
 
 void CanvasPageLoader::Read(Task* task) {
-    QThreadPool::globalInstance()->start([loader = QPointer<CanvasPageLoader>(this), serial = task->serial,
-                                          path = task->job.picture, forScreen = task->job.forScreen] {
-        const QImage picture = ReadForPainting(path);
-        const QImage screen = forScreen && !picture.isNull() ? forScreen(picture) : QImage();
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            app,
-            [loader, serial, picture, screen] {
-                if (loader) {
-                    loader->Finished(serial, picture, screen);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    QThreadPool::globalInstance()->start(
+        [loader = QPointer<CanvasPageLoader>(this), serial = task->serial, job = task->job, wanted = task->wanted] {
+            if (!*wanted) {
+                return;  // asked and given up while earlier work held the threads
+            }
+            const LoadedPicture loaded = LoadPicture(job, *wanted);
+            if (!*wanted) {
+                return;
+            }
+            const QImage& picture = loaded.picture;
+            const QImage screen = job.forScreen && !picture.isNull() ? job.forScreen(picture) : QImage();
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                app,
+                [loader, serial, picture, screen, failure = loaded.failure] {
+                    if (loader) {
+                        loader->Finished(serial, picture, screen, failure);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 CanvasPageLoader::Task* CanvasPageLoader::Find(quint64 serial) const {
@@ -158,7 +197,8 @@ CanvasPageLoader::Task* CanvasPageLoader::Find(quint64 serial) const {
     return ahead_ && ahead_->serial == serial ? ahead_.get() : nullptr;
 }
 
-void CanvasPageLoader::Finished(quint64 serial, const QImage& picture, const QImage& screen) {
+void CanvasPageLoader::Finished(quint64 serial, const QImage& picture, const QImage& screen,
+                                const std::exception_ptr& failure) {
     const bool shown = shown_ && shown_->serial == serial;
     std::unique_ptr<Task> task = shown ? std::move(shown_) : nullptr;
     if (!shown && ahead_ && ahead_->serial == serial) {
@@ -174,6 +214,6 @@ void CanvasPageLoader::Finished(quint64 serial, const QImage& picture, const QIm
         kept_.Insert(CacheKey(task->job.key), picture);
     }
     if (shown) {
-        delivered_(CanvasPageResult{task->job.key, picture, screen, task->rendered, task->render});
+        delivered_(CanvasPageResult{task->job.key, picture, screen, task->rendered, task->render, failure});
     }
 }

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -23,12 +25,18 @@ struct CanvasPageKey {
 };
 
 /// One page to load: the program that renders it into a picture file (none when the file is a picture
-/// already), and the picture file to read then.
+/// already), and the picture file to read then; or the entry of a zip archive to extract and read.
 struct CanvasPageJob {
     CanvasPageKey key;
     QString program;
     QStringList arguments;
     QString picture;
+    /// A page picture inside a zip archive: the archive's path and the entry, extracted in the worker thread
+    /// into the extraction folder of the temporary folder `temporary` ("" when there is none) and read from
+    /// there; `picture` is then unused.
+    QString archive;
+    QString entry;
+    QString temporary;
     /// Makes the picture as the screen draws it (a null image when the picture itself is drawn); runs in the
     /// worker thread, so that the window does not scale a page at its first paint.
     std::function<QImage(const QImage&)> forScreen;
@@ -41,10 +49,12 @@ struct CanvasPageResult {
     QImage screen;         ///< what the job's forScreen made of it
     bool rendered = true;  ///< false when the program failed; `render` then says how
     platform::ShellResult render;
+    std::exception_ptr failure;  ///< a failure of the platform while extracting (no folder to extract into)
 };
 
 /// Loads the pages of a picture canvas beside the window thread: the program renders the page in a process
-/// of its own, which nobody waits for, and the picture file is read in a worker thread. The canvas asks
+/// of its own, which nobody waits for, and the picture file is read (a zip entry extracted first) in a
+/// worker thread. The canvas asks
 /// for the page to show; only the page asked last is delivered, and a page asked while another still
 /// loads stops that one. One page ahead can be prepared while nothing is asked; the pages loaded last
 /// (rendered pages only) are kept, so that turning to the page ahead or back to the page just left shows
@@ -77,7 +87,8 @@ class CanvasPageLoader : public QObject {
     void Rendered(Task* task, const platform::ShellResult& result);
     void Read(Task* task);
     Task* Find(quint64 serial) const;
-    void Finished(quint64 serial, const QImage& picture, const QImage& screen);
+    void Finished(quint64 serial, const QImage& picture, const QImage& screen,
+                  const std::exception_ptr& failure = nullptr);
     RenderKey CacheKey(const CanvasPageKey& key, QSize size = QSize());
 
     std::function<void(const CanvasPageResult&)> delivered_;

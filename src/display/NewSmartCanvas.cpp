@@ -462,7 +462,7 @@ bool NewSmartCanvas::GetPageFromPdfFi(const FolderItem& file) {
         // Nothing to render: the credits show, and the source is counted all the same.
         loader_.Stop();
         asked_ = PdfPageJob(file, PageNum);
-        PageArrived(CanvasPageResult{asked_.key, QImage(), QImage(), true, {}});
+        PageArrived(CanvasPageResult{asked_.key, QImage(), QImage(), true, {}, nullptr});
     }
     return true;
 }
@@ -525,7 +525,7 @@ void NewSmartCanvas::RequestPage(const CanvasPageJob& job) {
     asked_ = job;
     if (!job.program.isEmpty() && job.picture.isEmpty()) {
         loader_.Stop();
-        PageArrived(CanvasPageResult{job.key, QImage(), QImage(), false, {}});
+        PageArrived(CanvasPageResult{job.key, QImage(), QImage(), false, {}, nullptr});
         return;
     }
     // A page rendered ahead, or the page just left, shows at once.
@@ -533,7 +533,7 @@ void NewSmartCanvas::RequestPage(const CanvasPageJob& job) {
     if (!kept.isNull()) {
         loader_.Stop();
         const QImage screen = loader_.KeptForScreen(job.key, ScreenSize(kept.size()));
-        PageArrived(CanvasPageResult{job.key, kept, screen, true, {}});
+        PageArrived(CanvasPageResult{job.key, kept, screen, true, {}, nullptr});
         return;
     }
     loader_.Load(job);
@@ -560,6 +560,9 @@ void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
     }
     PrepareAhead();
     emit PageShown();
+    if (result.failure) {
+        std::rethrow_exception(result.failure);  // to the error report, as when the extraction ran here
+    }
 }
 
 void NewSmartCanvas::CountPages() {
@@ -653,12 +656,21 @@ bool NewSmartCanvas::GetPageFromZipFi(const FolderItem& file) {
     if (entry.isEmpty()) {
         return false;
     }
-    const FolderItem folder = platform::PrepareZipExtractionFolder();
-    const FolderItem extracted = MyUnZipMBS->Extract(entry, folder);
-    if (extracted.IsNull()) {
-        return false;
-    }
-    return RequestPicture(extracted);
+    // Extracted and read beside the window thread: an entry that cannot be extracted, or is no picture,
+    // leaves the page shown.
+    RequestPage(ZipPageJob(PageNum, entry));
+    return true;
+}
+
+CanvasPageJob NewSmartCanvas::ZipPageJob(int page, const QString& entry) const {
+    CanvasPageJob job;
+    job.key = source_;
+    job.key.page = page;
+    job.archive = PictureFi.NativePath();
+    job.entry = entry;
+    job.temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary).NativePath();
+    job.forScreen = ScreenMaker();
+    return job;
 }
 
 bool NewSmartCanvas::RequestPicture(const FolderItem& file) {

@@ -131,6 +131,8 @@ class NewSmartCanvas : public QWidget {
     /// The job that renders page `page` of the PDF; its picture path is empty when there is no temporary
     /// folder.
     CanvasPageJob PdfPageJob(const FolderItem& file, int page) const;
+    /// The job that extracts and reads the entry as page `page` of the archive now loaded.
+    CanvasPageJob ZipPageJob(int page, const QString& entry) const;
     QString CommandLine(const CanvasPageJob& job) const;
     void RequestPage(const CanvasPageJob& job);
     /// Asks for a picture file; false when it is no picture.

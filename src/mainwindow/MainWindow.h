@@ -432,6 +432,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// later request or a cleared page area makes stale.
     QString openingPdfPath_;
     quint64 pdfRequest_ = 0;
+    /// Page commands given while that PDF opens: they are meant for its page, not for the book on screen.
+    std::vector<int> pageCommandsWhileOpening_;
     /// The PDF whose failure to open has been told in the action under way.
     QString toldUnopenablePdf_;
 

@@ -81,6 +81,13 @@ void MainWindow::PDFPage(int code) {
     if (!PDFView) {
         return;
     }
+    // While the book asked for opens, the view still shows the book before: a step through the pages is
+    // meant for the page on its way, and is taken once it has come. (Steps through whole-file entries
+    // move the dictionary itself, whatever the view shows.)
+    if (IsOpeningPdf() && ((code != 0 && code != 1) || (item && item->PdfPageMode))) {
+        pageCommandsWhileOpening_.push_back(code);
+        return;
+    }
     switch (code) {
         case 0:
         case 1:

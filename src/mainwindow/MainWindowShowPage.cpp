@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 void MainWindow::ShowPagePicture(DicItem& item) {
     if (item.ViewerMode != ViewerIndex) {
@@ -42,6 +43,8 @@ bool MainWindow::ShowPdfPage(DicItem& item) {
     if (PDFdoc && SameFile(path, PDFdocFiPath)) {
         return ShowPdfPageOf(PDFdoc, item);
     }
+    // Steps given before this request were meant for the page it replaces.
+    pageCommandsWhileOpening_.clear();
     if (IsOpeningPdf() && SameFile(path, openingPdfPath_)) {
         return true;  // the page asked for last is the one shown when the document comes
     }
@@ -79,11 +82,16 @@ void MainWindow::PdfOpened(quint64 request, const QString& path,
     if (!item || ViewerIndex != 0 || !SameFile(item->PictureFi.NativePath(), path)) {
         return;
     }
+    const std::vector<int> commands = std::exchange(pageCommandsWhileOpening_, {});
     if (!document->isOpen()) {
         TellUnopenablePdf(path);
         return;
     }
-    ShowPdfPageOf(document, *item);
+    if (ShowPdfPageOf(document, *item)) {
+        for (int code : commands) {
+            PDFPage(code);
+        }
+    }
 }
 
 void MainWindow::TellUnopenablePdf(const QString& path) {
@@ -138,6 +146,7 @@ bool MainWindow::PageFileIsThere(const DicItem& item) {
 void MainWindow::ClearPageArea() {
     ++pdfRequest_;
     openingPdfPath_.clear();
+    pageCommandsWhileOpening_.clear();
     PDFdoc.reset();
     PDFdocFiPath.clear();
     PDFView->setDocument(nullptr);

@@ -182,7 +182,10 @@ FolderItem ZipArchive::Extract(const QString& entryName, const FolderItem& folde
 }
 
 FolderItem PrepareZipExtractionFolder() {
-    const FolderItem temporary = GetSpecialFolder(SpecialFolder::Temporary);
+    return PrepareZipExtractionFolder(GetSpecialFolder(SpecialFolder::Temporary));
+}
+
+FolderItem PrepareZipExtractionFolder(const FolderItem& temporary) {
     if (temporary.IsNull()) {
         throw NilObjectException(QStringLiteral("there is no temporary folder"));
     }
@@ -198,6 +201,11 @@ FolderItem PrepareZipExtractionFolder() {
         it->DeleteTree();  // a deletion that fails is ignored: the next extraction tries again
     }
     return folder;
+}
+
+std::mutex& ZipExtractionMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 }  // namespace platform

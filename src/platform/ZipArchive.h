@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <mutex>
 
 struct zip;
 
@@ -54,5 +55,13 @@ class ZipArchive {
 /// so the folder holds only the last extracted page. Links inside it are removed, never followed.
 /// Throws NilObjectException when there is no temporary folder or the folder cannot be made.
 FolderItem PrepareZipExtractionFolder();
+/// The same inside the temporary folder given (the null item: there is none), for work that runs beside the
+/// window thread and so must not look the folder up itself.
+FolderItem PrepareZipExtractionFolder(const FolderItem& temporary);
+
+/// Held by work beside the window thread across its whole use of the extraction folder (emptying it,
+/// extracting, reading the page back): canvases of several windows load their pages at the same time, and
+/// each empties the folder first.
+std::mutex& ZipExtractionMutex();
 
 }  // namespace platform

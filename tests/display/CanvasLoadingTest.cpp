@@ -2,6 +2,7 @@
 #include "display/NewSmartCanvas.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "platform/ZipArchive.h"
 #include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
 #include "support/ScriptedDialogs.h"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <mutex>
 
 using display_testing::EncodedPicture;
 using display_testing::Near;
@@ -397,6 +399,132 @@ TEST_F(CanvasZip, ABrokenArchiveLoadsNothingAndDoesNotCrash) {
     EXPECT_FALSE(Load(broken, 1));
     EXPECT_EQ(canvas.PageTotal, 0);
     EXPECT_FALSE(canvas.GetPageFromFi(broken, 0));
+}
+
+/// Holds every extraction beside the window thread at its start for as long as it lives (the extraction
+/// folder's lock), as a slow archive would.
+class ExtractionGate {
+  public:
+    ExtractionGate() : lock_(platform::ZipExtractionMutex()) {}
+    void Open() { lock_.unlock(); }
+
+  private:
+    std::unique_lock<std::mutex> lock_;
+};
+
+TEST_F(CanvasZip, AZipPageIsExtractedAndReadBesideTheWindowThread) {
+    canvas.SetPicture(QImage(5, 5, QImage::Format_RGB32));
+    QSignalSpy shown(&canvas, &NewSmartCanvas::PageShown);
+    QDir extraction(TempFolder() + "/Folivant2-temp");
+    ExtractionGate gate;
+    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
+    EXPECT_TRUE(canvas.IsLoading());
+    bool ticked = false;
+    QTimer::singleShot(0, [&] { ticked = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+    EXPECT_FALSE(extraction.exists("02.jpg")) << "the page was extracted on the window thread";
+    EXPECT_EQ(canvas.SC_Pict.size(), QSize(5, 5)) << "the page shown before went away";
+    EXPECT_EQ(canvas.PageNum, 2);
+    EXPECT_EQ(shown.count(), 0);
+
+    gate.Open();
+    canvas.WaitUntilLoaded();
+    EXPECT_EQ(shown.count(), 1);
+    ASSERT_EQ(canvas.SC_Pict.size(), QSize(20, 30));
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
+    EXPECT_EQ(extraction.entryList(QDir::Files | QDir::Hidden), QStringList{"02.jpg"});
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(CanvasZip, OfZipPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
+    QSignalSpy shown(&canvas, &NewSmartCanvas::PageShown);
+    ExtractionGate gate;
+    ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 1));
+    canvas.PageManipulation(1);
+    canvas.PageManipulation(1);
+    EXPECT_EQ(canvas.PageNum, 3);
+    gate.Open();
+    canvas.WaitUntilLoaded();
+    EXPECT_EQ(shown.count(), 1);
+    ASSERT_FALSE(canvas.SC_Pict.isNull());
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
+    EXPECT_EQ(QDir(TempFolder() + "/Folivant2-temp").entryList(QDir::Files | QDir::Hidden), QStringList{"03.PNG"});
+}
+
+TEST_F(CanvasZip, AnEntryThatCannotBeExtractedOrReadLeavesThePageShown) {
+    // Page 2 is the archive's first entry, so its data lies right after the first local header; page 3
+    // is no picture.
+    QByteArray noise;
+    for (qint64 i = 0; noise.size() < 60000; ++i) {
+        noise += QByteArray::number(i * 7919 % 100003) + ';';
+    }
+    const QString damaged = temp.PathOf("damaged.zip");
+    ASSERT_TRUE(
+        WriteZip(damaged, {{"02.png", noise}, {"01.png", EncodedPicture(20, 30, Qt::red)}, {"03.png", "no picture"}}));
+    QByteArray bytes = temp.ReadFile("damaged.zip");
+    const auto le16 = [&](int at) { return static_cast<uchar>(bytes[at]) | static_cast<uchar>(bytes[at + 1]) << 8; };
+    const int data = 30 + le16(26) + le16(28);
+    for (int i = data + 100; i < data + 400; ++i) {
+        bytes[i] = static_cast<char>(~bytes[i]);
+    }
+    temp.WriteFile("damaged.zip", bytes);
+
+    const FolderItem file(damaged);
+    ASSERT_TRUE(Load(file, 1));
+    ASSERT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 10));
+    for (int page : {2, 3}) {
+        SCOPED_TRACE(page);
+        canvas.PageManipulation(1);
+        canvas.WaitUntilLoaded();
+        EXPECT_EQ(canvas.PageNum, page);
+        ASSERT_FALSE(canvas.SC_Pict.isNull());
+        EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 10)) << "the page shown went away";
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    // The canvas goes on loading pages.
+    canvas.PageManipulation(-2);
+    canvas.WaitUntilLoaded();
+    EXPECT_EQ(canvas.PageNum, 1);
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 10));
+}
+
+TEST_F(CanvasZip, TwoCanvasesLoadingZipPagesAtOnceEachGetTheirOwnPage) {
+    const QString second = temp.PathOf("second.zip");
+    ASSERT_TRUE(WriteZip(
+        second, {{"p1.png", EncodedPicture(40, 50, Qt::yellow)}, {"p2.png", EncodedPicture(40, 50, Qt::magenta)}}));
+    NewSmartCanvas other;
+    other.resize(300, 400);
+    other.show();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ExtractionGate gate;
+        ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 3 - round));
+        ASSERT_TRUE(other.GetPageFromFi(FolderItem(second), 2 - round % 2));
+        gate.Open();
+        canvas.WaitUntilLoaded();
+        other.WaitUntilLoaded();
+        const QRgb mine[] = {qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 0, 0)};
+        const QRgb theirs[] = {qRgb(255, 0, 255), qRgb(255, 255, 0)};
+        ASSERT_FALSE(canvas.SC_Pict.isNull());
+        EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), mine[round], 40));
+        ASSERT_EQ(other.SC_Pict.size(), QSize(40, 50));
+        EXPECT_TRUE(Near(other.SC_Pict.pixel(10, 10), theirs[round % 2], 10));
+    }
+}
+
+TEST_F(CanvasZip, WithoutATemporaryFolderTheFailureIsReportedAndThePageStays) {
+    ASSERT_TRUE(Load(FolderItem(archive), 1));
+    QStringList warnings;
+    static QStringList* sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { *sink << text; });
+    platform::OverrideSpecialFolder(SpecialFolder::Temporary, FolderItem());
+    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
+    canvas.WaitUntilLoaded();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 40));
+    EXPECT_EQ(warnings.filter("there is no temporary folder").size(), 1) << warnings.join("|").toStdString();
 }
 
 TEST_F(CanvasLoading, PageStepsWithoutASourceDoNothing) {

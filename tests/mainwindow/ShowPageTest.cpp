@@ -158,6 +158,60 @@ TEST_F(ShowPageTest, ABookOpensBesideTheWindowAndShowsThePageAskedForLast) {
     EXPECT_EQ(platform::PdfDocument::OpenedFiles() - opened, 1);
 }
 
+TEST_F(ShowPageTest, PageCommandsGivenWhileABookOpensTurnItsPages) {
+    const QStringList pages = {"A", "B", "C", "D", "E", "F"};
+    WriteDictionary("A", "X", pages);
+    for (const char* name : {"Y1", "Y2", "Y3", "Y4", "Y5"}) {
+        WriteDictionary("A", name, pages);  // books never opened before, one for each case
+    }
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    ChooseDictionary(window, "X");
+    struct Case {
+        const char* dictionary;
+        std::vector<int> commands;
+        int page;  // from 0, after "c" was looked up
+    };
+    const std::vector<Case> cases = {
+        {"Y1", {1, 1}, 4},  // two steps forward
+        {"Y2", {1, 0}, 2},  // forward and back
+        {"Y3", {7, 0}, 4},  // the last page, then back
+        {"Y4", {6}, 0},     // the first page
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dictionary);
+        ChooseDictionary(window, "X");
+        TypeAndReturn(window, "b");
+        WaitForPdf(window);
+        const auto x = window->PDFdoc;
+        ASSERT_TRUE(x);
+        window->DicPU->SetListIndex(window->DicPU->findText(c.dictionary));
+        window->SearchTF->setText("c");
+        window->Search();
+        ASSERT_TRUE(window->IsOpeningPdf());
+        const int onScreen = window->PDFView->currentPage().index();
+        for (int code : c.commands) {
+            window->PDFPage(code);
+        }
+        EXPECT_EQ(window->PDFView->document(), x);
+        EXPECT_EQ(window->PDFView->currentPage().index(), onScreen) << "the book on screen was turned";
+        WaitForPdf(window);
+        ASSERT_TRUE(window->PDFdoc);
+        EXPECT_NE(window->PDFdoc, x);
+        EXPECT_EQ(window->PDFView->currentPage().index(), c.page);
+    }
+    // A lookup after the steps goes where it was asked, steps forgotten.
+    ChooseDictionary(window, "X");
+    window->DicPU->SetListIndex(window->DicPU->findText("Y5"));
+    window->SearchTF->setText("c");
+    window->Search();
+    window->PDFPage(1);
+    window->SearchTF->setText("e");
+    window->Search();
+    WaitForPdf(window);
+    EXPECT_EQ(window->PDFView->currentPage().index(), 4);
+}
+
 TEST_F(ShowPageTest, AMissingPictureEmptiesTheCanvas) {
     // However the missing page is reached: a lookup, or a page step in the canvas.
     const std::vector<std::function<void(MainWindow*)>> roads = {
