@@ -3,6 +3,7 @@
 #include "app/ErrorReport.h"
 #include "platform/ZipArchive.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -10,13 +11,13 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
+#include <limits>
 #include <mutex>
 
 namespace {
 
 /// The picture in a form the painter draws without converting it at every paint.
-QImage ReadForPainting(const QString& path) {
-    QImageReader reader(path);
+QImage ReadForPainting(QImageReader& reader) {
     QImage picture = reader.read();
     if (picture.isNull()) {
         return picture;
@@ -29,6 +30,25 @@ QImage ReadForPainting(const QString& path) {
     return picture;
 }
 
+QImage ReadForPainting(const QString& path) {
+    QImageReader reader(path);
+    return ReadForPainting(reader);
+}
+
+/// The picture held by the bytes of a zip entry read whole; a null image when there is none.
+QImage ReadForPainting(const platform::ZipArchive& archive, const QString& entry) {
+    // No bigger than what Qt would decode at all.
+    const int limitMb = QImageReader::allocationLimit();
+    QByteArray bytes =
+        archive.Read(entry, limitMb > 0 ? qint64(limitMb) * 1024 * 1024 : std::numeric_limits<qint64>::max());
+    QBuffer buffer(&bytes);
+    if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QImageReader reader(&buffer);
+    return ReadForPainting(reader);
+}
+
 struct LoadedPicture {
     QImage picture;
     std::exception_ptr failure;
@@ -36,9 +56,14 @@ struct LoadedPicture {
 
 /// The picture of the job, its zip entry extracted first; runs in a worker thread. `wanted` goes false when
 /// the page is no longer asked for.
-LoadedPicture LoadPicture(const CanvasPageJob& job, const std::atomic<bool>& wanted) {
+LoadedPicture LoadPicture(const CanvasPageJob& job, bool ahead, const std::atomic<bool>& wanted) {
     if (job.archive.isEmpty()) {
         return {ReadForPainting(job.picture), nullptr};
+    }
+    if (ahead) {
+        // Read in memory and never written to the extraction folder, which holds the page the reader asked
+        // for, and which other windows extract into meanwhile.
+        return {ReadForPainting(platform::ZipArchive(FolderItem(job.archive)), job.entry), nullptr};
     }
     const std::lock_guard<std::mutex> lock(platform::ZipExtractionMutex());
     if (!wanted) {
@@ -64,6 +89,7 @@ struct CanvasPageLoader::Task {
     std::unique_ptr<platform::ProgramRun> run;  ///< the program, while it renders
     platform::ShellResult render;
     bool rendered = true;
+    bool ahead = false;  ///< started as the page ahead
     /// False once the task is gone: its worker then skips what it has not begun.
     std::shared_ptr<std::atomic<bool>> wanted = std::make_shared<std::atomic<bool>>(true);
     ~Task() { *wanted = false; }
@@ -113,7 +139,7 @@ void CanvasPageLoader::Prepare(const CanvasPageJob& job) {
     }
     // Stopped before the next starts: both would write the same file.
     ahead_.reset();
-    ahead_ = Start(job);
+    ahead_ = Start(job, true);
 }
 
 void CanvasPageLoader::Stop() {
@@ -121,9 +147,10 @@ void CanvasPageLoader::Stop() {
     ahead_.reset();
 }
 
-std::unique_ptr<CanvasPageLoader::Task> CanvasPageLoader::Start(const CanvasPageJob& job) {
+std::unique_ptr<CanvasPageLoader::Task> CanvasPageLoader::Start(const CanvasPageJob& job, bool ahead) {
     auto task = std::make_unique<Task>();
     task->job = job;
+    task->ahead = ahead;
     task->serial = ++serial_;
     Task* raw = task.get();
     if (job.program.isEmpty()) {
@@ -164,30 +191,30 @@ void CanvasPageLoader::Rendered(Task* task, const platform::ShellResult& result)
 }
 
 void CanvasPageLoader::Read(Task* task) {
-    QThreadPool::globalInstance()->start(
-        [loader = QPointer<CanvasPageLoader>(this), serial = task->serial, job = task->job, wanted = task->wanted] {
-            if (!*wanted) {
-                return;  // asked and given up while earlier work held the threads
-            }
-            const LoadedPicture loaded = LoadPicture(job, *wanted);
-            if (!*wanted) {
-                return;
-            }
-            const QImage& picture = loaded.picture;
-            const QImage screen = job.forScreen && !picture.isNull() ? job.forScreen(picture) : QImage();
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                app,
-                [loader, serial, picture, screen, failure = loaded.failure] {
-                    if (loader) {
-                        loader->Finished(serial, picture, screen, failure);
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+    QThreadPool::globalInstance()->start([loader = QPointer<CanvasPageLoader>(this), serial = task->serial,
+                                          job = task->job, ahead = task->ahead, wanted = task->wanted] {
+        if (!*wanted) {
+            return;  // asked and given up while earlier work held the threads
+        }
+        const LoadedPicture loaded = LoadPicture(job, ahead, *wanted);
+        if (!*wanted) {
+            return;
+        }
+        const QImage& picture = loaded.picture;
+        const QImage screen = job.forScreen && !picture.isNull() ? job.forScreen(picture) : QImage();
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            app,
+            [loader, serial, picture, screen, failure = loaded.failure] {
+                if (loader) {
+                    loader->Finished(serial, picture, screen, failure);
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 CanvasPageLoader::Task* CanvasPageLoader::Find(quint64 serial) const {
@@ -207,7 +234,7 @@ void CanvasPageLoader::Finished(quint64 serial, const QImage& picture, const QIm
     if (!task) {
         return;  // a load that was stopped, or replaced by a newer one
     }
-    if (!task->job.program.isEmpty() && !picture.isNull()) {
+    if ((!task->job.program.isEmpty() || !task->job.archive.isEmpty()) && !picture.isNull()) {
         if (!screen.isNull()) {
             kept_.Insert(CacheKey(task->job.key, screen.size()), screen);
         }

@@ -57,8 +57,8 @@ struct CanvasPageResult {
 /// worker thread. The canvas asks
 /// for the page to show; only the page asked last is delivered, and a page asked while another still
 /// loads stops that one. One page ahead can be prepared while nothing is asked; the pages loaded last
-/// (rendered pages only) are kept, so that turning to the page ahead or back to the page just left shows
-/// at once.
+/// (rendered pages and zip pages, not picture files) are kept, so that turning to the page ahead or back to the page
+/// just left shows at once.
 class CanvasPageLoader : public QObject {
     Q_OBJECT
   public:
@@ -83,7 +83,7 @@ class CanvasPageLoader : public QObject {
 
   private:
     struct Task;
-    std::unique_ptr<Task> Start(const CanvasPageJob& job);
+    std::unique_ptr<Task> Start(const CanvasPageJob& job, bool ahead = false);
     void Rendered(Task* task, const platform::ShellResult& result);
     void Read(Task* task);
     Task* Find(quint64 serial) const;

@@ -599,8 +599,20 @@ void NewSmartCanvas::PageCounted(const QString& path, const platform::ShellResul
 
 void NewSmartCanvas::PrepareAhead() {
     // The next page, as a reader turns; only once the page asked is shown and the source's pages are known.
-    if (!PdfOrNot || PictureFi.IsNull() || loader_.Loading() || countWanted_ || counting_ || PageNum < 1 ||
-        PageNum >= PageTotal || asked_.program.isEmpty()) {
+    if (PictureFi.IsNull() || loader_.Loading() || PageNum < 1 || PageNum >= PageTotal) {
+        return;
+    }
+    if (!asked_.archive.isEmpty()) {
+        if (asked_.key.path != source_.path || !MyUnZipMBS || PageNum + 1 >= ZipPageName.size()) {
+            return;
+        }
+        const QString entry = MyUnZipMBS->FindEntry(ZipPageName[PageNum + 1]);
+        if (!entry.isEmpty()) {
+            loader_.Prepare(ZipPageJob(PageNum + 1, entry));
+        }
+        return;
+    }
+    if (!PdfOrNot || countWanted_ || counting_ || asked_.program.isEmpty()) {
         return;
     }
     const CanvasPageJob next = PdfPageJob(PictureFi, PageNum + 1);

@@ -23,7 +23,7 @@ class QPainter;
 /// Pages load beside the window thread: a load asks for the page and returns at once, and the page shown
 /// stays (scrolls, takes keys) until the page asked arrives; then PageShown is emitted. Of pages asked
 /// faster than they load, only the last one asked arrives. The page after a PDF page shown is rendered
-/// ahead, so that the next page shows at once.
+/// ahead, and the page after a zip page is read ahead, so that the next page shows at once.
 ///
 /// Picture pixels are pixels of the loaded picture; canvas pixels are pixels of the control.
 class NewSmartCanvas : public QWidget {

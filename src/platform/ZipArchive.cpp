@@ -138,39 +138,22 @@ FolderItem ZipArchive::Extract(const QString& entryName, const FolderItem& folde
         error_ = QStringLiteral("the target folder does not exist");
         return {};
     }
-    const qint64 index = IndexOf(entryName);
-    if (index < 0) {
-        error_ = QStringLiteral("the archive holds no entry \"%1\"").arg(entryName);
-        return {};
-    }
-    zip_file_t* entry = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
-    if (!entry) {
-        error_ = QString::fromUtf8(zip_strerror(archive_));
-        return {};
-    }
     const FolderItem target = folder.ExactChild(outputName);
     // Written beside the target and renamed over it at the end: a failed copy leaves no partial file, and
     // a link of that name is replaced, so nothing outside the folder is ever written.
     WholeFileWriter out(target.NativePath());
-    bool ok = out.Open();
-    if (!ok) {
+    if (!out.Open()) {
         error_ = out.ErrorString();
+        return {};
     }
-    std::vector<char> buffer(static_cast<size_t>(kChunkSize));
-    while (ok) {
-        const zip_int64_t got = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(kChunkSize));
-        if (got < 0) {
-            error_ = QString::fromUtf8(zip_file_strerror(entry));
-            ok = false;
-        } else if (got == 0) {
-            break;
-        } else if (!out.Write(buffer.data(), got)) {
+    const bool copied = Copy(entryName, [&](const char* bytes, qint64 size) {
+        if (!out.Write(bytes, size)) {
             error_ = out.ErrorString();
-            ok = false;
+            return false;
         }
-    }
-    zip_fclose(entry);
-    if (!ok) {
+        return true;
+    });
+    if (!copied) {
         out.Cancel();
         return {};
     }
@@ -179,6 +162,56 @@ FolderItem ZipArchive::Extract(const QString& entryName, const FolderItem& folde
         return {};
     }
     return target;
+}
+
+QByteArray ZipArchive::Read(const QString& entryName, qint64 maxBytes) const {
+    error_.clear();
+    QByteArray content;
+    const bool copied = Copy(entryName, [&](const char* bytes, qint64 size) {
+        if (content.size() + size > maxBytes) {
+            error_ = QStringLiteral("the entry \"%1\" holds more than %2 bytes").arg(entryName).arg(maxBytes);
+            return false;
+        }
+        content.append(bytes, size);
+        return true;
+    });
+    if (!copied) {
+        return {};
+    }
+    // An empty entry is read, not failed.
+    return content.isNull() ? QByteArray("") : content;
+}
+
+bool ZipArchive::Copy(const QString& entryName, const std::function<bool(const char*, qint64)>& sink) const {
+    if (!archive_) {
+        error_ = QStringLiteral("the archive is not open");
+        return false;
+    }
+    const qint64 index = IndexOf(entryName);
+    if (index < 0) {
+        error_ = QStringLiteral("the archive holds no entry \"%1\"").arg(entryName);
+        return false;
+    }
+    zip_file_t* entry = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+    if (!entry) {
+        error_ = QString::fromUtf8(zip_strerror(archive_));
+        return false;
+    }
+    std::vector<char> buffer(static_cast<size_t>(kChunkSize));
+    bool ok = true;
+    while (ok) {
+        const zip_int64_t got = zip_fread(entry, buffer.data(), static_cast<zip_uint64_t>(kChunkSize));
+        if (got < 0) {
+            error_ = QString::fromUtf8(zip_file_strerror(entry));
+            ok = false;
+        } else if (got == 0) {
+            break;
+        } else {
+            ok = sink(buffer.data(), got);
+        }
+    }
+    zip_fclose(entry);
+    return ok;
 }
 
 FolderItem PrepareZipExtractionFolder() {

@@ -2,8 +2,10 @@
 
 #include "platform/FolderItem.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <mutex>
 
 struct zip;
@@ -38,12 +40,18 @@ class ZipArchive {
     /// when empty), replacing any file of that name. Returns the written file, or the null item when the
     /// entry is missing, its name is unsafe, or writing failed (no partial file is left behind).
     FolderItem Extract(const QString& entryName, const FolderItem& folder, const QString& targetName = {}) const;
+    /// The whole content of the entry, when it holds at most maxBytes; a null array when the entry is missing,
+    /// cannot be read or is larger.
+    QByteArray Read(const QString& entryName, qint64 maxBytes) const;
 
     /// True for names that stay inside the folder they are extracted into (no "..", not absolute).
     static bool IsSafeEntryName(const QString& name);
 
   private:
     qint64 IndexOf(const QString& storedName) const;
+    /// Hands the entry's bytes to `sink` chunk by chunk until the end or until sink answers false (it has
+    /// set error_ then); false when the entry is missing, cannot be read or the sink refused.
+    bool Copy(const QString& entryName, const std::function<bool(const char*, qint64)>& sink) const;
 
     FolderItem file_;
     struct zip* archive_ = nullptr;

@@ -512,6 +512,33 @@ TEST_F(CanvasZip, TwoCanvasesLoadingZipPagesAtOnceEachGetTheirOwnPage) {
     }
 }
 
+TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
+    QDir extraction(TempFolder() + "/Folivant2-temp");
+    ASSERT_TRUE(Load(FolderItem(archive), 1));
+    ExtractionGate gate;  // from here a page that is extracted does not come until the test says so
+    canvas.PageManipulation(1);
+    EXPECT_FALSE(canvas.IsLoading()) << "the next page was not read ahead";
+    EXPECT_EQ(canvas.PageNum, 2);
+    ASSERT_FALSE(canvas.SC_Pict.isNull());
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
+    // The page read ahead stays out of the extraction folder, which holds the page asked for.
+    EXPECT_EQ(extraction.entryList(QDir::Files | QDir::Hidden), QStringList{"01.jpg"});
+
+    gate.Open();
+    canvas.WaitUntilLoaded();
+    ExtractionGate again;
+    canvas.PageManipulation(1);
+    EXPECT_FALSE(canvas.IsLoading());
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
+    for (const QRgb colour : {qRgb(0, 255, 0), qRgb(255, 0, 0)}) {
+        canvas.PageManipulation(-1);
+        EXPECT_FALSE(canvas.IsLoading()) << "a page just left is read again";
+        EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), colour, 40));
+    }
+    again.Open();
+    canvas.WaitUntilLoaded();
+}
+
 TEST_F(CanvasZip, WithoutATemporaryFolderTheFailureIsReportedAndThePageStays) {
     ASSERT_TRUE(Load(FolderItem(archive), 1));
     QStringList warnings;
@@ -520,7 +547,7 @@ TEST_F(CanvasZip, WithoutATemporaryFolderTheFailureIsReportedAndThePageStays) {
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { *sink << text; });
     platform::OverrideSpecialFolder(SpecialFolder::Temporary, FolderItem());
-    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
+    EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 3));  // not the page read ahead
     canvas.WaitUntilLoaded();
     qInstallMessageHandler(previous);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 40));

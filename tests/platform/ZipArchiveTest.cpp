@@ -79,6 +79,21 @@ TEST_F(ZipArchiveTest, ExtractsWholeEntriesLargerThanOneChunk) {
     EXPECT_EQ(folder.ReadFile(QStringLiteral("out/page.png")), QByteArray("tiny"));
 }
 
+TEST_F(ZipArchiveTest, ReadsWholeEntriesUpToTheSizeGiven) {
+    QByteArray big;
+    for (qint64 i = 0; big.size() < 2500000; ++i) {
+        big += QByteArray::number(i * 7919 % 100003) + ',';
+    }
+    ZipArchive zip(MakeZip({{"pages/big.png", big}, {"empty.png", ""}}));
+    EXPECT_EQ(zip.Read(QStringLiteral("pages/big.png"), big.size()), big);
+    EXPECT_TRUE(zip.Read(QStringLiteral("pages/big.png"), big.size() - 1).isNull());
+    EXPECT_FALSE(zip.ErrorText().isEmpty());
+    const QByteArray empty = zip.Read(QStringLiteral("empty.png"), 10);
+    EXPECT_TRUE(!empty.isNull() && empty.isEmpty());
+    EXPECT_TRUE(zip.ErrorText().isEmpty());
+    EXPECT_TRUE(zip.Read(QStringLiteral("missing.png"), 10).isNull());
+}
+
 TEST_F(ZipArchiveTest, DamagedEntryDataExtractsNothing) {
     QByteArray page;
     for (qint64 i = 0; page.size() < 60000; ++i) {
@@ -101,6 +116,7 @@ TEST_F(ZipArchiveTest, DamagedEntryDataExtractsNothing) {
     EXPECT_TRUE(zip.Extract(QStringLiteral("p.png"), out).IsNull());
     EXPECT_FALSE(zip.ErrorText().isEmpty());
     EXPECT_EQ(out.Count(), 0);  // no partial page is left behind
+    EXPECT_TRUE(zip.Read(QStringLiteral("p.png"), 1000000).isNull());
 }
 
 TEST_F(ZipArchiveTest, RefusesNamesThatLeaveTheFolder) {
