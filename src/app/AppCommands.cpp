@@ -130,7 +130,8 @@ bool App::_SpecialBurstapdffile_Action() {
     if (folder.IsNull()) {
         return true;
     }
-    Fi_Module::mFiMod_SplitPDF(pdf, folder);
+    // The split tells the user itself how it went; it runs beside the window and ends with the program.
+    Fi_Module::mFiMod_SplitPDF(pdf, folder, this);
     return true;
 }
 

@@ -12,17 +12,23 @@ PdfPageCounter& counter() {
 }  // namespace
 
 int PdfPageCount(const FolderItem& pdf) {
+    return PdfPageCountLater(pdf)();
+}
+
+std::function<int()> PdfPageCountLater(const FolderItem& pdf) {
     if (pdf.IsNull()) {
         throw NilObjectException(QStringLiteral("PdfPageCount of a null item"));
     }
     if (!counter()) {
         throw NilObjectException(QStringLiteral("no PDF reader is installed"));
     }
-    // A FIFO or a device would hold the PDF reader forever.
-    if (!IsRegularFile(pdf.NativePath())) {
-        return -1;
-    }
-    return counter()(pdf.NativePath());
+    return [count = counter(), path = pdf.NativePath()] {
+        // A FIFO or a device would hold the PDF reader forever.
+        if (!IsRegularFile(path)) {
+            return -1;
+        }
+        return count(path);
+    };
 }
 
 void InstallPdfPageCounter(PdfPageCounter c) {

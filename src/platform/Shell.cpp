@@ -56,8 +56,13 @@ ShellResult RunProgram(const QString& program, const QStringList& arguments, int
 
 ProgramRun::ProgramRun(const QString& program, const QStringList& arguments,
                        std::function<void(const ShellResult&)> done, QObject* parent)
+    : ProgramRun(program, arguments, QString(), std::move(done), parent) {}
+
+ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, const QString& workingFolder,
+                       std::function<void(const ShellResult&)> done, QObject* parent)
     : QObject(parent), process_(std::make_unique<QProcess>()), done_(std::move(done)) {
     Prepare(*process_);
+    process_->setWorkingDirectory(workingFolder);
     connect(process_.get(), &QProcess::finished, this, [this] {
         ShellResult result;
         result.started = true;

@@ -34,6 +34,9 @@ class ProgramRun : public QObject {
   public:
     ProgramRun(const QString& program, const QStringList& arguments, std::function<void(const ShellResult&)> done,
                QObject* parent = nullptr);
+    /// The same, run in the given working folder (the program's own when empty).
+    ProgramRun(const QString& program, const QStringList& arguments, const QString& workingFolder,
+               std::function<void(const ShellResult&)> done, QObject* parent = nullptr);
     ~ProgramRun() override;
 
     void Stop();

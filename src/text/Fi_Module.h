@@ -6,7 +6,10 @@
 #include <QFileInfoList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class QObject;
 
 /// File and folder routines: the preference container, file-name helpers, folder listing, recursive
 /// copy and the PDF split. Files and folders are FolderItems; each routine also takes native paths
@@ -72,14 +75,22 @@ inline const QString kPdftkProgramName = QStringLiteral("pdftk");
 inline const QString kDefaultPdftkFallbackPath = QStringLiteral("/opt/pdflabs/pdftk/bin/pdftk");
 /// The fallback path in use (tests point it elsewhere).
 extern QString PdftkFallbackPath;
+/// How long pdftk is given to print its usage before it counts as not installed.
+inline constexpr int kDefaultPdftkProbeTimeoutMs = 60000;
+/// The time in use (tests shorten it).
+extern int PdftkProbeTimeoutMs;
 /// The page offered when pdftk is missing.
 inline const QString kPdftkDownloadURL = QStringLiteral("https://www.pdflabs.com/tools/pdftk-the-pdf-toolkit/");
 
 /// Splits a PDF into one file per page in the output folder with pdftk (files 1.pdf … 9.pdf for 9 pages,
-/// 01.pdf … 10.pdf for 10). True when pdftk split the file; a missing argument gives false quietly, every
-/// other failure (pdftk missing, an unreadable PDF, pdftk failing) is told to the user and gives false.
-bool mFiMod_SplitPDF(const FolderItem& pdf, const FolderItem& outputFolder);
-bool mFiMod_SplitPDF(const QString& pdfPath, const QString& outputFolderPath);
-bool mFiMod_SplitPDF(const QFileInfo& pdf, const QFileInfo& outputFolder);
+/// 01.pdf … 10.pdf for 10), beside the window thread: the call returns at once, false for a missing
+/// argument (quietly), true once the split has started. Every failure (pdftk missing, an unreadable PDF,
+/// pdftk failing) and the end are told to the user as they come, from the event loop; then `done` gets
+/// true when pdftk split the file, false otherwise. The split belongs to its owner (the application when
+/// none is given): when the owner goes, pdftk and all it started are stopped and nothing more comes.
+using SplitDone = std::function<void(bool split)>;
+bool mFiMod_SplitPDF(const FolderItem& pdf, const FolderItem& outputFolder, QObject* owner, SplitDone done = {});
+bool mFiMod_SplitPDF(const QString& pdfPath, const QString& outputFolderPath, QObject* owner, SplitDone done = {});
+bool mFiMod_SplitPDF(const QFileInfo& pdf, const QFileInfo& outputFolder, QObject* owner, SplitDone done = {});
 
 }  // namespace Fi_Module

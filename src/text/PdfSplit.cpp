@@ -5,109 +5,196 @@
 #include "platform/PdfPageCount.h"
 #include "platform/Shell.h"
 
-#include <QProcess>
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <exception>
+#include <utility>
 
 namespace Fi_Module {
 
 QString PdftkFallbackPath = kDefaultPdftkFallbackPath;
+int PdftkProbeTimeoutMs = kDefaultPdftkProbeTimeoutMs;
 
 namespace {
-
-constexpr int kProbeTimeoutMs = 60000;
-
-/// pdftk run with no arguments prints its usage, which holds "SYNOPSIS"; anything else is not pdftk.
-bool PdftkAnswers(const QString& program) {
-    if (program.isEmpty()) {
-        return false;
-    }
-    const platform::ShellResult probe = platform::RunProgram(program, {}, kProbeTimeoutMs);
-    return probe.started && probe.output.contains(QLatin1String("SYNOPSIS"), Qt::CaseInsensitive);
-}
-
-/// Runs pdftk in the output folder, so whatever it writes beside the pages lands there and nowhere else.
-platform::ShellResult RunInFolder(const QString& folder, const QString& program, const QStringList& arguments) {
-    platform::ShellResult result;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setWorkingDirectory(folder);
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted()) {
-        result.output = process.errorString();
-        return result;
-    }
-    result.started = true;
-    process.waitForFinished(-1);
-    result.output = QString::fromUtf8(process.readAll());
-    if (process.exitStatus() == QProcess::NormalExit) {
-        result.exitCode = process.exitCode();
-    }
-    return result;
-}
 
 QString Quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
-}  // namespace
+/// One split under way. Each step runs from the event loop and starts the next: the probe of pdftk, the
+/// page count (in a thread of the pool: poppler takes seconds over a big or broken PDF), then the burst.
+/// The split deletes itself at its end; deleted earlier (with its owner), it stops the program it runs
+/// and every program that one started, and tells nothing more.
+class PdfSplitRun : public QObject {
+  public:
+    PdfSplitRun(const FolderItem& pdf, const FolderItem& outputFolder, SplitDone done, QObject* owner)
+        : QObject(owner), pdf_(pdf), outputFolder_(outputFolder), done_(std::move(done)) {}
 
-bool mFiMod_SplitPDF(const FolderItem& pdf, const FolderItem& outputFolder) {
-    if (pdf.IsNull() || outputFolder.IsNull()) {
-        return false;
+    void Start() {
+        program_ = platform::FindProgram(kPdftkProgramName, PdftkFallbackPath);
+        if (program_.isEmpty()) {
+            QMetaObject::invokeMethod(
+                this, [this] { Step([this] { PdftkMissing(); }); }, Qt::QueuedConnection);
+            return;
+        }
+        // pdftk run with no arguments prints its usage, which holds "SYNOPSIS"; anything else is not pdftk.
+        probe_ = new platform::ProgramRun(
+            program_, {}, [this](const platform::ShellResult& probe) { Step([&] { Probed(probe); }); }, this);
+        probeTimer_.setSingleShot(true);
+        connect(&probeTimer_, &QTimer::timeout, this, [this] {
+            delete probe_;  // stops a program that never answers, with all it started
+            probe_ = nullptr;
+            Step([this] { PdftkMissing(); });
+        });
+        probeTimer_.start(PdftkProbeTimeoutMs);
     }
 
-    const QString program = platform::FindProgram(kPdftkProgramName, PdftkFallbackPath);
-    if (!PdftkAnswers(program)) {
+  private:
+    /// Runs one step; a failure that escapes it still ends the split before it goes on to the event loop.
+    template <class Work>
+    void Step(Work work) {
+        try {
+            work();
+        } catch (...) {
+            Finish(false);
+            throw;
+        }
+    }
+
+    void Probed(const platform::ShellResult& probe) {
+        probeTimer_.stop();
+        probe_->deleteLater();
+        probe_ = nullptr;
+        if (!probe.started || !probe.output.contains(QLatin1String("SYNOPSIS"), Qt::CaseInsensitive)) {
+            PdftkMissing();
+            return;
+        }
+        Count();
+    }
+
+    void PdftkMissing() {
         const platform::Answer answer = platform::dialogs().AskYesNoCancel(
             QStringLiteral("The process is canceled:  to use this function, you have to install pdftk. ") +
             QLatin1Char('\n') + QStringLiteral("Do you want see the WEB site of pdftk ?"));
         if (answer == platform::Answer::Yes) {
             platform::desktop().ShowURL(kPdftkDownloadURL);
         }
-        return false;
+        Finish(false);
     }
 
-    const int pageCount = platform::PdfPageCount(pdf);
-    if (pageCount < 0) {
-        platform::MsgBox(QStringLiteral("The process is canceled: the file %1 cannot be read as a PDF document.")
-                             .arg(Quoted(pdf.NativePath())));
-        return false;
-    }
-    if (!outputFolder.Directory()) {
-        platform::MsgBox(QStringLiteral("The process is canceled: the folder %1 does not exist.")
-                             .arg(Quoted(outputFolder.NativePath())));
-        return false;
+    void Count() {
+        std::function<int()> count = platform::PdfPageCountLater(pdf_);
+        QThreadPool::globalInstance()->start([split = QPointer<PdfSplitRun>(this), count = std::move(count)] {
+            int pages = -1;
+            std::exception_ptr failure;
+            try {
+                pages = count();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QCoreApplication* app = QCoreApplication::instance();
+            if (!app) {
+                return;
+            }
+            QMetaObject::invokeMethod(
+                app,
+                [split, pages, failure] {
+                    if (split) {
+                        split->Step([&] {
+                            if (failure) {
+                                std::rethrow_exception(failure);
+                            }
+                            split->Counted(pages);
+                        });
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     }
 
-    // 250 pages give the pattern %03d.pdf: files 001.pdf to 250.pdf.
-    const QString pattern =
-        QStringLiteral("%0") + QString::number(QString::number(pageCount).size()) + QStringLiteral("d.pdf");
-    // pdftk reads the whole output as a printf pattern, so a "%" in the folder's own path would be taken
-    // for a field; that folder is reached as the working folder with the bare pattern instead.
-    const QString folderPath = outputFolder.NativePath();
-    const QString output = folderPath.contains(QLatin1Char('%')) ? pattern : folderPath + QLatin1Char('/') + pattern;
+    void Counted(int pageCount) {
+        if (pageCount < 0) {
+            platform::MsgBox(QStringLiteral("The process is canceled: the file %1 cannot be read as a PDF document.")
+                                 .arg(Quoted(pdf_.NativePath())));
+            Finish(false);
+            return;
+        }
+        if (!outputFolder_.Directory()) {
+            platform::MsgBox(QStringLiteral("The process is canceled: the folder %1 does not exist.")
+                                 .arg(Quoted(outputFolder_.NativePath())));
+            Finish(false);
+            return;
+        }
 
-    const platform::ShellResult split =
-        RunInFolder(folderPath, program, {pdf.NativePath(), QStringLiteral("burst"), QStringLiteral("output"), output});
-    if (!split.started || split.exitCode != 0) {
-        platform::MsgBox(QStringLiteral("The process failed: pdftk could not split %1 into %2.")
-                             .arg(Quoted(pdf.NativePath()), Quoted(folderPath)) +
-                         QLatin1Char('\n') + split.output);
-        return false;
+        // 250 pages give the pattern %03d.pdf: files 001.pdf to 250.pdf.
+        const QString pattern =
+            QStringLiteral("%0") + QString::number(QString::number(pageCount).size()) + QStringLiteral("d.pdf");
+        // pdftk reads the whole output as a printf pattern, so a "%" in the folder's own path would be taken
+        // for a field; that folder is reached as the working folder with the bare pattern instead. pdftk
+        // always runs in the output folder, so whatever it writes beside the pages lands there.
+        const QString folderPath = outputFolder_.NativePath();
+        const QString output =
+            folderPath.contains(QLatin1Char('%')) ? pattern : folderPath + QLatin1Char('/') + pattern;
+        new platform::ProgramRun(
+            program_, {pdf_.NativePath(), QStringLiteral("burst"), QStringLiteral("output"), output}, folderPath,
+            [this](const platform::ShellResult& split) { Step([&] { Burst(split); }); }, this);
     }
 
-    outputFolder.ExactChild(QStringLiteral("doc_data.txt")).Delete();
-    platform::MsgBox(QStringLiteral("The process is finished: ") + QLatin1Char('\n') + split.output);
+    void Burst(const platform::ShellResult& split) {
+        if (!split.started || split.exitCode != 0) {
+            platform::MsgBox(QStringLiteral("The process failed: pdftk could not split %1 into %2.")
+                                 .arg(Quoted(pdf_.NativePath()), Quoted(outputFolder_.NativePath())) +
+                             QLatin1Char('\n') + split.output);
+            Finish(false);
+            return;
+        }
+        outputFolder_.ExactChild(QStringLiteral("doc_data.txt")).Delete();
+        platform::MsgBox(QStringLiteral("The process is finished: ") + QLatin1Char('\n') + split.output);
+        Finish(true);
+    }
+
+    void Finish(bool split) {
+        if (finished_) {
+            return;
+        }
+        finished_ = true;
+        deleteLater();
+        if (SplitDone done = std::exchange(done_, nullptr)) {
+            done(split);
+        }
+    }
+
+    const FolderItem pdf_;
+    const FolderItem outputFolder_;
+    SplitDone done_;
+    QString program_;
+    platform::ProgramRun* probe_ = nullptr;  ///< pdftk asked for its usage, until it answers
+    QTimer probeTimer_;
+    bool finished_ = false;
+};
+
+}  // namespace
+
+bool mFiMod_SplitPDF(const FolderItem& pdf, const FolderItem& outputFolder, QObject* owner, SplitDone done) {
+    if (pdf.IsNull() || outputFolder.IsNull()) {
+        return false;
+    }
+    auto* split = new PdfSplitRun(pdf, outputFolder, std::move(done), owner ? owner : QCoreApplication::instance());
+    split->Start();
     return true;
 }
 
-bool mFiMod_SplitPDF(const QString& pdfPath, const QString& outputFolderPath) {
-    return mFiMod_SplitPDF(FolderItem(pdfPath), FolderItem(outputFolderPath));
+bool mFiMod_SplitPDF(const QString& pdfPath, const QString& outputFolderPath, QObject* owner, SplitDone done) {
+    return mFiMod_SplitPDF(FolderItem(pdfPath), FolderItem(outputFolderPath), owner, std::move(done));
 }
 
-bool mFiMod_SplitPDF(const QFileInfo& pdf, const QFileInfo& outputFolder) {
+bool mFiMod_SplitPDF(const QFileInfo& pdf, const QFileInfo& outputFolder, QObject* owner, SplitDone done) {
     return mFiMod_SplitPDF(pdf.filePath().isEmpty() ? FolderItem() : FolderItem(pdf),
-                           outputFolder.filePath().isEmpty() ? FolderItem() : FolderItem(outputFolder));
+                           outputFolder.filePath().isEmpty() ? FolderItem() : FolderItem(outputFolder), owner,
+                           std::move(done));
 }
 
 }  // namespace Fi_Module

@@ -6,6 +6,7 @@
 #include "platform/PdfPageCount.h"
 #include "platform/PopplerPageCount.h"
 #include "reference/DictionaryAppWindow.h"
+#include "support/EventLoopWait.h"
 #include "support/PdfFixture.h"
 #include "support/StubPdftk.h"
 #include "tools/AdvancedWindow.h"
@@ -136,6 +137,8 @@ TEST_F(CommandsTest, SplitAsksForAFileAndAFolderAndHandsBothToTheSplit) {
             dialogs.chosen.push_back(FolderItem(path));
         }
         EXPECT_TRUE(app->_SpecialBurstapdffile_Action());
+        // The split runs beside the window and tells its end later.
+        testing_support::ProcessEventsUntil([&] { return dialogs.shown.size() >= c.shown.size(); });
         EXPECT_EQ(dialogs.shown, c.shown);
         EXPECT_EQ(dialogs.openFilters, QStringList{"application/pdf (*.pdf)"});
         EXPECT_EQ(pdftk.Ran(), c.splits);

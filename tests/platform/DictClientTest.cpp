@@ -4,6 +4,7 @@
 #include "platform/FakeDictServer.h"
 #include "support/DefinitionAnswer.h"
 #include "support/DictdServer.h"
+#include "support/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
@@ -20,17 +21,7 @@ using testing_support::FakeDictServer;
 namespace {
 
 using testing_support::AnswerOf;
-
-/// Lets the event loop run until the condition holds (at most the time given).
-bool ProcessEventsUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < milliseconds) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return condition();
-}
+using testing_support::ProcessEventsUntil;
 
 TEST(DictCommand, QuotesTheWordAndKeepsToTheProtocolsLength) {
     struct Case {

@@ -1,10 +1,15 @@
 #include "platform/Shell.h"
+#include "support/EventLoopWait.h"
+#include "support/ProcessWatch.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -59,17 +64,27 @@ TEST(Shell, ATimeOutStopsTheProgramAndWhatItStarted) {
     EXPECT_EQ(result.exitCode, -1);
     const pid_t child = folder.ReadFile(QStringLiteral("pid")).trimmed().toInt();
     ASSERT_GT(child, 0);
-    // A killed child may stay a zombie of its new parent for a moment: that counts as stopped.
-    auto stopped = [child] {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(child));
-        return ::kill(child, 0) != 0 || !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    EXPECT_TRUE(testing_support::ProcessEnds(child)) << "the child " << child << " outlived the time-out";
+}
+
+TEST(Shell, ARunGoesInTheWorkingFolderAsked) {
+    testing_support::TestFolder folder;
+    const QString inside = folder.MakeFolder(QStringLiteral("a \"b\" $HOME %d"));
+    const struct {
+        QString asked;
+        QString expected;
+    } cases[] = {
+        {inside, QFileInfo(inside).canonicalFilePath()},
+        {QString(), QDir::current().canonicalPath()},  // none asked: the program's own
     };
-    bool gone = stopped();
-    for (int i = 0; i < 100 && !gone; ++i) {
-        usleep(20000);
-        gone = stopped();
+    for (const auto& c : cases) {
+        std::optional<platform::ShellResult> result;
+        platform::ProgramRun run(QStringLiteral("pwd"), {QStringLiteral("-P")}, c.asked,
+                                 [&result](const platform::ShellResult& r) { result = r; });
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&result] { return result.has_value(); }));
+        EXPECT_EQ(result->exitCode, 0);
+        EXPECT_EQ(result->output.trimmed(), c.expected);
     }
-    EXPECT_TRUE(gone) << "the child " << child << " outlived the time-out";
 }
 
 TEST(Shell, AProgramThatEndsInTimeIsNotTimedOut) {

@@ -2,8 +2,10 @@
 
 #include "support/TestFolder.h"
 
+#include <sys/types.h>
 #include <QByteArray>
 #include <QString>
+#include <vector>
 
 namespace testing_support {
 
@@ -11,9 +13,14 @@ namespace testing_support {
 /// path pointing at the stub) while it lives. It answers the probe as pdftk does, and a split run
 /// records its arguments (one a line) in "args" and its working folder in "cwd" of the test folder,
 /// prints "stub ran" and ends with the given exit code.
+///
+/// A held run (the probe or the split) stops on its way, as a slow or hung pdftk would: it starts a child
+/// of its own (a long sleep), tells its own and the child's process ids, and goes on only once released.
 class StubPdftk {
   public:
-    StubPdftk(const TestFolder& folder, int exitCode);
+    enum class Hold { Nothing, Probe, Split };
+
+    StubPdftk(const TestFolder& folder, int exitCode, Hold hold = Hold::Nothing);
     ~StubPdftk();
     StubPdftk(const StubPdftk&) = delete;
     StubPdftk& operator=(const StubPdftk&) = delete;
@@ -24,6 +31,13 @@ class StubPdftk {
     QString Arguments() const;
     /// The working folder of the split run.
     QString WorkingFolder() const;
+
+    /// Whether the held run has stopped on its way.
+    bool Holding() const;
+    /// The held run's own process id and its child's, once it holds.
+    std::vector<pid_t> HeldProcesses() const;
+    /// Lets the held run go on.
+    void Release() const;
 
   private:
     const TestFolder& folder_;

@@ -1,12 +1,7 @@
 #include "text/Fi_Module.h"
 
-#include "platform/PdfPageCount.h"
 #include "platform/PlatformErrors.h"
-#include "platform/PopplerPageCount.h"
-#include "support/PdfFixture.h"
-#include "support/RecordingDesktop.h"
 #include "support/ScriptedDialogs.h"
-#include "support/StubPdftk.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +9,10 @@
 #include <sys/stat.h>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <functional>
 
 using namespace Fi_Module;
-using testing_support::RecordingDesktop;
 using testing_support::ScriptedDialogs;
-using testing_support::StubPdftk;
 using testing_support::TestFolder;
 
 namespace {
@@ -273,184 +265,6 @@ TEST_F(FolderCopyTest, AFailedCopyIsToldAndGivesNoItem) {
     EXPECT_EQ(mFiMod_CopyFileOrFolderTo_Complete(folder.PathOf("missing"), dest), QString());
     EXPECT_THROW(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(), FolderItem(dest)), platform::NilObjectException);
     EXPECT_THROW(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(dic), FolderItem()), platform::NilObjectException);
-}
-
-// ---- PDF split
-
-/// Sets PATH and the pdftk fallback for one test and puts both back afterwards.
-class PdfSplitTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { platform::InstallPopplerPageCounter(); }
-    static void TearDownTestSuite() { platform::InstallPdfPageCounter({}); }
-    void SetUp() override { savedPath_ = qgetenv("PATH"); }
-    void TearDown() override {
-        qputenv("PATH", savedPath_);
-        PdftkFallbackPath = kDefaultPdftkFallbackPath;
-    }
-
-    QString MakePdf(const QString& relative, int pages) {
-        QStringList texts;
-        for (int i = 1; i <= pages; ++i) {
-            texts << QStringLiteral("page %1").arg(i);
-        }
-        const QString path = folder.PathOf(relative);
-        QDir().mkpath(QFileInfo(path).path());
-        EXPECT_TRUE(testing_support::WriteTextPdf(path, texts));
-        return path;
-    }
-    static QStringList SortedEntries(const QString& path) {
-        QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden);
-        names.sort();
-        return names;
-    }
-
-    TestFolder folder;
-    ScriptedDialogs dialogs;
-    RecordingDesktop desktop;
-
-  private:
-    QByteArray savedPath_;
-};
-
-bool PdftkInstalled() {
-    return !QStandardPaths::findExecutable(QStringLiteral("pdftk")).isEmpty();
-}
-
-TEST_F(PdfSplitTest, SplitsIntoOneFileNumberedToTheWidthOfThePageCount) {
-    if (!PdftkInstalled()) {
-        GTEST_SKIP() << "pdftk is not installed";
-    }
-    const struct {
-        int pages;
-        QStringList files;
-    } cases[] = {
-        {9, {"1.pdf", "2.pdf", "3.pdf", "4.pdf", "5.pdf", "6.pdf", "7.pdf", "8.pdf", "9.pdf"}},
-        {10, {"01.pdf", "02.pdf", "03.pdf", "04.pdf", "05.pdf", "06.pdf", "07.pdf", "08.pdf", "09.pdf", "10.pdf"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.pages);
-        dialogs.shown.clear();
-        const QString pdf = MakePdf(QStringLiteral("in/%1 pages.pdf").arg(c.pages), c.pages);
-        const QString out = folder.MakeFolder(QStringLiteral("out%1").arg(c.pages));
-        EXPECT_TRUE(mFiMod_SplitPDF(FolderItem(pdf), FolderItem(out)));
-        EXPECT_EQ(SortedEntries(out), c.files);  // doc_data.txt is gone
-        EXPECT_EQ(platform::PdfPageCount(FolderItem(out + QLatin1Char('/') + c.files.last())), 1);
-        ASSERT_EQ(dialogs.shown.size(), 1);
-        EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is finished: \n")));
-    }
-}
-
-TEST_F(PdfSplitTest, PathsReachPdftkUnchanged) {
-    if (!PdftkInstalled()) {
-        GTEST_SKIP() << "pdftk is not installed";
-    }
-    const QString pdf = MakePdf(QStringLiteral("in \"q\" $HOME `x`/a \"b\" $PATH.pdf"), 3);
-    const QString out = folder.MakeFolder(QStringLiteral("out \"q\" $USER \\ 100%d x"));
-    EXPECT_TRUE(mFiMod_SplitPDF(pdf, out));
-    EXPECT_EQ(SortedEntries(out), QStringList({"1.pdf", "2.pdf", "3.pdf"}));
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is finished: \n")));
-
-    const QString plain = folder.MakeFolder(QStringLiteral("plain $HOME \"x\""));
-    EXPECT_TRUE(mFiMod_SplitPDF(QFileInfo(pdf), QFileInfo(plain)));
-    EXPECT_EQ(SortedEntries(plain), QStringList({"1.pdf", "2.pdf", "3.pdf"}));
-}
-
-TEST_F(PdfSplitTest, PdftkIsGivenTheArgumentListInTheOutputFolder) {
-    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 10);
-    // pdftk reads its whole output argument as a printf pattern: a folder whose path holds a "%" is
-    // reached as the working folder, with the bare pattern as the output.
-    const struct {
-        const char* folderName;
-        bool patternOnly;
-    } cases[] = {
-        {"pages", false},
-        {"100% pages %d", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.folderName);
-        TestFolder run;
-        StubPdftk pdftk(run, 0);
-        dialogs.shown.clear();
-        const QString out = folder.MakeFolder(QString::fromUtf8(c.folderName));
-        folder.WriteFile(QString::fromUtf8(c.folderName) + QStringLiteral("/doc_data.txt"), "report");
-
-        EXPECT_TRUE(mFiMod_SplitPDF(pdf, out));
-        const QString output = c.patternOnly ? QStringLiteral("%02d.pdf") : out + QStringLiteral("/%02d.pdf");
-        EXPECT_EQ(pdftk.Arguments(),
-                  QStringList({pdf, "burst", "output", output}).join(QLatin1Char('\n')) + QLatin1Char('\n'));
-        EXPECT_EQ(pdftk.WorkingFolder(), QFileInfo(out).canonicalFilePath());
-        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/doc_data.txt")));
-        EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
-    }
-}
-
-TEST_F(PdfSplitTest, AFailedSplitIsReportedAsAFailure) {
-    StubPdftk pdftk(folder, 3);
-    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
-    const QString out = folder.MakeFolder(QStringLiteral("pages"));
-    folder.WriteFile(QStringLiteral("pages/doc_data.txt"), "the user's own file");
-
-    EXPECT_FALSE(mFiMod_SplitPDF(pdf, out));
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process failed: ")));
-    EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("stub ran")));
-    EXPECT_FALSE(dialogs.shown.first().contains(QStringLiteral("finished")));
-    EXPECT_EQ(folder.ReadFile(QStringLiteral("pages/doc_data.txt")), "the user's own file");
-}
-
-TEST_F(PdfSplitTest, AMissingPdftkOffersItsWebSite) {
-    qputenv("PATH", "");
-    PdftkFallbackPath = folder.PathOf(QStringLiteral("no/pdftk"));
-    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
-    const QString out = folder.MakeFolder(QStringLiteral("pages"));
-    const QString question = QStringLiteral(
-        "The process is canceled:  to use this function, you have to install pdftk. \n"
-        "Do you want see the WEB site of pdftk ?");
-
-    const struct {
-        platform::Answer answer;
-        QStringList urls;
-    } cases[] = {
-        {platform::Answer::Yes, {kPdftkDownloadURL}},
-        {platform::Answer::No, {}},
-        {platform::Answer::Cancel, {}},
-    };
-    for (const auto& c : cases) {
-        dialogs.shown.clear();
-        desktop.urls.clear();
-        dialogs.answers = {c.answer};
-        EXPECT_FALSE(mFiMod_SplitPDF(pdf, out));
-        EXPECT_EQ(dialogs.shown, QStringList({question}));
-        EXPECT_EQ(desktop.urls, c.urls);
-    }
-    EXPECT_TRUE(QDir(out).isEmpty());
-
-    // A program that does not print pdftk's usage is not pdftk.
-    const QString impostor = folder.WriteFile(QStringLiteral("bin/impostor"), "#!/bin/sh\necho hello\n");
-    QFile::setPermissions(impostor, QFile::permissions(impostor) | QFileDevice::ExeOwner);
-    PdftkFallbackPath = impostor;
-    dialogs.shown.clear();
-    EXPECT_FALSE(mFiMod_SplitPDF(pdf, out));
-    EXPECT_EQ(dialogs.shown, QStringList({question}));
-}
-
-TEST_F(PdfSplitTest, AnUnreadablePdfOrAMissingArgument) {
-    StubPdftk pdftk(folder, 0);
-    const QString out = folder.MakeFolder(QStringLiteral("pages"));
-    const QString garbage = folder.WriteFile(QStringLiteral("broken.pdf"), "not a PDF at all");
-
-    EXPECT_FALSE(mFiMod_SplitPDF(garbage, out));
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is canceled: ")));
-    EXPECT_TRUE(dialogs.shown.first().contains(garbage));
-    EXPECT_FALSE(pdftk.Ran());
-
-    dialogs.shown.clear();
-    EXPECT_FALSE(mFiMod_SplitPDF(FolderItem(), FolderItem(out)));
-    EXPECT_FALSE(mFiMod_SplitPDF(FolderItem(garbage), FolderItem()));
-    EXPECT_FALSE(mFiMod_SplitPDF(QString(), out));
-    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,352 @@
+#include "text/Fi_Module.h"
+
+#include "platform/PdfPageCount.h"
+#include "platform/PopplerPageCount.h"
+#include "support/EventLoopWait.h"
+#include "support/PdfFixture.h"
+#include "support/ProcessWatch.h"
+#include "support/RecordingDesktop.h"
+#include "support/ScriptedDialogs.h"
+#include "support/StubPdftk.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+using namespace Fi_Module;
+using testing_support::ProcessEventsUntil;
+using testing_support::RecordingDesktop;
+using testing_support::ScriptedDialogs;
+using testing_support::StubPdftk;
+using testing_support::TestFolder;
+
+namespace {
+
+const QString kQuestion = QStringLiteral(
+    "The process is canceled:  to use this function, you have to install pdftk. \n"
+    "Do you want see the WEB site of pdftk ?");
+
+/// How a split ended, as its caller learns it.
+enum class Outcome { NotStarted, Split, NotSplit, NoEnd };
+
+/// What a split hands its caller, kept apart from the test's stack: a split may end after the test waited.
+struct Ending {
+    std::optional<bool> split;
+    SplitDone Done() {
+        return [this](bool ok) { split = ok; };
+    }
+    Outcome Wait(int milliseconds = 20000) const {
+        if (!ProcessEventsUntil([this] { return split.has_value(); }, milliseconds)) {
+            return Outcome::NoEnd;
+        }
+        return *split ? Outcome::Split : Outcome::NotSplit;
+    }
+};
+
+/// Sets PATH, the pdftk fallback and the page counter for one test and puts them back afterwards.
+class PdfSplitTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { platform::InstallPopplerPageCounter(); }
+    static void TearDownTestSuite() { platform::InstallPdfPageCounter({}); }
+    void SetUp() override { savedPath_ = qgetenv("PATH"); }
+    void TearDown() override {
+        owner.reset();
+        qputenv("PATH", savedPath_);
+        PdftkFallbackPath = kDefaultPdftkFallbackPath;
+        PdftkProbeTimeoutMs = kDefaultPdftkProbeTimeoutMs;
+        platform::InstallPopplerPageCounter();
+    }
+
+    QString MakePdf(const QString& relative, int pages) {
+        QStringList texts;
+        for (int i = 1; i <= pages; ++i) {
+            texts << QStringLiteral("page %1").arg(i);
+        }
+        const QString path = folder.PathOf(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(testing_support::WriteTextPdf(path, texts));
+        return path;
+    }
+    static QStringList SortedEntries(const QString& path) {
+        QStringList names = QDir(path).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    }
+
+    /// Starts a split owned by `owner` and lets the event loop run until it ends.
+    template <class Item>
+    Outcome SplitAndWait(const Item& pdf, const Item& out) {
+        endings.push_back(std::make_unique<Ending>());
+        if (!mFiMod_SplitPDF(pdf, out, owner.get(), endings.back()->Done())) {
+            return Outcome::NotStarted;
+        }
+        return endings.back()->Wait();
+    }
+
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+    RecordingDesktop desktop;
+    std::unique_ptr<QObject> owner = std::make_unique<QObject>();
+    std::vector<std::unique_ptr<Ending>> endings;  ///< outlive the owner, and so every split
+
+  private:
+    QByteArray savedPath_;
+};
+
+bool PdftkInstalled() {
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftk")).isEmpty();
+}
+
+/// Whether a timer set now fires while the test waits: the event loop is free.
+bool EventLoopRuns() {
+    bool fired = false;
+    QTimer::singleShot(0, [&fired] { fired = true; });
+    return ProcessEventsUntil([&fired] { return fired; });
+}
+
+TEST_F(PdfSplitTest, SplitsIntoOneFileNumberedToTheWidthOfThePageCount) {
+    if (!PdftkInstalled()) {
+        GTEST_SKIP() << "pdftk is not installed";
+    }
+    const struct {
+        int pages;
+        QStringList files;
+    } cases[] = {
+        {9, {"1.pdf", "2.pdf", "3.pdf", "4.pdf", "5.pdf", "6.pdf", "7.pdf", "8.pdf", "9.pdf"}},
+        {10, {"01.pdf", "02.pdf", "03.pdf", "04.pdf", "05.pdf", "06.pdf", "07.pdf", "08.pdf", "09.pdf", "10.pdf"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        dialogs.shown.clear();
+        const QString pdf = MakePdf(QStringLiteral("in/%1 pages.pdf").arg(c.pages), c.pages);
+        const QString out = folder.MakeFolder(QStringLiteral("out%1").arg(c.pages));
+        EXPECT_EQ(SplitAndWait(FolderItem(pdf), FolderItem(out)), Outcome::Split);
+        EXPECT_EQ(SortedEntries(out), c.files);  // doc_data.txt is gone
+        EXPECT_EQ(platform::PdfPageCount(FolderItem(out + QLatin1Char('/') + c.files.last())), 1);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is finished: \n")));
+    }
+}
+
+TEST_F(PdfSplitTest, PathsReachPdftkUnchanged) {
+    if (!PdftkInstalled()) {
+        GTEST_SKIP() << "pdftk is not installed";
+    }
+    const QString pdf = MakePdf(QStringLiteral("in \"q\" $HOME `x`/a \"b\" $PATH.pdf"), 3);
+    const QString out = folder.MakeFolder(QStringLiteral("out \"q\" $USER \\ 100%d x"));
+    EXPECT_EQ(SplitAndWait(pdf, out), Outcome::Split);
+    EXPECT_EQ(SortedEntries(out), QStringList({"1.pdf", "2.pdf", "3.pdf"}));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is finished: \n")));
+
+    const QString plain = folder.MakeFolder(QStringLiteral("plain $HOME \"x\""));
+    EXPECT_EQ(SplitAndWait(QFileInfo(pdf), QFileInfo(plain)), Outcome::Split);
+    EXPECT_EQ(SortedEntries(plain), QStringList({"1.pdf", "2.pdf", "3.pdf"}));
+}
+
+TEST_F(PdfSplitTest, PdftkIsGivenTheArgumentListInTheOutputFolder) {
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 10);
+    // pdftk reads its whole output argument as a printf pattern: a folder whose path holds a "%" is
+    // reached as the working folder, with the bare pattern as the output.
+    const struct {
+        const char* folderName;
+        bool patternOnly;
+    } cases[] = {
+        {"pages", false},
+        {"100% pages %d", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folderName);
+        TestFolder run;
+        StubPdftk pdftk(run, 0);
+        dialogs.shown.clear();
+        const QString out = folder.MakeFolder(QString::fromUtf8(c.folderName));
+        folder.WriteFile(QString::fromUtf8(c.folderName) + QStringLiteral("/doc_data.txt"), "report");
+
+        EXPECT_EQ(SplitAndWait(pdf, out), Outcome::Split);
+        const QString output = c.patternOnly ? QStringLiteral("%02d.pdf") : out + QStringLiteral("/%02d.pdf");
+        EXPECT_EQ(pdftk.Arguments(),
+                  QStringList({pdf, "burst", "output", output}).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+        EXPECT_EQ(pdftk.WorkingFolder(), QFileInfo(out).canonicalFilePath());
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/doc_data.txt")));
+        EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
+    }
+}
+
+TEST_F(PdfSplitTest, AFailedSplitIsReportedAsAFailure) {
+    StubPdftk pdftk(folder, 3);
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+    folder.WriteFile(QStringLiteral("pages/doc_data.txt"), "the user's own file");
+
+    EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process failed: ")));
+    EXPECT_TRUE(dialogs.shown.first().contains(QStringLiteral("stub ran")));
+    EXPECT_FALSE(dialogs.shown.first().contains(QStringLiteral("finished")));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("pages/doc_data.txt")), "the user's own file");
+}
+
+TEST_F(PdfSplitTest, AMissingPdftkOffersItsWebSite) {
+    qputenv("PATH", "");
+    PdftkFallbackPath = folder.PathOf(QStringLiteral("no/pdftk"));
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+
+    const struct {
+        platform::Answer answer;
+        QStringList urls;
+    } cases[] = {
+        {platform::Answer::Yes, {kPdftkDownloadURL}},
+        {platform::Answer::No, {}},
+        {platform::Answer::Cancel, {}},
+    };
+    for (const auto& c : cases) {
+        dialogs.shown.clear();
+        desktop.urls.clear();
+        dialogs.answers = {c.answer};
+        EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
+        EXPECT_EQ(dialogs.shown, QStringList({kQuestion}));
+        EXPECT_EQ(desktop.urls, c.urls);
+    }
+    EXPECT_TRUE(QDir(out).isEmpty());
+
+    // A program that does not print pdftk's usage is not pdftk.
+    const QString impostor = folder.WriteFile(QStringLiteral("bin/impostor"), "#!/bin/sh\necho hello\n");
+    QFile::setPermissions(impostor, QFile::permissions(impostor) | QFileDevice::ExeOwner);
+    PdftkFallbackPath = impostor;
+    dialogs.shown.clear();
+    EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
+    EXPECT_EQ(dialogs.shown, QStringList({kQuestion}));
+}
+
+TEST_F(PdfSplitTest, APdftkThatNeverAnswersCountsAsMissingAndIsStopped) {
+    TestFolder run;
+    StubPdftk pdftk(run, 0, StubPdftk::Hold::Probe);
+    // Long enough for the stub to start its child and tell both ids before it is stopped.
+    PdftkProbeTimeoutMs = 1500;
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+
+    EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
+    EXPECT_EQ(dialogs.shown, QStringList({kQuestion}));
+    EXPECT_FALSE(pdftk.Ran());
+    const std::vector<pid_t> held = pdftk.HeldProcesses();
+    ASSERT_EQ(held.size(), 2u);
+    for (pid_t pid : held) {
+        EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived the probe";
+    }
+}
+
+TEST_F(PdfSplitTest, AnUnreadablePdfOrAMissingArgument) {
+    StubPdftk pdftk(folder, 0);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+    const QString garbage = folder.WriteFile(QStringLiteral("broken.pdf"), "not a PDF at all");
+
+    EXPECT_EQ(SplitAndWait(garbage, out), Outcome::NotSplit);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process is canceled: ")));
+    EXPECT_TRUE(dialogs.shown.first().contains(garbage));
+    EXPECT_FALSE(pdftk.Ran());
+
+    dialogs.shown.clear();
+    EXPECT_EQ(SplitAndWait(FolderItem(), FolderItem(out)), Outcome::NotStarted);
+    EXPECT_EQ(SplitAndWait(FolderItem(garbage), FolderItem()), Outcome::NotStarted);
+    EXPECT_EQ(SplitAndWait(QString(), out), Outcome::NotStarted);
+    EXPECT_TRUE(EventLoopRuns());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(PdfSplitTest, TheWindowGoesOnWhilePdftkRunsAndAnOwnerThatGoesStopsIt) {
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    for (StubPdftk::Hold hold : {StubPdftk::Hold::Probe, StubPdftk::Hold::Split}) {
+        for (bool ownerGoes : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "held " << static_cast<int>(hold) << ", owner goes " << ownerGoes);
+            TestFolder run;
+            StubPdftk pdftk(run, 0, hold);
+            const QString out = run.MakeFolder(QStringLiteral("pages"));
+            run.WriteFile(QStringLiteral("pages/doc_data.txt"), "report");
+            dialogs.shown.clear();
+            auto window = std::make_unique<QObject>();
+
+            Ending ending;
+            ASSERT_TRUE(mFiMod_SplitPDF(pdf, out, window.get(), ending.Done()));
+            ASSERT_TRUE(ProcessEventsUntil([&pdftk] { return pdftk.Holding(); }));
+            EXPECT_TRUE(EventLoopRuns());
+            EXPECT_FALSE(ending.split.has_value());
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+
+            if (ownerGoes) {
+                const std::vector<pid_t> held = pdftk.HeldProcesses();
+                ASSERT_EQ(held.size(), 2u);
+                window.reset();
+                for (pid_t pid : held) {
+                    EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived its owner";
+                }
+                EXPECT_EQ(ending.Wait(300), Outcome::NoEnd);
+                EXPECT_TRUE(dialogs.shown.isEmpty());
+                EXPECT_EQ(run.ReadFile(QStringLiteral("pages/doc_data.txt")), "report");
+            } else {
+                pdftk.Release();
+                EXPECT_EQ(ending.Wait(), Outcome::Split);
+                EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
+                EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/doc_data.txt")));
+            }
+        }
+    }
+}
+
+TEST_F(PdfSplitTest, ThePagesAreCountedBesideTheWindowThread) {
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    for (bool ownerGoes : {false, true}) {
+        SCOPED_TRACE(ownerGoes);
+        TestFolder run;
+        StubPdftk pdftk(run, 0);
+        const QString out = run.MakeFolder(QStringLiteral("pages"));
+        dialogs.shown.clear();
+        // A counter as slow as poppler over a broken book: it counts only once the test lets it.
+        auto entered = std::make_shared<QSemaphore>();
+        auto release = std::make_shared<QSemaphore>();
+        auto countingThread = std::make_shared<std::atomic<QThread*>>(nullptr);
+        platform::InstallPdfPageCounter([entered, release, countingThread](const QString&) {
+            *countingThread = QThread::currentThread();
+            entered->release();
+            release->acquire();
+            return 12;
+        });
+        auto window = std::make_unique<QObject>();
+
+        Ending ending;
+        ASSERT_TRUE(mFiMod_SplitPDF(pdf, out, window.get(), ending.Done()));
+        ASSERT_TRUE(ProcessEventsUntil([&entered] { return entered->available() > 0; }));
+        EXPECT_NE(countingThread->load(), QThread::currentThread());
+        EXPECT_TRUE(EventLoopRuns());
+        if (ownerGoes) {
+            window.reset();
+        }
+        release->release();
+        if (ownerGoes) {
+            EXPECT_EQ(ending.Wait(300), Outcome::NoEnd);
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+            EXPECT_FALSE(pdftk.Ran());
+        } else {
+            EXPECT_EQ(ending.Wait(), Outcome::Split);
+            EXPECT_EQ(
+                pdftk.Arguments(),
+                QStringList({pdf, "burst", "output", out + "/%02d.pdf"}).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
+        }
+        platform::InstallPopplerPageCounter();
+    }
+}
+
+}  // namespace
