@@ -402,7 +402,8 @@ void BM_CanvasZipTurnColdStall(benchmark::State& state) {
         page = (page + 7) % (kZipPages - 2) + 2;
         StandOnZipPage(f, page);
         double callMs = 0;
-        turns.Add(state, MeasureZipTurn(f.canvas, -1, page - 1, 400, &callMs), callMs);
+        const TurnMeasure turn = MeasureZipTurn(f.canvas, -1, page - 1, 400, &callMs);
+        turns.Add(state, turn, callMs);
         f.canvas.WaitUntilLoaded();
         old.push_back(OldWindowThreadZipWorkMs(f.archive, page - 1));
     }
@@ -422,7 +423,8 @@ void BM_CanvasZipTurnToPageAhead(benchmark::State& state) {
             StandOnZipPage(f, 1);
         }
         double callMs = 0;
-        turns.Add(state, MeasureZipTurn(f.canvas, 1, f.canvas.PageNum + 1, 100, &callMs), callMs);
+        const TurnMeasure turn = MeasureZipTurn(f.canvas, 1, f.canvas.PageNum + 1, 100, &callMs);
+        turns.Add(state, turn, callMs);
     }
     turns.Report(state);
 }
