@@ -16,6 +16,14 @@
 /// file) from the first PDF or zip archive of mImg, maps the errata, the archives and the language, and
 /// decides the viewer mode. The main window reads and writes the properties directly.
 ///
+/// A page picture still inside its zip archive: what the viewer extracts to show it.
+struct ArchivePicture {
+    FolderItem archive;  ///< the archive file
+    QString entry;       ///< the entry's name as the archive stores it
+    QString target;      ///< the name of the file it is extracted as, in "Folivant2-temp"
+    bool IsNull() const { return archive.IsNull(); }
+};
+
 /// Failures are the platform's exceptions (platform/PlatformErrors.h): an index file that cannot be read
 /// or written, an unreadable page source, a malformed VelDicPimg line. A failed opening makes no object.
 class DicItem {
@@ -34,8 +42,13 @@ class DicItem {
     /// CurrentNum -1 and the page shown before left in place.
     QString Search();
     /// Resolves a page entry to the file and page that hold it (PictureFi, PdfPageMode, PdfPageNum);
-    /// CurrentNum is left alone. Pages of an archive dictionary are extracted into "Folivant2-temp".
+    /// CurrentNum is left alone. A page of an archive dictionary is not extracted here: PictureFi names
+    /// the file in "Folivant2-temp" it is extracted as, and PictureInArchive what to extract, which the
+    /// viewer does (the picture canvas beside the window thread).
     void GetPictureFi(const QString& entry);
+    /// Extracts the page in PictureInArchive now, for a viewer that opens PictureFi itself; PictureInArchive
+    /// is then null. Throws IOException when the page cannot be extracted.
+    void ExtractPictureNow();
     /// Steps the current page by a page command code (0 previous, 1 next, 6 first, 7 last) over all of
     /// DicImage; true when the page changed. Does nothing for a page inside a PDF.
     bool PrevAndNextPage(int code);
@@ -89,6 +102,9 @@ class DicItem {
     int CurrentNum = 0;
     /// The file that holds the current page; the null item before the first page.
     FolderItem PictureFi;
+    /// The current page while it is still inside its archive (PictureFi names the file it becomes); null
+    /// for every other page, and for an entry the archive does not hold.
+    ArchivePicture PictureInArchive;
     /// Fit-width flag: 0 whole page, 1 page width.
     int PDFdisplaysize = 0;
     FolderItem VelDictionaryFi;
@@ -112,6 +128,6 @@ class DicItem {
     void ReadErrata();
     void ReplacePageEntryFile(const QStringList& entries);
     FolderItem PageFile(const QString& filePart) const;
-    void ExtractArchivePage(const QString& zipEntryName);
+    void FindArchivePage(const QString& zipEntryName);
     static std::unique_ptr<platform::ZipArchive> OpenArchive(const FolderItem& archive);
 };

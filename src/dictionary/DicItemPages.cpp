@@ -5,6 +5,7 @@
 #include "platform/PlatformErrors.h"
 
 #include <algorithm>
+#include <utility>
 
 QString DicItem::Search() {
     // One forward pass. last is the latest non-empty headword seen; it starts at 0, so a key before
@@ -65,6 +66,7 @@ FolderItem DicItem::PageFile(const QString& filePart) const {
 }
 
 void DicItem::GetPictureFi(const QString& entry) {
+    PictureInArchive = ArchivePicture();
     if (!DicImageIsZip) {
         const qsizetype hash = entry.indexOf(QLatin1Char('#'));
         if (hash >= 0) {
@@ -106,24 +108,34 @@ void DicItem::GetPictureFi(const QString& entry) {
         MyUnZipMBS = OpenArchive(ZipDic->Lookup(page.base));
         zipEntryName = page.entryName;
     }
-    ExtractArchivePage(zipEntryName);
+    FindArchivePage(zipEntryName);
 }
 
-void DicItem::ExtractArchivePage(const QString& zipEntryName) {
+void DicItem::FindArchivePage(const QString& zipEntryName) {
     const QString stored = MyUnZipMBS->FindEntry(zipEntryName);
-    const FolderItem folder = platform::PrepareZipExtractionFolder();
     const QString outputName =
         DicName + zipEntryName.section(QLatin1Char('/'), 0, 0) + zipEntryName.section(QLatin1Char('/'), 1, 1);
-    const FolderItem target = folder.ExactChild(outputName);
-    // An entry the archive does not hold leaves no file: PictureFi then names a page that does not exist,
-    // and the window shows nothing rather than an older page.
+    const FolderItem target = platform::ZipExtractionFolder().ExactChild(outputName);
+    // An entry the archive does not hold leaves nothing to extract: PictureFi then names a page that does
+    // not exist, and the window shows nothing rather than an older page.
     if (!stored.isEmpty() && !stored.endsWith(QLatin1Char('/'))) {
-        if (MyUnZipMBS->Extract(stored, folder, outputName).IsNull()) {
-            throw platform::IOException(QStringLiteral("The page \"%1\" of the archive \"%2\" cannot be extracted: %3")
-                                            .arg(stored, MyUnZipMBS->File().NativePath(), MyUnZipMBS->ErrorText()));
-        }
+        PictureInArchive = ArchivePicture{MyUnZipMBS->File(), stored, outputName};
     }
     PictureFi = target;
+}
+
+void DicItem::ExtractPictureNow() {
+    if (PictureInArchive.IsNull()) {
+        return;
+    }
+    const ArchivePicture page = std::exchange(PictureInArchive, ArchivePicture());
+    const FolderItem folder = platform::PrepareZipExtractionFolder();
+    // The reader kept open serves when it reads that archive, as it does right after GetPictureFi.
+    if (MyUnZipMBS && MyUnZipMBS->File().NativePath() == page.archive.NativePath()) {
+        platform::ExtractArchivePage(*MyUnZipMBS, page.entry, folder, page.target);
+    } else {
+        platform::ExtractArchivePage(platform::ZipArchive(page.archive), page.entry, folder, page.target);
+    }
 }
 
 bool DicItem::PrevAndNextPage(int code) {

@@ -88,7 +88,9 @@ LoadedPicture LoadPicture(const CanvasPageJob& job, bool ahead, const std::atomi
         const FolderItem folder = platform::PrepareZipExtractionFolder(FolderItem(job.temporary));
         // A reader of its own: the canvas's reader lives in the window thread.
         const platform::ZipArchive archive{FolderItem(job.archive)};
-        const FolderItem extracted = archive.Extract(job.entry, folder);
+        const FolderItem extracted = job.target.isEmpty() ? archive.Extract(job.entry, folder)
+                                                          : platform::ExtractArchivePage(archive, job.entry, folder,
+                                                                                         FolderItem(job.target).Name());
         // Read while the folder is still ours: the next extraction empties it.
         return {extracted.IsNull() ? QImage() : ReadForPainting(extracted.NativePath()), nullptr};
     } catch (...) {
@@ -117,7 +119,7 @@ CanvasPageLoader::~CanvasPageLoader() = default;
 
 RenderKey CanvasPageLoader::CacheKey(const CanvasPageKey& key, QSize size) {
     const QString file = key.path + QLatin1Char('\n') + key.modified.toString(Qt::ISODateWithMs) + QLatin1Char('\n') +
-                         QString::number(key.size);
+                         QString::number(key.size) + QLatin1Char('\n') + key.entry;
     auto found = files_.constFind(file);
     if (found == files_.constEnd()) {
         found = files_.insert(file, static_cast<quint64>(files_.size()) + 1);
@@ -249,7 +251,8 @@ void CanvasPageLoader::Finished(quint64 serial, const QImage& picture, const QIm
     if (!task) {
         return;  // a load that was stopped, or replaced by a newer one
     }
-    if ((!task->job.program.isEmpty() || !task->job.archive.isEmpty()) && !picture.isNull()) {
+    const bool keep = !task->job.program.isEmpty() || (!task->job.archive.isEmpty() && task->job.target.isEmpty());
+    if (keep && !picture.isNull()) {
         if (!screen.isNull()) {
             kept_.Insert(CacheKey(task->job.key, screen.size()), screen);
         }

@@ -15,12 +15,14 @@
 #include <memory>
 
 /// What a page of the picture canvas is: a file (its path, and its date and size, so that a file replaced
-/// on disk gives other pages) and the page in it (0 for a picture file).
+/// on disk gives other pages) and the page in it (0 for a picture file), or the entry of the archive that
+/// holds it.
 struct CanvasPageKey {
     QString path;
     QDateTime modified;
     qint64 size = -1;
     int page = 0;
+    QString entry;
     bool operator==(const CanvasPageKey&) const = default;
 };
 
@@ -37,6 +39,10 @@ struct CanvasPageJob {
     QString archive;
     QString entry;
     QString temporary;
+    /// The file the entry is extracted as (its own name in the extraction folder when empty), for a page
+    /// that must stay there as a file, because the reader may open it: a dictionary's page. Such a page is
+    /// always extracted, never read ahead or kept in memory, and a failed extraction is a failure of the job.
+    QString target;
     /// Makes the picture as the screen draws it (a null image when the picture itself is drawn); runs in the
     /// worker thread, so that the window does not scale a page at its first paint.
     std::function<QImage(const QImage&)> forScreen;
@@ -49,7 +55,9 @@ struct CanvasPageResult {
     QImage screen;         ///< what the job's forScreen made of it
     bool rendered = true;  ///< false when the program failed; `render` then says how
     platform::ShellResult render;
-    std::exception_ptr failure;  ///< a failure of the platform while extracting (no folder to extract into)
+    /// A failure of the platform while extracting (no folder to extract into, a page that must be left as its
+    /// target file and cannot be extracted)
+    std::exception_ptr failure;
 };
 
 /// Loads the pages of a picture canvas beside the window thread: the program renders the page in a process

@@ -407,7 +407,7 @@ bool NewSmartCanvas::IsPictureExtension(const QString& extension) const {
 
 CanvasPageKey NewSmartCanvas::StampOf(const FolderItem& file) {
     QFileInfo info(file.NativePath());
-    return CanvasPageKey{file.NativePath(), info.lastModified(), info.exists() ? info.size() : -1, 0};
+    return CanvasPageKey{file.NativePath(), info.lastModified(), info.exists() ? info.size() : -1, 0, {}};
 }
 
 bool NewSmartCanvas::IsSameSource(const FolderItem& file) const {
@@ -544,6 +544,12 @@ void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
     if (!(picturePage && result.picture.isNull())) {
         // A picture file that cannot be read leaves the page shown; a failed rendering shows the credits.
         SetNewPicture(result.picture);
+        if (!asked_.target.isEmpty()) {
+            // The page is now the file it was extracted as, as a picture file shown is.
+            TakeSource(FolderItem(asked_.target));
+            PdfOrNot = false;
+            PageNum = 1;
+        }
         const QSize screenSize = ScreenSize(result.picture.size());
         if (!result.screen.isNull() && result.screen.size() == screenSize) {
             scaled_ = result.screen;
@@ -601,6 +607,9 @@ void NewSmartCanvas::PrepareAhead() {
     // The next page, as a reader turns; only once the page asked is shown and the source's pages are known.
     if (PictureFi.IsNull() || loader_.Loading() || PageNum < 1 || PageNum >= PageTotal) {
         return;
+    }
+    if (!asked_.target.isEmpty()) {
+        return;  // a dictionary's page: the dictionary knows its next page, not the canvas
     }
     if (!asked_.archive.isEmpty()) {
         if (asked_.key.path != source_.path || !MyUnZipMBS || PageNum + 1 >= ZipPageName.size()) {
@@ -683,6 +692,19 @@ CanvasPageJob NewSmartCanvas::ZipPageJob(int page, const QString& entry) const {
     job.temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary).NativePath();
     job.forScreen = ScreenMaker();
     return job;
+}
+
+void NewSmartCanvas::GetPageFromArchiveEntry(const FolderItem& archive, const QString& entry,
+                                             const FolderItem& target) {
+    CanvasPageJob job;
+    job.key = StampOf(archive);
+    job.key.entry = entry;
+    job.archive = archive.NativePath();
+    job.entry = entry;
+    job.temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary).NativePath();
+    job.target = target.NativePath();
+    job.forScreen = ScreenMaker();
+    RequestPage(job);
 }
 
 bool NewSmartCanvas::RequestPicture(const FolderItem& file) {

@@ -97,6 +97,11 @@ class NewSmartCanvas : public QWidget {
     bool ConvertPDF(const FolderItem& file);
     void GetZipFiInfo(const FolderItem& file);
     bool GetPageFromZipFi(const FolderItem& file);
+    /// Loads a dictionary's page picture still inside its zip archive: the entry, as the archive stores it,
+    /// is extracted beside the window thread into the extraction folder as the file `target`, which becomes
+    /// PictureFi once the page has arrived. A page that cannot be extracted leaves the page shown, and the
+    /// failure goes to the error report.
+    void GetPageFromArchiveEntry(const FolderItem& archive, const QString& entry, const FolderItem& target);
     /// Shows a picture file (the credits text for the null item); False when the file is no picture.
     bool GetPictureFromFi(const FolderItem& file);
     /// A page asked for has not arrived yet.

@@ -412,13 +412,17 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// that is not open yet is opened beside the window thread, and the dictionary's page shown when it
     /// comes.
     bool ShowPdfPage(DicItem& item);
+    /// Asks the canvas for the item's page (page `page` of its file; a page still inside its archive is
+    /// extracted by the canvas).
+    void ShowInCanvas(const DicItem& item, int page);
     /// Shows the item's page of an open document in the PDF view; false (the user told) when it has none.
     bool ShowPdfPageOf(const std::shared_ptr<platform::PdfDocument>& document, const DicItem& item);
     /// An opening started by ShowPdfPage has ended.
     void PdfOpened(quint64 request, const QString& path, const std::shared_ptr<platform::PdfDocument>& document);
     /// Tells that the PDF cannot be opened, once in one action however many times the action asks.
     void TellUnopenablePdf(const QString& path);
-    /// True when the dictionary's page file exists; else the page area is emptied and the user told.
+    /// True when the dictionary's page file exists or is still to be extracted from its archive; else the
+    /// page area is emptied and the user told.
     bool PageFileIsThere(const DicItem& item);
     /// Nothing on screen in either viewer.
     void ClearPageArea();

@@ -70,7 +70,7 @@ void MainWindow::PDFPage(int code) {
                 StepEntry(*item, code, true);
                 if (!item->PictureFi.IsNull() && PageFileIsThere(*item)) {
                     // The page in the file, so that a page of a PDF comes from its own place in that PDF.
-                    Viewer_Canvas->GetPageFromFi(item->PictureFi, item->PdfPageMode ? item->PdfPageNum : 1);
+                    ShowInCanvas(*item, item->PdfPageMode ? item->PdfPageNum : 1);
                 }
                 break;
             default:

@@ -24,18 +24,31 @@ void MainWindow::ShowPagePicture(DicItem& item) {
     if (item.PictureFi.IsNull()) {
         return;
     }
+    if (ViewerIndex == 0) {
+        // The PDF view opens the page file itself; the canvas extracts a page of an archive on its own.
+        item.ExtractPictureNow();
+    }
     if (!PageFileIsThere(item)) {
         return;
     }
     if (ViewerIndex != 0) {
         Viewer_Canvas->SetDisplayMode(item.PDFdisplaysize, 1.0);
-        Viewer_Canvas->GetPageFromFi(item.PictureFi, item.PdfPageNum);
+        ShowInCanvas(item, item.PdfPageNum);
         Viewer_Canvas->update();
     } else if (!ShowPdfPage(item)) {
         return;
     }
     // A page looked up from the keyboard alone must reach the screen too, not wait for a mouse move.
     ViewerInUse()->setVisible(true);
+}
+
+void MainWindow::ShowInCanvas(const DicItem& item, int page) {
+    const ArchivePicture& inArchive = item.PictureInArchive;
+    if (inArchive.IsNull()) {
+        Viewer_Canvas->GetPageFromFi(item.PictureFi, page);
+    } else {
+        Viewer_Canvas->GetPageFromArchiveEntry(inArchive.archive, inArchive.entry, item.PictureFi);
+    }
 }
 
 bool MainWindow::ShowPdfPage(DicItem& item) {
@@ -134,7 +147,7 @@ bool MainWindow::ShowPdfPageOf(const std::shared_ptr<platform::PdfDocument>& doc
 }
 
 bool MainWindow::PageFileIsThere(const DicItem& item) {
-    if (item.PictureFi.Exists()) {
+    if (item.PictureFi.Exists() || !item.PictureInArchive.IsNull()) {
         return true;
     }
     // The previous page (perhaps another dictionary's) must not stay on screen as if it were this one.

@@ -214,15 +214,23 @@ bool ZipArchive::Copy(const QString& entryName, const std::function<bool(const c
     return ok;
 }
 
+FolderItem ZipExtractionFolder() {
+    return ZipExtractionFolder(GetSpecialFolder(SpecialFolder::Temporary));
+}
+
+FolderItem ZipExtractionFolder(const FolderItem& temporary) {
+    if (temporary.IsNull()) {
+        throw NilObjectException(QStringLiteral("there is no temporary folder"));
+    }
+    return temporary.ExactChild(QStringLiteral("Folivant2-temp"));
+}
+
 FolderItem PrepareZipExtractionFolder() {
     return PrepareZipExtractionFolder(GetSpecialFolder(SpecialFolder::Temporary));
 }
 
 FolderItem PrepareZipExtractionFolder(const FolderItem& temporary) {
-    if (temporary.IsNull()) {
-        throw NilObjectException(QStringLiteral("there is no temporary folder"));
-    }
-    const FolderItem folder = temporary.ExactChild(QStringLiteral("Folivant2-temp"));
+    const FolderItem folder = ZipExtractionFolder(temporary);
     if (folder.Alias() || (folder.Exists() && !folder.Directory())) {
         folder.Delete();
     }
@@ -239,6 +247,16 @@ FolderItem PrepareZipExtractionFolder(const FolderItem& temporary) {
 std::mutex& ZipExtractionMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+FolderItem ExtractArchivePage(const ZipArchive& archive, const QString& entry, const FolderItem& folder,
+                              const QString& targetName) {
+    const FolderItem extracted = archive.Extract(entry, folder, targetName);
+    if (extracted.IsNull()) {
+        throw IOException(QStringLiteral("The page \"%1\" of the archive \"%2\" cannot be extracted: %3")
+                              .arg(entry, archive.File().NativePath(), archive.ErrorText()));
+    }
+    return extracted;
 }
 
 }  // namespace platform

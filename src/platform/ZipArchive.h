@@ -58,6 +58,11 @@ class ZipArchive {
     mutable QString error_;
 };
 
+/// The folder "Folivant2-temp" in the temporary folder given (the user's private one by default), as it is
+/// named: nothing is made or emptied. Throws NilObjectException when there is no temporary folder.
+FolderItem ZipExtractionFolder();
+FolderItem ZipExtractionFolder(const FolderItem& temporary);
+
 /// The folder "Folivant2-temp" in the user's private temporary folder, made when missing and emptied,
 /// ready to receive one extracted page picture. Every zip extraction of the program goes through here,
 /// so the folder holds only the last extracted page. Links inside it are removed, never followed.
@@ -71,5 +76,11 @@ FolderItem PrepareZipExtractionFolder(const FolderItem& temporary);
 /// extracting, reading the page back): canvases of several windows load their pages at the same time, and
 /// each empties the folder first.
 std::mutex& ZipExtractionMutex();
+
+/// Extracts a dictionary's page picture, the entry as the archive stores it, into the folder as the file
+/// `targetName`; throws IOException ("The page ... of the archive ... cannot be extracted: why") when it
+/// cannot.
+FolderItem ExtractArchivePage(const ZipArchive& archive, const QString& entry, const FolderItem& folder,
+                              const QString& targetName);
 
 }  // namespace platform

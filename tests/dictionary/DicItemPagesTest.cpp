@@ -55,28 +55,41 @@ class ArchivePages : public DictionaryFixture {
     }
 };
 
-TEST_F(ArchivePages, EveryFormExtractsItsEntryIntoTheSharedFolder) {
+TEST_F(ArchivePages, EveryFormNamesItsEntryAndExtractsItIntoTheSharedFolder) {
     const struct {
         const char* entry;
+        const char* archive;
+        const char* stored;
         const char* file;  ///< in "Folivant2-temp"
         const char* bytes;
     } cases[] = {
-        {"book.png#12", "Lexiconbook12.png", "twelve"},
-        {"book.png/12", "Lexiconbook12.png", "twelve"},
-        {"book.png#3", "Lexiconbook3.png", "three"},       // the archive holds book/3.PNG: names match ignoring case
-        {"BOOK.png#12", "LexiconBOOK12.png", "twelve"},    // so do archive base names
-        {"my.book.png#3", "Lexiconmy3.book", "my three"},  // the second "."-field is the extension
-        {"book.png#12#9", "Lexiconbook12.png", "twelve"},
-        {"12.png", "Lexiconbook12.png", "twelve"},  // a bare name: inside the first archive's folder
+        {"book.png#12", "book.zip", "book/12.png", "Lexiconbook12.png", "twelve"},
+        {"book.png/12", "book.zip", "book/12.png", "Lexiconbook12.png", "twelve"},
+        // the archive holds book/3.PNG: names match ignoring case
+        {"book.png#3", "book.zip", "book/3.PNG", "Lexiconbook3.png", "three"},
+        {"BOOK.png#12", "book.zip", "book/12.png", "LexiconBOOK12.png", "twelve"},  // so do archive base names
+        // the second "."-field is the extension
+        {"my.book.png#3", "my.zip", "my/3.book", "Lexiconmy3.book", "my three"},
+        {"book.png#12#9", "book.zip", "book/12.png", "Lexiconbook12.png", "twelve"},
+        // a bare name: inside the first archive's folder
+        {"12.png", "book.zip", "book/12.png", "Lexiconbook12.png", "twelve"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entry);
+        QDir(temporary.PathOf(QStringLiteral("Folivant2-temp"))).removeRecursively();
         std::unique_ptr<DicItem> dic = Open();  // no reader open yet, for the bare name
         ASSERT_TRUE(dic->DicImageIsZip);
         dic->GetPictureFi(QString::fromUtf8(c.entry));
         EXPECT_FALSE(dic->PdfPageMode);
         EXPECT_EQ(dic->PdfPageNum, 1);
         EXPECT_EQ(dic->PictureFi.NativePath(), temporary.PathOf(QStringLiteral("Folivant2-temp/") + c.file));
+        // Only named: the viewer extracts it.
+        EXPECT_FALSE(dic->PictureFi.Exists());
+        EXPECT_EQ(dic->PictureInArchive.archive.NativePath(), PathOf("mImg/" + QString::fromUtf8(c.archive)));
+        EXPECT_EQ(dic->PictureInArchive.entry, QString::fromUtf8(c.stored));
+        EXPECT_EQ(dic->PictureInArchive.target, QString::fromUtf8(c.file));
+        dic->ExtractPictureNow();
+        EXPECT_TRUE(dic->PictureInArchive.IsNull());
         EXPECT_EQ(Extracted(QString::fromUtf8(c.file)), QByteArray(c.bytes));
         EXPECT_EQ(dic->CurrentNum, 0);  // resolving an entry does not move the current page
         // Every extraction empties the folder first: only the last page stays.
@@ -87,9 +100,11 @@ TEST_F(ArchivePages, EveryFormExtractsItsEntryIntoTheSharedFolder) {
 TEST_F(ArchivePages, BareNamesReadTheReaderAlreadyOpen) {
     std::unique_ptr<DicItem> dic = Open();
     dic->GetPictureFi(QStringLiteral("x.png"));  // no reader yet: the first archive, book.zip
+    dic->ExtractPictureNow();
     EXPECT_EQ(Extracted("Lexiconbookx.png"), QByteArray("x from book"));
     dic->GetPictureFi(QStringLiteral("my.book.png#3"));
     dic->GetPictureFi(QStringLiteral("x.png"));  // the reader of my.zip is kept and used
+    dic->ExtractPictureNow();
     EXPECT_EQ(Extracted("Lexiconbookx.png"), QByteArray("x from my"));
     EXPECT_EQ(dic->MyUnZipMBS->File().Name(), QStringLiteral("my.zip"));
 }
@@ -97,19 +112,29 @@ TEST_F(ArchivePages, BareNamesReadTheReaderAlreadyOpen) {
 TEST_F(ArchivePages, MissingPagesAndArchives) {
     std::unique_ptr<DicItem> dic = Open();
     dic->GetPictureFi(QStringLiteral("book.png#12"));
+    dic->ExtractPictureNow();
     dic->GetPictureFi(QStringLiteral("book.png#99"));
     EXPECT_EQ(dic->PictureFi.Name(), QStringLiteral("Lexiconbook99.png"));
+    // Nothing to extract: the page file does not exist, so the older page is not shown in its place.
+    EXPECT_TRUE(dic->PictureInArchive.IsNull());
     EXPECT_FALSE(dic->PictureFi.Exists());
-    EXPECT_TRUE(ExtractedFiles().isEmpty());  // the older page is not shown in its place
 
     EXPECT_THROW(dic->GetPictureFi(QStringLiteral("atlas.png#1")), platform::NilObjectException);
     dic->GetPictureFi(QStringLiteral("book/"));  // a folder entry is no page
+    EXPECT_TRUE(dic->PictureInArchive.IsNull());
     EXPECT_FALSE(dic->PictureFi.Exists());
+    // A page of an archive named before stays no longer to be extracted once a page file is named.
+    dic->GetPictureFi(QStringLiteral("book.png#12"));
+    ASSERT_FALSE(dic->PictureInArchive.IsNull());
+    dic->DicImageIsZip = false;
+    dic->GetPictureFi(QStringLiteral("p1.png"));
+    EXPECT_TRUE(dic->PictureInArchive.IsNull());
 }
 
 TEST_F(ArchivePages, AnotherDictionarysExtractionRemovesThisPage) {
     std::unique_ptr<DicItem> first = Open();
     first->GetPictureFi(QStringLiteral("book.png#12"));
+    first->ExtractPictureNow();
     ASSERT_TRUE(first->PictureFi.Exists());
 
     root.MakeFolder(QStringLiteral("Other/mImg"));
@@ -118,6 +143,7 @@ TEST_F(ArchivePages, AnotherDictionarysExtractionRemovesThisPage) {
     QFile::copy(PathOf("mImg/book.zip"), root.PathOf(QStringLiteral("Other/mImg/book.zip")));
     DicItem second(FolderItem(root.PathOf(QStringLiteral("Other"))), true, 0);
     second.GetPictureFi(QStringLiteral("book.png#3"));
+    second.ExtractPictureNow();
 
     EXPECT_FALSE(first->PictureFi.Exists());
     EXPECT_EQ(ExtractedFiles(), QStringList{"Otherbook3.png"});
@@ -131,7 +157,27 @@ TEST_F(ArchivePages, LargePagesArriveWhole) {
     ASSERT_TRUE(sample_data::WriteZip(PathOf("mImg/book.zip"), {{"book/1.png", big}}));
     std::unique_ptr<DicItem> dic = Open();
     dic->GetPictureFi(QStringLiteral("book.png#1"));
+    dic->ExtractPictureNow();
     EXPECT_EQ(Extracted("Lexiconbook1.png"), big);
+}
+
+TEST_F(ArchivePages, APageThatCannotBeExtractedIsAnErrorNamingItsEntryAndArchive) {
+    const QString archive = PathOf("mImg/book.zip");
+    ASSERT_TRUE(sample_data::WriteZip(archive, {{"book/1.png", sample_data::PoorlyCompressible(60000)}}));
+    ASSERT_TRUE(sample_data::DamageFirstEntry(archive));
+    std::unique_ptr<DicItem> dic = Open();
+    dic->GetPictureFi(QStringLiteral("book.png#1"));  // the listing is whole: the entry is found
+    ASSERT_FALSE(dic->PictureInArchive.IsNull());
+    try {
+        dic->ExtractPictureNow();
+        ADD_FAILURE() << "a damaged entry was extracted";
+    } catch (const platform::IOException& failure) {
+        const QString prefix =
+            QStringLiteral("The page \"book/1.png\" of the archive \"%1\" cannot be extracted: ").arg(archive);
+        EXPECT_TRUE(failure.Message().startsWith(prefix)) << failure.Message().toStdString();
+        EXPECT_GT(failure.Message().size(), prefix.size());  // and why
+    }
+    EXPECT_FALSE(dic->PictureFi.Exists());
 }
 
 class Paging : public DictionaryFixture {

@@ -5,6 +5,7 @@
 #include "platform/ZipArchive.h"
 #include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
+#include "support/SampleDictionaries.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
@@ -456,20 +457,11 @@ TEST_F(CanvasZip, OfZipPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
 TEST_F(CanvasZip, AnEntryThatCannotBeExtractedOrReadLeavesThePageShown) {
     // Page 2 is the archive's first entry, so its data lies right after the first local header; page 3
     // is no picture.
-    QByteArray noise;
-    for (qint64 i = 0; noise.size() < 60000; ++i) {
-        noise += QByteArray::number(i * 7919 % 100003) + ';';
-    }
     const QString damaged = temp.PathOf("damaged.zip");
-    ASSERT_TRUE(
-        WriteZip(damaged, {{"02.png", noise}, {"01.png", EncodedPicture(20, 30, Qt::red)}, {"03.png", "no picture"}}));
-    QByteArray bytes = temp.ReadFile("damaged.zip");
-    const auto le16 = [&](int at) { return static_cast<uchar>(bytes[at]) | static_cast<uchar>(bytes[at + 1]) << 8; };
-    const int data = 30 + le16(26) + le16(28);
-    for (int i = data + 100; i < data + 400; ++i) {
-        bytes[i] = static_cast<char>(~bytes[i]);
-    }
-    temp.WriteFile("damaged.zip", bytes);
+    ASSERT_TRUE(WriteZip(damaged, {{"02.png", sample_data::PoorlyCompressible(60000)},
+                                   {"01.png", EncodedPicture(20, 30, Qt::red)},
+                                   {"03.png", "no picture"}}));
+    ASSERT_TRUE(sample_data::DamageFirstEntry(damaged));
 
     const FolderItem file(damaged);
     ASSERT_TRUE(Load(file, 1));

@@ -51,6 +51,35 @@ bool WriteZip(const QString& path, const std::vector<ZipItem>& items) {
     return zip_close(archive) == 0;
 }
 
+QByteArray PoorlyCompressible(int size) {
+    QByteArray bytes;
+    for (qint64 i = 0; bytes.size() < size; ++i) {
+        bytes += QByteArray::number(i * 7919 % 100003) + ';';
+    }
+    return bytes;
+}
+
+bool DamageFirstEntry(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (bytes.size() < 30) {
+        return false;
+    }
+    const auto le16 = [&](int at) { return static_cast<uchar>(bytes[at]) | static_cast<uchar>(bytes[at + 1]) << 8; };
+    // The first local header: its data follows the fixed 30 bytes, the name and the extra field.
+    const int data = 30 + le16(26) + le16(28);
+    if (bytes.size() < data + 400) {
+        return false;
+    }
+    for (int i = data + 100; i < data + 400; ++i) {
+        bytes[i] = static_cast<char>(~bytes[i]);
+    }
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 QByteArray PagePicture(const QStringList& lines, const char* format, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(0xF4, 0xEC, 0xD8));

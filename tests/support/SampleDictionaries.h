@@ -18,6 +18,12 @@ struct ZipItem {
 /// Writes a zip archive with the entries in the given order (deflated). False when it cannot be written.
 bool WriteZip(const QString& path, const std::vector<ZipItem>& items);
 
+/// Bytes that compress little (numbers in no pattern a compressor finds quickly), at least `size` of them.
+QByteArray PoorlyCompressible(int size);
+/// Turns over bytes of the stored data of the archive's first entry, which must hold at least 400 stored
+/// bytes, so that reading it back fails while the archive's listing stays whole. False on failure.
+bool DamageFirstEntry(const QString& path);
+
 /// A page picture showing the lines of text, encoded in the format ("PNG", "JPG").
 QByteArray PagePicture(const QStringList& lines, const char* format = "PNG", QSize size = QSize(420, 595));
 

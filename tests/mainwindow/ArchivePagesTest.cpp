@@ -1,0 +1,143 @@
+// A dictionary whose page pictures lie in a zip archive of its mImg folder: the canvas extracts and reads its
+// pages beside the window thread; the PDF view opens the extracted file as before.
+#include "MainWindowFixture.h"
+
+#include "display/MyPDFView.h"
+#include "platform/ZipArchive.h"
+
+#include <QBuffer>
+#include <QSignalSpy>
+#include <mutex>
+
+namespace {
+
+QByteArray Png(const QColor& color) {
+    QImage picture(60, 80, QImage::Format_RGB32);
+    picture.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool Near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 30;
+}
+
+}  // namespace
+
+class ArchivePagesTest : public MainWindowFixture {
+  protected:
+    /// The dictionary "D" of group "A": headwords A, B, C on the pages book/1.png .. book/3.png of
+    /// mImg/book.zip, in the entry order given.
+    void WriteArchiveDictionary(const std::vector<sample_data::ZipItem>& items) {
+        const QString dictionary = GroupPath("A") + "/D";
+        ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicHeadWord", {"A", "B", "C"}));
+        ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicImage", {"book.png#1", "book.png#2", "book.png#3"}));
+        archive = dictionary + "/mImg/book.zip";
+        ASSERT_TRUE(sample_data::WriteZip(archive, items));
+    }
+    QString Extracted(const QString& name) const {
+        return platform::ZipExtractionFolder().ExactChild(name).NativePath();
+    }
+    QRgb Shown(MainWindow* window) const { return window->Viewer_Canvas->SC_Pict.pixel(10, 10); }
+
+    QString archive;
+};
+
+TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLastAskedArrives) {
+    WriteArchiveDictionary(
+        {{"book/1.png", Png(Qt::red)}, {"book/2.png", Png(Qt::green)}, {"book/3.png", Png(Qt::blue)}});
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    NewSmartCanvas* canvas = window->Viewer_Canvas;
+    QSignalSpy shown(canvas, &NewSmartCanvas::PageShown);
+    {
+        // Held as a slow extraction would hold it: the lookup must not wait for it.
+        std::unique_lock<std::mutex> extraction(platform::ZipExtractionMutex());
+        TypeAndReturn(window, "b");
+        ASSERT_EQ(window->ViewerIndex, 1);
+        EXPECT_TRUE(canvas->IsLoading());
+        EXPECT_FALSE(QFileInfo::exists(Extracted("Dbook2.png"))) << "the page was extracted on the window thread";
+        EXPECT_EQ(window->CurrentDicItem()->PictureFi.NativePath(), Extracted("Dbook2.png"));
+    }
+    canvas->WaitUntilLoaded();
+    EXPECT_EQ(shown.count(), 1);
+    ASSERT_FALSE(canvas->SC_Pict.isNull());
+    EXPECT_TRUE(Near(Shown(window), qRgb(0, 255, 0)));
+    // The page on screen is the dictionary's page: its file is there, and the title names it.
+    EXPECT_EQ(canvas->PictureFi.NativePath(), Extracted("Dbook2.png"));
+    EXPECT_TRUE(QFileInfo::exists(Extracted("Dbook2.png")));
+    window->Timer1_Action();
+    EXPECT_EQ(window->windowTitle(), window->CurrentSearchInfo + "      ◆ CURRENT PAGE IMAGE: Dbook2.png");
+
+    // Fast turns: each returns at once, and only the last page asked arrives.
+    shown.clear();
+    {
+        std::unique_lock<std::mutex> extraction(platform::ZipExtractionMutex());
+        window->PageBT(0)->Action();
+        window->PageBT(1)->Action();
+        window->PageBT(1)->Action();
+        EXPECT_TRUE(canvas->IsLoading());
+        EXPECT_TRUE(Near(Shown(window), qRgb(0, 255, 0))) << "the page shown went away";
+    }
+    canvas->WaitUntilLoaded();
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_TRUE(Near(Shown(window), qRgb(0, 0, 255)));
+    EXPECT_EQ(canvas->PictureFi.NativePath(), Extracted("Dbook3.png"));
+    window->Timer1_Action();
+    EXPECT_EQ(window->windowTitle(), window->CurrentSearchInfo + "      ◆ CURRENT PAGE IMAGE: Dbook3.png");
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(ArchivePagesTest, APageThatCannotBeExtractedIsToldAndThePageShownStays) {
+    // The damaged page is the archive's first entry.
+    WriteArchiveDictionary({{"book/2.png", sample_data::PoorlyCompressible(60000)},
+                            {"book/1.png", Png(Qt::red)},
+                            {"book/3.png", Png(Qt::blue)}});
+    ASSERT_TRUE(sample_data::DamageFirstEntry(archive));
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    TypeAndReturnUntilLoaded(window, "a");
+    ASSERT_FALSE(window->Viewer_Canvas->SC_Pict.isNull());
+    ASSERT_TRUE(Near(Shown(window), qRgb(255, 0, 0)));
+
+    window->PageBT(1)->Action();
+    window->Viewer_Canvas->WaitUntilLoaded();
+    ASSERT_TRUE(WaitUntil([&] { return !dialogs.shown.isEmpty(); }));
+    EXPECT_TRUE(dialogs.shown[0].contains(
+        QStringLiteral("The page \"book/2.png\" of the archive \"%1\" cannot be extracted: ").arg(archive)))
+        << dialogs.shown.join("|").toStdString();
+    EXPECT_TRUE(Near(Shown(window), qRgb(255, 0, 0))) << "the page shown went away";
+    dialogs.shown.clear();
+
+    // The canvas goes on showing the dictionary's pages.
+    window->PageBT(1)->Action();
+    window->Viewer_Canvas->WaitUntilLoaded();
+    EXPECT_TRUE(Near(Shown(window), qRgb(0, 0, 255)));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(ArchivePagesTest, InThePdfViewTheExtractedPageIsOpenedAsADocument) {
+    // Pages that are PDFs inside the archive go to the PDF view, which opens the extracted file.
+    const QString dictionary = GroupPath("A") + "/D";
+    ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicHeadWord", {"A", "B"}));
+    ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicImage", {"book.pdf#1", "book.pdf#2"}));
+    std::vector<sample_data::ZipItem> items;
+    for (const QString page : {"1", "2"}) {
+        const QString pdf = folder.PathOf("page" + page + ".pdf");
+        ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"page " + page}));
+        items.push_back({"book/" + page + ".pdf", folder.ReadFile("page" + page + ".pdf")});
+    }
+    ASSERT_TRUE(sample_data::WriteZip(dictionary + "/mImg/book.zip", items));
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "b");
+    ASSERT_EQ(window->ViewerIndex, 0);
+    WaitForPdf(window);
+    ASSERT_TRUE(window->PDFdoc);
+    EXPECT_TRUE(window->PDFdoc->isOpen());
+    EXPECT_TRUE(MainWindow::SameFile(window->PDFdocFiPath, Extracted("Dbook2.pdf")));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
