@@ -20,6 +20,13 @@ int PdftkProbeTimeoutMs = kDefaultPdftkProbeTimeoutMs;
 
 namespace {
 
+/// Not Qt's global pool: Qt's painting splits the scaling of a big picture over that pool and waits for
+/// it, so a count running there (seconds over a big or broken PDF) would hold the window's paint.
+QThreadPool& PageCounters() {
+    static QThreadPool pool;
+    return pool;
+}
+
 QString Quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
@@ -87,7 +94,7 @@ class PdfSplitRun : public QObject {
 
     void Count() {
         std::function<int()> count = platform::PdfPageCountLater(pdf_);
-        QThreadPool::globalInstance()->start([split = QPointer<PdfSplitRun>(this), count = std::move(count)] {
+        PageCounters().start([split = QPointer<PdfSplitRun>(this), count = std::move(count)] {
             int pages = -1;
             std::exception_ptr failure;
             try {

@@ -14,9 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStandardPaths>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <atomic>
 #include <memory>
@@ -307,6 +309,10 @@ TEST_F(PdfSplitTest, TheWindowGoesOnWhilePdftkRunsAndAnOwnerThatGoesStopsIt) {
 
 TEST_F(PdfSplitTest, ThePagesAreCountedBesideTheWindowThread) {
     const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    // As on a machine of one processor, where Qt's pool has one thread.
+    const int globalThreads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    auto restore = qScopeGuard([globalThreads] { QThreadPool::globalInstance()->setMaxThreadCount(globalThreads); });
     for (bool ownerGoes : {false, true}) {
         SCOPED_TRACE(ownerGoes);
         TestFolder run;
@@ -330,6 +336,10 @@ TEST_F(PdfSplitTest, ThePagesAreCountedBesideTheWindowThread) {
         ASSERT_TRUE(ProcessEventsUntil([&entered] { return entered->available() > 0; }));
         EXPECT_NE(countingThread->load(), QThread::currentThread());
         EXPECT_TRUE(EventLoopRuns());
+        // Qt's own pool stays free for Qt's painting, which scales big pictures there and waits for it.
+        auto pooled = std::make_shared<QSemaphore>();
+        QThreadPool::globalInstance()->start([pooled] { pooled->release(); });
+        EXPECT_TRUE(pooled->tryAcquire(1, 5000)) << "the count holds Qt's own thread pool";
         if (ownerGoes) {
             window.reset();
         }
