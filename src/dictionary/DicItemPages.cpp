@@ -119,6 +119,11 @@ void DicItem::FindArchivePage(const QString& zipEntryName) {
     // An entry the archive does not hold leaves nothing to extract: PictureFi then names a page that does
     // not exist, and the window shows nothing rather than an older page.
     if (!stored.isEmpty() && !stored.endsWith(QLatin1Char('/'))) {
+        // A name that would lead out of the extraction folder is refused at once, as its extraction would be.
+        if (!platform::ZipArchive::IsSafeEntryName(stored)) {
+            platform::ThrowPageNotExtracted(stored, MyUnZipMBS->File(),
+                                            QStringLiteral("unsafe entry name \"%1\"").arg(stored));
+        }
         PictureInArchive = ArchivePicture{MyUnZipMBS->File(), stored, outputName};
     }
     PictureFi = target;

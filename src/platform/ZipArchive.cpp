@@ -249,12 +249,16 @@ std::mutex& ZipExtractionMutex() {
     return mutex;
 }
 
+void ThrowPageNotExtracted(const QString& entry, const FolderItem& archive, const QString& why) {
+    throw IOException(QStringLiteral("The page \"%1\" of the archive \"%2\" cannot be extracted: %3")
+                          .arg(entry, archive.NativePath(), why));
+}
+
 FolderItem ExtractArchivePage(const ZipArchive& archive, const QString& entry, const FolderItem& folder,
                               const QString& targetName) {
     const FolderItem extracted = archive.Extract(entry, folder, targetName);
     if (extracted.IsNull()) {
-        throw IOException(QStringLiteral("The page \"%1\" of the archive \"%2\" cannot be extracted: %3")
-                              .arg(entry, archive.File().NativePath(), archive.ErrorText()));
+        ThrowPageNotExtracted(entry, archive.File(), archive.ErrorText());
     }
     return extracted;
 }

@@ -77,6 +77,8 @@ FolderItem PrepareZipExtractionFolder(const FolderItem& temporary);
 /// each empties the folder first.
 std::mutex& ZipExtractionMutex();
 
+/// Throws the IOException that tells that the page `entry` of the archive cannot be extracted, and why.
+[[noreturn]] void ThrowPageNotExtracted(const QString& entry, const FolderItem& archive, const QString& why);
 /// Extracts a dictionary's page picture, the entry as the archive stores it, into the folder as the file
 /// `targetName`; throws IOException ("The page ... of the archive ... cannot be extracted: why") when it
 /// cannot.

@@ -218,6 +218,7 @@ TEST_F(HostileDictionaries, OpenSafelyOrStopWithAClearMessage) {
              EXPECT_FALSE(QFile::exists(temporary.PathOf(QStringLiteral("evil.png"))));
              EXPECT_FALSE(QFile::exists(PathOf("evil.png")));
              EXPECT_EQ(Lookup(dic, "b"), 1);  // the sound pages still come out
+             dic.ExtractPictureNow();
              EXPECT_EQ(ExtractedFiles(), QStringList{"Lexiconbook1.png"});
          }},
     };

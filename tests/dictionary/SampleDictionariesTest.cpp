@@ -74,6 +74,7 @@ TEST_F(SampleGroup, TheAtlasShowsPicturesFromItsArchive) {
     dic->SearchWord = QStringLiteral("GERMANIA");
     dic->Search();
     EXPECT_EQ(dic->PictureFi.Name(), QStringLiteral("Atlas AntiquusAtlas5.png"));
+    dic->ExtractPictureNow();
     EXPECT_FALSE(QImage(dic->PictureFi.NativePath()).isNull());
 }
 
