@@ -21,10 +21,12 @@
 // 900 x 1270 fitted to the page height. Their yardstick is what a turn used to run on the window thread
 // before the picture was handed to a worker: the extraction folder emptied, the entry extracted, the
 // picture's header read. The archive is written once to $FOLIVANT_CANVAS_BENCH_ZIP (default:
-// folivant-canvas-bench-30p-300dpi-png.zip in the system's temporary folder).
+// folivant-canvas-bench-30p-300dpi-png.zip in the system's temporary folder). The archive-dictionary case
+// turns the pages of a dictionary whose page entries name the pages of that archive.
 #include "EventLoopStall.h"
 #include "ScannedBook.h"
 #include "ScannedBookWindow.h"
+#include "dictionary/DicItem.h"
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Shell.h"
@@ -45,6 +47,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -429,6 +432,93 @@ void BM_CanvasZipTurnToPageAhead(benchmark::State& state) {
     turns.Report(state);
 }
 BENCHMARK(BM_CanvasZipTurnToPageAhead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+/// An archive dictionary on the same archive: its page entries name the scans ("scans.png#page-007"), and a
+/// canvas shows its pages as the main window does, the dictionary naming the entry and the canvas extracting
+/// it. Its yardstick is what a turn used to run on the window thread: the entry extracted by the dictionary,
+/// then the picture's header read by the canvas.
+struct ArchiveDictionaryFixture {
+    ArchiveDictionaryFixture() {
+        ZipFixture();  // the archive, written when missing
+        const QString mImg = folder.filePath(QStringLiteral("Bench/mImg"));
+        QDir().mkpath(mImg);
+        if (!QFile::copy(BenchZipPath(), mImg + QStringLiteral("/scans.zip"))) {
+            qFatal("cannot copy the archive into %s", qPrintable(mImg));
+        }
+        QStringList headwords;
+        QStringList entries;
+        for (int page = 1; page <= kZipPages; ++page) {
+            headwords << QStringLiteral("W%1").arg(page, 3, 10, QLatin1Char('0'));
+            entries << QStringLiteral("scans.png#page-%1").arg(page, 3, 10, QLatin1Char('0'));
+        }
+        sample_data::WriteLines(folder.filePath(QStringLiteral("Bench/VelDicHeadWord")), headwords);
+        sample_data::WriteLines(folder.filePath(QStringLiteral("Bench/VelDicImage")), entries);
+        dictionary = std::make_unique<DicItem>(FolderItem(folder.filePath(QStringLiteral("Bench"))), true, 0);
+        canvas.resize(900, 1270);
+        canvas.show();
+        canvas.SetDisplayMode(0, 1.0);
+    }
+    /// What the main window does to show the dictionary's current page in the canvas.
+    void Show() {
+        const ArchivePicture& page = dictionary->PictureInArchive;
+        canvas.GetPageFromArchiveEntry(page.archive, page.entry, dictionary->PictureFi);
+    }
+    bool Shown() const {
+        return !canvas.IsLoading() && canvas.PictureFi.NativePath() == dictionary->PictureFi.NativePath();
+    }
+    void StandOn(int page) {
+        dictionary->CurrentNum = page - 1;
+        dictionary->GetPictureFi(dictionary->DicImage[page - 1]);
+        Show();
+        canvas.WaitUntilLoaded();
+        RunFor(kAfterArrivalMs);
+    }
+    QTemporaryDir folder;
+    std::unique_ptr<DicItem> dictionary;
+    NewSmartCanvas canvas;
+};
+
+/// Looks a page of the archive dictionary up, then turns back to the page before it.
+void BM_CanvasArchiveDictionaryTurnStall(benchmark::State& state) {
+    static ArchiveDictionaryFixture* fixture = new ArchiveDictionaryFixture;
+    ArchiveDictionaryFixture& f = *fixture;
+    ZipTurns turns;
+    std::vector<double> old;
+    int page = 5;
+    for (auto _ : state) {
+        page = (page + 7) % (kZipPages - 2) + 2;
+        f.StandOn(page);
+        const double idle = IdleLongestGapMs(400);
+        EventLoopStall beat;
+        beat.Start();
+        RunFor(5);
+        QElapsedTimer clock;
+        clock.start();
+        f.dictionary->PrevAndNextPage(0);
+        f.Show();
+        const double callMs = clock.nsecsElapsed() / 1e6;
+        RunEventLoopUntil([&] { return f.Shown(); });
+        TurnMeasure turn;
+        turn.seconds = clock.nsecsElapsed() / 1e9;
+        RunFor(kAfterArrivalMs);
+        turn.stallMs = beat.Stop() - idle;
+        turns.Add(state, turn, callMs);
+        f.canvas.WaitUntilLoaded();
+
+        QElapsedTimer oldClock;
+        oldClock.start();
+        f.dictionary->GetPictureFi(f.dictionary->DicImage[page - 2]);
+        f.dictionary->ExtractPictureNow();
+        const bool readable = QImageReader(f.dictionary->PictureFi.NativePath()).canRead();
+        old.push_back(oldClock.nsecsElapsed() / 1e6);
+        if (!readable) {
+            qWarning("the page %d was not extracted", page - 1);
+        }
+    }
+    turns.Report(state);
+    state.counters["old_window_work_median_ms"] = Median(old);
+}
+BENCHMARK(BM_CanvasArchiveDictionaryTurnStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
 }  // namespace
 
