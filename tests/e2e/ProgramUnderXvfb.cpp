@@ -254,8 +254,9 @@ void ProgramUnderXvfb::ClickControl(const QString& name) {
     Click(RectOf(State(), name).center());
 }
 
-void ProgramUnderXvfb::Type(const QString& text) {
-    RunTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text});
+void ProgramUnderXvfb::Type(const QString& text, int delayMs) {
+    RunTool(QStringLiteral("xdotool"),
+            {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), text});
     Pause(100);
 }
 

@@ -83,8 +83,8 @@ class ProgramUnderXvfb {
     void Drag(const QPoint& from, const QPoint& to);
     /// Clicks the middle of a control named in the state.
     void ClickControl(const QString& name);
-    /// Types the text with key presses.
-    void Type(const QString& text);
+    /// Types the text with key presses, delayMs apart.
+    void Type(const QString& text, int delayMs = 30);
     /// Presses keys by their X names ("Return", "ctrl+q", "Down").
     void Key(const QString& keys);
     /// The pixels of a screen rectangle as the X server shows them.

@@ -44,10 +44,10 @@ class WordLookupRoadTest : public ::testing::Test {
         return program->ClipboardText();
     }
     /// Types a word into the word field over what it held.
-    void TypeWord(const QString& word) {
+    void TypeWord(const QString& word, int delayMs = 30) {
         program->ClickControl("TF");
         program->Key("ctrl+a");
-        program->Type(word);
+        program->Type(word, delayMs);
     }
 
     virtual std::unique_ptr<testing_support::DictdServer> MakeServer() {
@@ -246,11 +246,12 @@ TEST_F(GcideLookupRoadTest, AccentedAndQuotedWordsShowTheirPlainHeadwordsEntries
     for (const Case& c :
          {Case{"naïve", "naive"}, Case{"café", "Caf'e"}, Case{"æther", "AEther"}, Case{"\"naïve\"", "naive"}}) {
         SCOPED_TRACE(c.typed);
-        // xdotool types a letter beyond the keyboard's by lending it a spare key for a moment, which
-        // sometimes loses it: the field is read back, and typed again when a letter went missing.
+        // xdotool types a letter beyond the keyboard's by lending it a spare key for a moment, which is
+        // lost when the program reads the key after the moment (a slow build on a loaded machine): the field
+        // is read back, and typed again, slower, when a letter went missing.
         QString inField;
-        for (int attempt = 0; attempt < 3 && inField != QString::fromUtf8(c.typed); ++attempt) {
-            TypeWord(QString::fromUtf8(c.typed));
+        for (int attempt = 0; attempt < 4 && inField != QString::fromUtf8(c.typed); ++attempt) {
+            TypeWord(QString::fromUtf8(c.typed), attempt == 0 ? 30 : 150 * attempt);
             program->ClickControl("TF");
             program->Key("ctrl+a");
             program->Key("ctrl+c");
