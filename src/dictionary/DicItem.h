@@ -49,6 +49,9 @@ class DicItem {
     /// Extracts the page in PictureInArchive now, for a viewer that opens PictureFi itself; PictureInArchive
     /// is then null. Throws IOException when the page cannot be extracted.
     void ExtractPictureNow();
+    /// The file of the page after the current one when both are files of their own outside any archive
+    /// (what the next page command shows, for a viewer to read ahead); else the null item.
+    FolderItem NextPageFile() const;
     /// Steps the current page by a page command code (0 previous, 1 next, 6 first, 7 last) over all of
     /// DicImage; true when the page changed. Does nothing for a page inside a PDF.
     bool PrevAndNextPage(int code);

@@ -143,6 +143,14 @@ void DicItem::ExtractPictureNow() {
     }
 }
 
+FolderItem DicItem::NextPageFile() const {
+    if (DicImageIsZip || PdfPageMode || CurrentNum < 0 || CurrentNum + 1 >= DicImage.size()) {
+        return {};
+    }
+    const QString& next = DicImage[CurrentNum + 1];
+    return next.contains(QLatin1Char('#')) ? FolderItem() : PageFile(dictionary::FilePartOf(next));
+}
+
 bool DicItem::PrevAndNextPage(int code) {
     if (PdfPageMode || DicImage.isEmpty()) {
         return false;

@@ -251,7 +251,8 @@ void CanvasPageLoader::Finished(quint64 serial, const QImage& picture, const QIm
     if (!task) {
         return;  // a load that was stopped, or replaced by a newer one
     }
-    const bool keep = !task->job.program.isEmpty() || (!task->job.archive.isEmpty() && task->job.target.isEmpty());
+    // A dictionary's page of an archive is not kept: it is shown from its extracted file, which others open.
+    const bool keep = !task->job.program.isEmpty() || task->job.target.isEmpty();
     if (keep && !picture.isNull()) {
         if (!screen.isNull()) {
             kept_.Insert(CacheKey(task->job.key, screen.size()), screen);

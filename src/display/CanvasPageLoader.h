@@ -62,11 +62,10 @@ struct CanvasPageResult {
 
 /// Loads the pages of a picture canvas beside the window thread: the program renders the page in a process
 /// of its own, which nobody waits for, and the picture file is read (a zip entry extracted first) in a
-/// worker thread. The canvas asks
-/// for the page to show; only the page asked last is delivered, and a page asked while another still
-/// loads stops that one. One page ahead can be prepared while nothing is asked; the pages loaded last
-/// (rendered pages and zip pages, not picture files) are kept, so that turning to the page ahead or back to the page
-/// just left shows at once.
+/// worker thread. The canvas asks for the page to show; only the page asked last is delivered, and a page
+/// asked while another still loads stops that one. One page ahead can be prepared while nothing is asked;
+/// the pages loaded last (all but a dictionary's pages of an archive) are kept, so that turning to the page
+/// ahead or back to the page just left shows at once.
 class CanvasPageLoader : public QObject {
     Q_OBJECT
   public:

@@ -604,6 +604,16 @@ void NewSmartCanvas::PageCounted(const QString& path, const platform::ShellResul
 }
 
 void NewSmartCanvas::PrepareAhead() {
+    // A picture file of its own: the next file, when the dictionary named it.
+    if (asked_.program.isEmpty() && asked_.archive.isEmpty()) {
+        const FolderItem next = nextPicture_;
+        // The reader would wait forever on a FIFO or a device.
+        if (!loader_.Loading() && !next.IsNull() && IsPictureExtension(GetExtensionFromFileName(next.Name())) &&
+            platform::IsRegularFile(next.NativePath())) {
+            loader_.Prepare(PictureJob(next));
+        }
+        return;
+    }
     // The next page, as a reader turns; only once the page asked is shown and the source's pages are known.
     if (PictureFi.IsNull() || loader_.Loading() || PageNum < 1 || PageNum >= PageTotal) {
         return;
@@ -712,12 +722,16 @@ bool NewSmartCanvas::RequestPicture(const FolderItem& file) {
     if (!QImageReader(file.NativePath()).canRead()) {
         return false;
     }
+    RequestPage(PictureJob(file));
+    return true;
+}
+
+CanvasPageJob NewSmartCanvas::PictureJob(const FolderItem& file) const {
     CanvasPageJob job;
     job.key = StampOf(file);
     job.picture = file.NativePath();
     job.forScreen = ScreenMaker();
-    RequestPage(job);
-    return true;
+    return job;
 }
 
 bool NewSmartCanvas::GetPictureFromFi(const FolderItem& file) {

@@ -104,6 +104,10 @@ class NewSmartCanvas : public QWidget {
     void GetPageFromArchiveEntry(const FolderItem& archive, const QString& entry, const FolderItem& target);
     /// Shows a picture file (the credits text for the null item); False when the file is no picture.
     bool GetPictureFromFi(const FolderItem& file);
+    /// The picture file of the page after the one asked next, read ahead once that page is shown (the null
+    /// item: none). Set before asking for a page; a dictionary of one picture per page knows it, the canvas
+    /// does not.
+    void SetNextPictureFile(const FolderItem& file) { nextPicture_ = file; }
     /// A page asked for has not arrived yet.
     bool IsLoading() const;
     /// Runs the event loop until no page loads, nor the page count, nor the page ahead (for tests and
@@ -142,6 +146,8 @@ class NewSmartCanvas : public QWidget {
     void RequestPage(const CanvasPageJob& job);
     /// Asks for a picture file; false when it is no picture.
     bool RequestPicture(const FolderItem& file);
+    /// The job that reads a picture file.
+    CanvasPageJob PictureJob(const FolderItem& file) const;
     void PageArrived(const CanvasPageResult& result);
     void CountPages();
     void PageCounted(const QString& path, const platform::ShellResult& info);
@@ -163,6 +169,7 @@ class NewSmartCanvas : public QWidget {
     CanvasPageKey source_;
     CanvasPageLoader loader_;
     CanvasPageJob asked_;                             ///< the page asked last
+    FolderItem nextPicture_;                          ///< the picture file after the page asked, if known
     bool countWanted_ = false;                        ///< the PDF taken has not been counted yet
     std::unique_ptr<platform::ProgramRun> counting_;  ///< pdfinfo, while it runs
     int number_ = 0;                                  ///< this canvas among those alive, for its file names

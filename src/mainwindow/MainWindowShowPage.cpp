@@ -43,6 +43,7 @@ void MainWindow::ShowPagePicture(DicItem& item) {
 }
 
 void MainWindow::ShowInCanvas(const DicItem& item, int page) {
+    Viewer_Canvas->SetNextPictureFile(item.NextPageFile());
     const ArchivePicture& inArchive = item.PictureInArchive;
     if (inArchive.IsNull()) {
         Viewer_Canvas->GetPageFromFi(item.PictureFi, page);

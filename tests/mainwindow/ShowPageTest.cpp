@@ -93,7 +93,9 @@ TEST_F(ShowPageTest, ABookThatCannotBeOpenedIsOpenedOnceAndToldOncePerAction) {
     EXPECT_EQ(platform::PdfDocument::OpenedFiles() - opened, 1);
     EXPECT_EQ(dialogs.shown.size(), 1);
 
-    // One action that asks for the page again and again, as entering edition mode does.
+    // One action that asks for the page again and again, as entering edition mode does. The lookup's own
+    // action ends when control is back in the event loop, which the wait for the book may not have reached.
+    QTest::qWait(1);
     DicItem* item = window->CurrentDicItem();
     ASSERT_TRUE(item);
     for (int ask = 0; ask < 3; ++ask) {
@@ -210,6 +212,27 @@ TEST_F(ShowPageTest, PageCommandsGivenWhileABookOpensTurnItsPages) {
     window->Search();
     WaitForPdf(window);
     EXPECT_EQ(window->PDFView->currentPage().index(), 4);
+}
+
+TEST_F(ShowPageTest, InADictionaryOfPictureFilesTheNextPageIsReadAhead) {
+    WriteIndexedDictionary("A", "D", {"A", "B", "C"}, {"p1.png", "p2.png", "p3.png"}, {"p1.png", "p2.png", "p3.png"});
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "a");
+    NewSmartCanvas* canvas = window->Viewer_Canvas;
+    ASSERT_EQ(window->ViewerIndex, 1);
+    canvas->WaitUntilLoaded();  // the page asked, then the next one read ahead
+    ASSERT_EQ(canvas->PictureFi.Name(), "p1.png");
+    for (const char* name : {"p2.png", "p3.png"}) {
+        window->PDFPage(1);
+        EXPECT_FALSE(canvas->IsLoading()) << name << " was not read ahead";
+        EXPECT_EQ(canvas->PictureFi.Name(), name);
+        canvas->WaitUntilLoaded();
+    }
+    // Back to the page just left: it was kept.
+    window->PDFPage(0);
+    EXPECT_FALSE(canvas->IsLoading());
+    EXPECT_EQ(canvas->PictureFi.Name(), "p2.png");
 }
 
 TEST_F(ShowPageTest, AMissingPictureEmptiesTheCanvas) {
