@@ -148,7 +148,14 @@ FolderItem DicItem::NextPageFile() const {
         return {};
     }
     const QString& next = DicImage[CurrentNum + 1];
-    return next.contains(QLatin1Char('#')) ? FolderItem() : PageFile(dictionary::FilePartOf(next));
+    if (next.contains(QLatin1Char('#'))) {
+        return {};
+    }
+    try {
+        return PageFile(dictionary::FilePartOf(next));
+    } catch (const platform::NilObjectException&) {
+        return {};  // told when the reader steps onto it, not before
+    }
 }
 
 bool DicItem::PrevAndNextPage(int code) {

@@ -1,6 +1,7 @@
 #include "display/CanvasPageLoader.h"
 
 #include "app/ErrorReport.h"
+#include "platform/WorkerPool.h"
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
@@ -51,16 +52,10 @@ QImage ReadForPainting(const platform::ZipArchive& archive, const QString& entry
     return ReadForPainting(reader);
 }
 
-/// The threads that read pages. Not Qt's global pool: Qt's painting scales a large picture by splitting the
-/// work over the global pool and waiting for it, so a page decoding there (a few hundred ms for a big scan)
-/// would hold the window's paint until it ends. Two at least, so that the page asked for does not wait for
-/// the page read ahead. Never destroyed: the program does not wait at its end for a page nobody will see.
+/// The threads that read pages: two at least, so that the page asked for does not wait for the page read
+/// ahead.
 QThreadPool& PageReaders() {
-    static QThreadPool* const pool = [] {
-        auto* readers = new QThreadPool;
-        readers->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        return readers;
-    }();
+    static QThreadPool* const pool = platform::MakeWorkerPool(2);
     return *pool;
 }
 

@@ -89,6 +89,12 @@ class NewSmartCanvas : public QWidget {
     // Loading.
     /// The text after the name's last "." (the whole name when it has none).
     QString GetExtensionFromFileName(const QString& name) const;
+    /// True when the file name (a path, or an archive's entry name) ends as a picture the canvas reads as it
+    /// is (a PDF is rendered first).
+    bool IsPictureFileName(const QString& name) const {
+        const QString extension = GetExtensionFromFileName(name.section(QLatin1Char('/'), -1));
+        return IsPictureExtension(extension) && extension.compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0;
+    }
     /// Loads page `page` of a PDF or a zip archive, or shows a picture file; False when nothing will be
     /// loaded. Throws NilObjectException for the null item.
     bool GetPageFromFi(const FolderItem& file, int page);

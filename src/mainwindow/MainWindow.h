@@ -414,7 +414,7 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     bool ShowPdfPage(DicItem& item);
     /// Asks the canvas for the item's page (page `page` of its file; a page still inside its archive is
     /// extracted by the canvas).
-    void ShowInCanvas(const DicItem& item, int page);
+    void ShowInCanvas(DicItem& item, int page);
     /// Shows the item's page of an open document in the PDF view; false (the user told) when it has none.
     bool ShowPdfPageOf(const std::shared_ptr<platform::PdfDocument>& document, const DicItem& item);
     /// An opening started by ShowPdfPage has ended.

@@ -42,9 +42,13 @@ void MainWindow::ShowPagePicture(DicItem& item) {
     ViewerInUse()->setVisible(true);
 }
 
-void MainWindow::ShowInCanvas(const DicItem& item, int page) {
+void MainWindow::ShowInCanvas(DicItem& item, int page) {
     Viewer_Canvas->SetNextPictureFile(item.NextPageFile());
     const ArchivePicture& inArchive = item.PictureInArchive;
+    if (!inArchive.IsNull() && !Viewer_Canvas->IsPictureFileName(inArchive.entry)) {
+        // A page that is no picture (a PDF) is rendered from its file, which must be there first.
+        item.ExtractPictureNow();
+    }
     if (inArchive.IsNull()) {
         Viewer_Canvas->GetPageFromFi(item.PictureFi, page);
     } else {
@@ -55,6 +59,9 @@ void MainWindow::ShowInCanvas(const DicItem& item, int page) {
 bool MainWindow::ShowPdfPage(DicItem& item) {
     const QString path = item.PictureFi.NativePath();
     if (PDFdoc && SameFile(path, PDFdocFiPath)) {
+        // A book still opening for an earlier request is not wanted any more.
+        ++pdfRequest_;
+        openingPdfPath_.clear();
         return ShowPdfPageOf(PDFdoc, item);
     }
     // Steps given before this request were meant for the page it replaces.

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PdfPageCount.h"
 #include "platform/Shell.h"
+#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -20,11 +21,9 @@ int PdftkProbeTimeoutMs = kDefaultPdftkProbeTimeoutMs;
 
 namespace {
 
-/// Not Qt's global pool: Qt's painting splits the scaling of a big picture over that pool and waits for
-/// it, so a count running there (seconds over a big or broken PDF) would hold the window's paint.
 QThreadPool& PageCounters() {
-    static QThreadPool pool;
-    return pool;
+    static QThreadPool* const pool = platform::MakeWorkerPool(1);
+    return *pool;
 }
 
 QString Quoted(const QString& path) {

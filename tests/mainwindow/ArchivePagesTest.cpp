@@ -4,8 +4,10 @@
 
 #include "display/MyPDFView.h"
 #include "platform/ZipArchive.h"
+#include "support/PdfFixture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QSignalSpy>
 #include <mutex>
 
@@ -140,4 +142,23 @@ TEST_F(ArchivePagesTest, InThePdfViewTheExtractedPageIsOpenedAsADocument) {
     EXPECT_TRUE(window->PDFdoc->isOpen());
     EXPECT_TRUE(MainWindow::SameFile(window->PDFdocFiPath, Extracted("Dbook2.pdf")));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(ArchivePagesTest, APdfPageOfAnArchiveShowsInTheCanvas) {
+    const QString pdfPath = folder.Path() + "/one.pdf";
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdfPath, {"Page one"}));
+    QFile file(pdfPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray pdf = file.readAll();
+    const QString dictionary = GroupPath("A") + "/D";
+    ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicHeadWord", {"A", "B"}));
+    ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicImage", {"book.pdf#1", "book.pdf#2"}));
+    ASSERT_TRUE(sample_data::WriteZip(dictionary + "/mImg/book.zip", {{"book/1.pdf", pdf}, {"book/2.pdf", pdf}}));
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    window->CanvasModeCB->setChecked(true);
+    TypeAndReturnUntilLoaded(window, "a");
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    EXPECT_FALSE(window->Viewer_Canvas->SC_Pict.isNull()) << "the PDF page was read as a picture";
+    EXPECT_EQ(window->Viewer_Canvas->PictureFi.NativePath(), Extracted("Dbook1.pdf"));
 }

@@ -305,3 +305,40 @@ TEST_F(ShowPageTest, TheUpArrowNeverSendsTheFocusToAHiddenViewer) {
     QTest::keyClick(window->SearchTF, Qt::Key_Up);
     EXPECT_TRUE(window->SearchTF->hasFocus());
 }
+
+TEST_F(ShowPageTest, StepsOnTheBookShownWhileAnotherStillOpensTurnIt) {
+    const QStringList pages = {"A", "B", "C", "D", "E", "F"};
+    WriteDictionary("A", "X", pages);
+    WriteDictionary("A", "Y", pages);
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    ChooseDictionary(window, "X");
+    TypeAndReturn(window, "b");
+    const auto x = window->PDFdoc;
+    ASSERT_TRUE(x);
+    window->DicPU->SetListIndex(window->DicPU->findText("Y"));
+    window->SearchTF->setText("c");
+    window->Search();
+    ASSERT_TRUE(window->IsOpeningPdf());
+    // Back to X before Y has come: X's book is on screen, shown at once.
+    window->DicPU->SetListIndex(window->DicPU->findText("X"));
+    window->SearchTF->setText("b");
+    window->Search();
+    ASSERT_EQ(window->PDFView->document(), x);
+    const int before = window->PDFView->currentPage().index();
+    window->PDFPage(1);
+    EXPECT_EQ(window->PDFView->currentPage().index(), before + 1);
+    WaitForPdf(window);
+    QTest::qWait(50);
+    EXPECT_EQ(window->PDFView->document(), x);
+    EXPECT_EQ(window->PDFView->currentPage().index(), before + 1) << "the step was lost";
+}
+
+TEST_F(ShowPageTest, AMalformedNextEntryDoesNotHideThePageAsked) {
+    WriteIndexedDictionary("A", "D", {"A", "B"}, {"p1.png", "../p2.png"}, {"p1.png"});
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    TypeAndReturnUntilLoaded(window, "a");
+    EXPECT_EQ(window->Viewer_Canvas->PictureFi.Name(), "p1.png");
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
