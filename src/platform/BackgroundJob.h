@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <type_traits>
+#include <utility>
+
+namespace platform {
+
+/// Whether a job competes with the window's own work for the processor, or takes only time that nothing
+/// else wants (a page read ahead, the pages of a book measured after the one shown).
+enum class JobPriority { Normal, Idle };
+
+namespace detail {
+struct JobState;
+/// A job that has not begun: its stop state, tied to the context.
+std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority);
+/// Hands the job's body to a worker thread.
+void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::stop_token)> body);
+/// Runs `deliver` on the context's thread from its event loop, unless the context is gone or the job's
+/// result was dropped in the meantime (checked again there).
+void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> deliver);
+}  // namespace detail
+
+class Job;
+
+/// Runs `work(stop_token)` in a worker thread and hands what it returns to `deliver` on the thread of
+/// `context`, from its event loop. Workers are made as jobs need them, so a job that never ends holds only
+/// its own thread; idle workers end after a while.
+template <class Work, class Deliver>
+Job RunBeside(QObject* context, Work work, Deliver deliver, JobPriority priority = JobPriority::Normal);
+
+/// One piece of work beside the window thread, started by RunBeside. This is the program's only way of
+/// running work in another thread, so that every job stops by the same rule:
+/// - the job gets a stop token and is asked to stop when its handle is dropped or reassigned, when Stop()
+///   runs, when the context object is destroyed, and when the program quits (StopAllJobs);
+/// - nobody ever waits for a job: a job that cannot stop at once (poppler inside a broken file) runs on in
+///   its own thread, holds nothing of its owner, and its result goes nowhere;
+/// - a result reaches the context's thread through its event loop, never after the context is gone and
+///   never after Stop().
+///
+///     job_ = platform::RunBeside(this, [file](std::stop_token stop) { return CountPages(file, stop); },
+///                                [this](int pages) { ShowCount(pages); });
+class Job {
+  public:
+    Job() = default;
+    Job(Job&&) noexcept = default;
+    /// Stops the job held before.
+    Job& operator=(Job&& other) noexcept;
+    /// Stops the job (never waits for it).
+    ~Job();
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    /// Asks the job to stop and drops its result.
+    void Stop();
+    /// Asks the job to stop but still delivers what it returns (a render that finished its picture anyway).
+    void AskToStop();
+    /// Lowers the job's thread to idle priority while it runs (it cannot be raised again).
+    void LowerToIdle();
+    /// True from the start until the result was delivered or dropped.
+    bool Running() const;
+    /// Lets the job run on without this handle: it is still stopped by its context and at quit.
+    void Release() { state_.reset(); }
+
+  private:
+    template <class Work, class Deliver>
+    friend Job RunBeside(QObject* context, Work work, Deliver deliver, JobPriority priority);
+    explicit Job(std::shared_ptr<detail::JobState> state) : state_(std::move(state)) {}
+
+    std::shared_ptr<detail::JobState> state_;
+};
+
+template <class Work, class Deliver>
+Job RunBeside(QObject* context, Work work, Deliver deliver, JobPriority priority) {
+    using Result = std::invoke_result_t<Work&, std::stop_token>;
+    std::shared_ptr<detail::JobState> state = detail::MakeJob(context, priority);
+    detail::Enqueue(state, [state, work = std::move(work), deliver = std::move(deliver)](std::stop_token stop) mutable {
+        if constexpr (std::is_void_v<Result>) {
+            work(stop);
+            detail::PostResult(state, [deliver = std::move(deliver)]() mutable { deliver(); });
+        } else {
+            detail::PostResult(
+                state, [deliver = std::move(deliver), result = work(stop)]() mutable { deliver(std::move(result)); });
+        }
+    });
+    return Job(std::move(state));
+}
+
+/// Asks every job made so far to stop and drops its result; jobs not begun never begin. For the program's
+/// end: the process then ends without waiting for jobs inside a library.
+void StopAllJobs();
+
+/// How many jobs have begun and not ended yet, in any thread (for tests and measurements).
+int JobsRunning();
+
+}  // namespace platform

@@ -1,0 +1,197 @@
+#include "platform/BackgroundJob.h"
+#include "support/EventLoopWait.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <semaphore>
+#include <thread>
+
+namespace {
+
+using testing_support::ProcessEventsUntil;
+
+/// Lets a job go on only when the test says so.
+struct Gate {
+    std::binary_semaphore open{0};
+    std::atomic<bool> entered{false};
+    void Pass() {
+        entered = true;
+        open.acquire();
+    }
+};
+
+TEST(BackgroundJob, ResultArrivesOnTheContextsThreadFromAnotherThread) {
+    QObject context;
+    std::thread::id workedOn;
+    std::optional<int> got;
+    QThread* deliveredOn = nullptr;
+    platform::Job job = platform::RunBeside(
+        &context,
+        [&workedOn](std::stop_token) {
+            workedOn = std::this_thread::get_id();
+            return 42;
+        },
+        [&](int value) {
+            got = value;
+            deliveredOn = QThread::currentThread();
+        });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return got.has_value(); }));
+    EXPECT_EQ(*got, 42);
+    EXPECT_NE(workedOn, std::this_thread::get_id());
+    EXPECT_EQ(deliveredOn, context.thread());
+    EXPECT_FALSE(job.Running());
+}
+
+TEST(BackgroundJob, DroppingTheHandleOrTheContextStopsTheJobWithoutWaitingAndDropsItsResult) {
+    enum class Owner { HandleDropped, HandleReassigned, StopCalled, ContextDestroyed };
+    for (Owner owner : {Owner::HandleDropped, Owner::HandleReassigned, Owner::StopCalled, Owner::ContextDestroyed}) {
+        SCOPED_TRACE(static_cast<int>(owner));
+        auto context = std::make_unique<QObject>();
+        auto gate = std::make_shared<Gate>();
+        auto sawStop = std::make_shared<std::atomic<bool>>(false);
+        bool delivered = false;
+        std::optional<platform::Job> job = platform::RunBeside(
+            context.get(),
+            [gate, sawStop](std::stop_token stop) {
+                gate->Pass();
+                *sawStop = stop.stop_requested();
+                return 1;
+            },
+            [&delivered](int) { delivered = true; });
+        ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
+        // The job is held inside its work: none of these may wait for it.
+        switch (owner) {
+            case Owner::HandleDropped:
+                job.reset();
+                break;
+            case Owner::HandleReassigned:
+                *job = platform::Job();
+                break;
+            case Owner::StopCalled:
+                job->Stop();
+                break;
+            case Owner::ContextDestroyed:
+                context.reset();
+                break;
+        }
+        gate->open.release();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return platform::JobsRunning() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(*sawStop);
+        EXPECT_FALSE(delivered);
+    }
+}
+
+TEST(BackgroundJob, AskedToStopAJobStillDeliversWhatItReturns) {
+    QObject context;
+    auto gate = std::make_shared<Gate>();
+    std::optional<bool> stopSeen;
+    platform::Job job = platform::RunBeside(
+        &context,
+        [gate](std::stop_token stop) {
+            gate->Pass();
+            return stop.stop_requested();
+        },
+        [&stopSeen](bool seen) { stopSeen = seen; });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
+    job.AskToStop();
+    gate->open.release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return stopSeen.has_value(); }));
+    EXPECT_TRUE(*stopSeen);
+}
+
+TEST(BackgroundJob, AJobThatNeverEndsHoldsOnlyItsOwnThread) {
+    QObject context;
+    std::vector<std::shared_ptr<Gate>> stuck;
+    std::vector<platform::Job> jobs;
+    for (int i = 0; i < 4; ++i) {
+        auto gate = std::make_shared<Gate>();
+        stuck.push_back(gate);
+        jobs.push_back(platform::RunBeside(
+            &context, [gate](std::stop_token) { gate->Pass(); }, [] {}));
+    }
+    bool done = false;
+    platform::Job other = platform::RunBeside(
+        &context, [](std::stop_token) { return 7; }, [&done](int) { done = true; });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return done; }));
+    for (auto& gate : stuck) {
+        gate->open.release();
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return platform::JobsRunning() == 0; }));
+}
+
+TEST(BackgroundJob, StopAllJobsStopsRunningJobsAndDropsThoseNotBegun) {
+    QObject context;
+    auto gate = std::make_shared<Gate>();
+    auto sawStop = std::make_shared<std::atomic<bool>>(false);
+    int delivered = 0;
+    platform::Job running = platform::RunBeside(
+        &context,
+        [gate, sawStop](std::stop_token stop) {
+            gate->Pass();
+            *sawStop = stop.stop_requested();
+        },
+        [&delivered] { ++delivered; });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
+    platform::StopAllJobs();
+    gate->open.release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return platform::JobsRunning() == 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(*sawStop);
+    EXPECT_EQ(delivered, 0);
+    // Jobs made afterwards run as usual.
+    platform::Job later = platform::RunBeside(
+        &context, [](std::stop_token) {}, [&delivered] { ++delivered; });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return delivered == 1; }));
+}
+
+TEST(BackgroundJob, AnIdleJobRunsAtIdlePriorityAndTheNextJobOnThatWorkerDoesNot) {
+    QObject context;
+    auto policyOf = [](std::stop_token) {
+        sched_param param{};
+        int policy = -1;
+        pthread_getschedparam(pthread_self(), &policy, &param);
+        return policy;
+    };
+    std::optional<int> idle;
+    platform::Job low = platform::RunBeside(
+        &context, policyOf, [&idle](int p) { idle = p; }, platform::JobPriority::Idle);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return idle.has_value(); }));
+    EXPECT_EQ(*idle, SCHED_IDLE);
+    for (int i = 0; i < 4; ++i) {
+        std::optional<int> normal;
+        platform::Job job = platform::RunBeside(&context, policyOf, [&normal](int p) { normal = p; });
+        ASSERT_TRUE(ProcessEventsUntil([&] { return normal.has_value(); }));
+        EXPECT_EQ(*normal, SCHED_OTHER);
+    }
+}
+
+TEST(BackgroundJob, LoweringARunningJobMovesItsThreadToIdlePriority) {
+    QObject context;
+    auto gate = std::make_shared<Gate>();
+    std::optional<int> policy;
+    platform::Job job = platform::RunBeside(
+        &context,
+        [gate](std::stop_token) {
+            gate->Pass();
+            sched_param param{};
+            int p = -1;
+            pthread_getschedparam(pthread_self(), &p, &param);
+            return p;
+        },
+        [&policy](int p) { policy = p; });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
+    job.LowerToIdle();
+    gate->open.release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return policy.has_value(); }));
+    EXPECT_EQ(*policy, SCHED_IDLE);
+}
+
+}  // namespace
