@@ -10,24 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-/// The screen that shows most of the window; the main screen when none shows any of it.
-QRect ScreenOf(const QRect& window) {
-    QRect best = platform::ScreenAvailableArea(0);
-    int bestArea = 0;
-    for (int n = 0; n < platform::ScreenCount(); ++n) {
-        const QRect shown = window.intersected(platform::ScreenAvailableArea(n));
-        if (shown.width() * shown.height() > bestArea) {
-            bestArea = shown.width() * shown.height();
-            best = platform::ScreenAvailableArea(n);
-        }
-    }
-    return best;
-}
-
-}  // namespace
-
 void MainWindow::Timer1_Action() {
     // The canvas needs no open PDF document: its page is the dictionary's own current page.
     if (CurrentMode == 1 || DicItems.empty() || (!PDFdoc && ViewerIndex == 0) || CurrentDicItemNum == -1) {
@@ -96,7 +78,7 @@ int MainWindow::ErrataWindowLeft() const {
             return left;
         }
     }
-    const QRect screen = ScreenOf(QRect(Left(), Top(), Width(), Height()));
+    const QRect screen = platform::AreaShowingMost(QRect(Left(), Top(), Width(), Height()));
     return std::max(screen.left(), std::min(left, screen.left() + screen.width() - width));
 }
 

@@ -60,6 +60,9 @@ TEST_F(WindowPlacementRoadTest, TheMainWindowOpensOnScreenWhateverTheGeometryFil
         ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["windowGeometry"].isArray(); }))
             << program->Output().toStdString();
         const QRect window = RectOfArray(program->State()["windowGeometry"]);
+        // No larger than the screen, so that nothing of it lies beyond reach for good.
+        EXPECT_LE(window.width(), kScreen.width());
+        EXPECT_LE(window.height(), kScreen.height());
         // Its top row, and the controls in it, can be seen and reached.
         const QRect topRow(window.left(), window.top(), window.width(), 60);
         EXPECT_GE(topRow.intersected(kScreen).width(), 200) << window.x() << "," << window.y();
