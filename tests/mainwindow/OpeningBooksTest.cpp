@@ -211,3 +211,25 @@ TEST_F(OpeningBooksTest, PagesNotMeasuredWhenTheBookOpenedComeLaterAtTheirOwnSiz
     ASSERT_EQ(window->PDFView->currentPage().index(), 3);
     EXPECT_NEAR(row.width() / row.height(), 4.0, 0.05);
 }
+
+TEST_F(OpeningBooksTest, ABookTheWindowNoLongerKeepsIsFreedOnceThePageAskedForIsShown) {
+    // A window keeps its last four books open: the fifth pushes the first out.
+    const QStringList dictionaries = {"X0", "X1", "X2", "X3", "X4"};
+    for (const QString& name : dictionaries) {
+        WriteDictionary("A", name, {"A", "B"});
+    }
+    MainWindow* window = NewWindow();
+    window->Show();
+    ChooseGroup(window, "A");
+    std::weak_ptr<platform::PdfDocument> first;
+    for (const QString& name : dictionaries) {
+        ChooseDictionary(window, name);
+        TypeAndReturn(window, "b");
+        ASSERT_TRUE(window->PDFdoc);
+        ASSERT_TRUE(WaitUntil([&] { return window->PDFView->isCurrentPageRendered(); })) << name.toStdString();
+        if (name == dictionaries.first()) {
+            first = window->PDFdoc;
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return first.expired(); })) << "the book no longer kept was never freed";
+}
