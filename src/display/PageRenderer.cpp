@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <mutex>
 
 #ifdef __GLIBC__
@@ -23,11 +22,6 @@ using Clock = PageRenderer::Clock;
 // pages that poppler never finishes keep a render alive for long; past this many, new pages wait. Renders
 // ahead do not count: only one of them runs at a time.
 constexpr int kMaxRunning = 8;
-// When pages are turned faster than one renders, the render of the page turned to waits this much of the
-// time between the last two turns: a turn that follows as fast abandons the page before it could be shown.
-constexpr double kTurnWait = 1.25;
-// A turn this many pages or fewer from the page shown before is a step through the book; farther, a jump.
-constexpr int kStepPages = 2;
 // A render lowered to idle priority that has run this long is one poppler never ends: the page shown
 // waits for it rather than start a render that would never end either. A younger one could starve on a
 // busy machine, so the page shown gets a render of its own at normal priority.
@@ -105,27 +99,20 @@ void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
     }
     if (!wanted_.empty() &&
         (wanted_.front().key.page != shownBefore.page || wanted_.front().key.document != shownBefore.document)) {
-        Turned(shownBefore);
+        Turned();
     }
     Schedule();
 }
 
-void PageRenderer::Turned(const RenderKey& shownBefore) {
-    const Clock::time_point now = now_();
-    const Clock::duration sinceLast = now - lastTurn_;
-    lastTurn_ = now;
+void PageRenderer::Turned() {
     holdTimer_->stop();
     const RenderKey& shown = wanted_.front().key;
-    // Only a reader stepping through the pages is likely to step on at once; a jump (a lookup, the contents)
-    // goes where the reader wants to be, and its page is wanted now.
-    const bool step = shown.document == shownBefore.document && std::abs(shown.page - shownBefore.page) <= kStepPages;
-    if (!step || cache_.Contains(shown) || sinceLast >= renderTime_) {
-        return;
-    }
     // Turns come faster than a page renders: the page waits to see whether the reader stops here. Only the
     // timer ends the wait, so a turn that follows before the event loop runs again never starts its page.
-    const auto hold = std::chrono::duration_cast<Clock::duration>(sinceLast * kTurnWait);
-    holdTimer_->start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(hold).count()));
+    const Clock::duration hold = turns_.Turn(QString::number(shown.document), shown.page);
+    if (hold > Clock::duration::zero() && !cache_.Contains(shown)) {
+        holdTimer_->start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(hold).count()));
+    }
 }
 
 bool PageRenderer::busy() const {
@@ -145,7 +132,7 @@ void PageRenderer::waitUntilIdle() {
 }
 
 bool PageRenderer::InFlight(const RenderKey& key, bool asShown) const {
-    const Clock::time_point now = now_();
+    const Clock::time_point now = turns_.Now();
     return std::any_of(renders_.begin(), renders_.end(), [&](const std::unique_ptr<Render>& render) {
         return render->key == key &&
                (!asShown || render->ended->load() || render->normal || now - render->startedAt >= kHopelessAfter);
@@ -199,7 +186,7 @@ void PageRenderer::Start(const RenderJob& job) {
     auto render = std::make_unique<Render>();
     render->key = job.key;
     render->ahead = &job != &wanted_.front();
-    render->startedAt = now_();
+    render->startedAt = turns_.Now();
     const Render* const handle = render.get();
     render->job = platform::RunBeside(
         this,
@@ -231,7 +218,7 @@ void PageRenderer::Finished(const Render* render, const QImage& image) {
     }
     const RenderKey key = render->key;
     if (!image.isNull() && render->normal) {
-        renderTime_ = now_() - render->startedAt;
+        turns_.PageTook(turns_.Now() - render->startedAt);
     }
     renders_.erase(found);
     if (!image.isNull()) {

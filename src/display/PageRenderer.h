@@ -1,10 +1,9 @@
 #pragma once
 
 #include "display/RenderedPageCache.h"
+#include "display/TurnHold.h"
 
 #include <QObject>
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,7 +41,7 @@ struct RenderJob {
 class PageRenderer : public QObject {
     Q_OBJECT
   public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = TurnHold::Clock;
 
     explicit PageRenderer(QObject* parent = nullptr);
     /// Tells running renders to stop and waits for none of them: one that keeps running after it was told
@@ -63,7 +62,7 @@ class PageRenderer : public QObject {
     int rendersStarted() const { return started_; }
     /// The clock that times turns and renders (for tests, which give the time between turns and the time
     /// a page takes whatever the machine's speed); the steady clock by default.
-    void setClock(std::function<Clock::time_point()> clock) { now_ = std::move(clock); }
+    void setClock(TurnHold::TimeSource clock) { turns_ = TurnHold(std::move(clock)); }
 
   signals:
     /// A page has arrived in the cache.
@@ -75,7 +74,7 @@ class PageRenderer : public QObject {
     const RenderJob* NextJob() const;
     void Schedule();
     /// The page shown is another one.
-    void Turned(const RenderKey& shownBefore);
+    void Turned();
     /// True when a render of that page runs or has just ended; asShown counts a render lowered to idle
     /// priority only once it has turned out hopeless.
     bool InFlight(const RenderKey& key, bool asShown = false) const;
@@ -87,10 +86,8 @@ class PageRenderer : public QObject {
     std::vector<RenderJob> wanted_;
     std::vector<std::unique_ptr<Render>> renders_;
     int started_ = 0;
-    std::function<Clock::time_point()> now_ = &Clock::now;
-    Clock::time_point lastTurn_{};
+    /// The turns and how long the pages shown take: whether the page shown waits.
+    TurnHold turns_;
     /// Runs while the page shown waits to see whether the reader turns on at once.
     QTimer* holdTimer_ = nullptr;
-    /// How long the last page shown took to render: turns closer together than this abandon their pages.
-    Clock::duration renderTime_{};
 };
