@@ -14,7 +14,8 @@ namespace platform {
 
 namespace {
 
-/// A folder made when missing; a link or a file in its place is replaced by the folder, never followed.
+/// A consumer's folder made when missing; a link or a file in its place is replaced by the folder, never
+/// followed.
 void MakeFolder(const FolderItem& folder) {
     if (folder.Alias() || (folder.Exists() && !folder.Directory())) {
         folder.Delete();
@@ -49,11 +50,10 @@ QString NewPageFolderName() {
 }
 
 FolderItem PrepareOwnPageFolder(const QString& name) {
-    const FolderItem shared = ZipExtractionFolder();
-    MakeFolder(shared);
-    static bool tidied = false;
-    if (!tidied) {
-        tidied = true;
+    const FolderItem shared = MakeZipExtractionFolder(GetSpecialFolder(SpecialFolder::Temporary));
+    static QString tidied;
+    if (tidied != shared.NativePath()) {
+        tidied = shared.NativePath();
         RemoveFoldersOfEndedCopies(shared);
     }
     const FolderItem own = shared.ExactChild(name);

@@ -15,7 +15,8 @@ QString NewPageFolderName();
 
 /// The consumer's folder of that name inside "Folivant2-temp", made when missing (what else is in
 /// "Folivant2-temp" stays) and emptied: the consumer's previous page goes as it is replaced. The first
-/// call of a run also removes the folders that copies of the program which have ended left behind.
+/// call of a run (for a temporary folder) also removes the folders that copies of the program which have
+/// ended left behind.
 /// Throws NilObjectException when there is no temporary folder or a folder cannot be made.
 FolderItem PrepareOwnPageFolder(const QString& name);
 
