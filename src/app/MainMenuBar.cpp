@@ -407,8 +407,8 @@ bool MainMenuBar::IsMenuShortcut(const QKeySequence& keys) const {
 }
 
 bool MainMenuBar::eventFilter(QObject* watched, QEvent* event) {
-    // Menu key equivalents win over text fields, as on the system this design comes from: a field
-    // would otherwise keep Ctrl+arrows and the like for itself and the menu command would never run.
+    // Menu key equivalents win over text fields: a field would otherwise keep Ctrl+arrows and the like
+    // for itself and the menu command would never run.
     if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (ServesWindow(static_cast<QWidget*>(watched)->window()) &&

@@ -20,7 +20,8 @@ int RunFolivant(int argc, char** argv) {
     platformApplication.setApplicationName(QStringLiteral("Folivant2"));
     platformApplication.setApplicationVersion(QStringLiteral("2.5.0"));
 
-    // What stands in for the plug-ins' entry points: the dialogs, the desktop and the PDF page counter.
+    // The services the rest of the program reaches through platform/: the dialogs, the desktop and the PDF
+    // page counter.
     platform::QtDialogs dialogs;
     platform::QtDesktop desktop;
     platform::InstallDialogs(&dialogs);

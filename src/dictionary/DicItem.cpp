@@ -257,15 +257,20 @@ void DicItem::mCheckDic() {
 void DicItem::ReplacePageEntryFile(const QStringList& entries) {
     const FolderItem current = VelDictionaryFi.Child(QStringLiteral("VelDicImage"));
     if (current.Exists()) {
-        // Copied, not moved, so a failed write below still leaves the page entries in place; an older
-        // backup is kept and this one takes a free name beside it.
+        // A second name, not a move, so a failed write below still leaves the page entries in place (the
+        // write puts a new file in the name's place); an older backup is kept and this one takes a free name
+        // beside it. Where the file system refuses a hard link, only a plain file of an index file's size is
+        // copied: a FIFO or a device put there meanwhile never holds the opening up.
         QString backupName = QStringLiteral("VelDicImage-original");
         if (VelDictionaryFi.Child(backupName).Exists()) {
             backupName = Fi_Module::mFiMod_GetUniqueFileName(backupName, VelDictionaryFi);
         }
-        if (!QFile::copy(current.NativePath(), VelDictionaryFi.ExactChild(backupName).NativePath())) {
-            throw platform::IOException(QStringLiteral("The backup \"%1\" cannot be made.")
-                                            .arg(VelDictionaryFi.ExactChild(backupName).NativePath()));
+        const QString backup = VelDictionaryFi.ExactChild(backupName).NativePath();
+        try {
+            dictionary::fileOperations().Link(current.NativePath(), backup);
+        } catch (const platform::PlatformException& e) {
+            throw platform::IOException(
+                QStringLiteral("The backup \"%1\" cannot be made: %2").arg(backup, e.Message()));
         }
     }
     dictionary::WriteIndexFile(current, entries, dictionary::LastLineEnd::Omitted);

@@ -1,5 +1,7 @@
 #include "dictionary/IndexFileReplace.h"
 
+#include "dictionary/ReplaceRecord.h"
+
 #include "platform/PlatformErrors.h"
 #include "platform/RegularFile.h"
 #include "platform/WholeFileWriter.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -32,41 +33,7 @@ void SyncFolder(const QString& folder) {
     }
 }
 
-class RealFileOperations final : public FileOperations {
-  public:
-    QString WriteTemporary(const QString& target, const QByteArray& bytes) override {
-        platform::WholeFileWriter out(target);
-        QString finished;
-        if (!out.Open() || !out.Write(bytes) || (finished = out.Detach()).isEmpty()) {
-            throw platform::IOException(out.ErrorString());
-        }
-        return finished;
-    }
-
-    void Link(const QString& from, const QString& to) override {
-        const QByteArray source = QFile::encodeName(from);
-        // No AT_SYMLINK_FOLLOW: a link at the name is given the second name as the link itself.
-        if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(to).constData(), 0) == 0) {
-            return;
-        }
-        const int linkError = errno;
-        // Only a file system without hard links gets a copy; a name already taken is never overwritten.
-        if (linkError != EEXIST && !QFileInfo(from).isSymLink() && !QFileInfo::exists(to) && QFile::copy(from, to)) {
-            return;
-        }
-        throw platform::IOException(SystemError(linkError));
-    }
-
-    void Rename(const QString& from, const QString& to) override {
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-            throw platform::IOException(SystemError(errno));
-        }
-    }
-
-    bool Remove(const QString& path) override { return ::unlink(QFile::encodeName(path).constData()) == 0; }
-};
-
-RealFileOperations realOperations;
+SystemFileOperations systemOperations;
 FileOperations* installed = nullptr;
 
 /// Whether something stands at the name, a dangling link included.
@@ -75,15 +42,31 @@ bool Present(const QString& path) {
     return info.exists() || info.isSymLink();
 }
 
-/// A free hidden name beside the file, for a former file that is kept only until the replacement is done.
-QString HiddenFreeName(const QString& target) {
-    const QFileInfo info(target);
-    const QString base = info.path() + QStringLiteral("/.%1.previous").arg(info.fileName());
-    QString name = base;
-    for (int n = 1; Present(name); ++n) {
-        name = base + QString::number(n);
+QString InFolder(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('/') + name;
+}
+
+QString NameOf(const QString& path) {
+    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
+}
+
+/// Which file stands at a name (a link as the link), so that a replacement can tell its own new files.
+struct FileId {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool known = false;
+};
+
+FileId IdOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+        return {};
     }
-    return name;
+    return {st.st_dev, st.st_ino, true};
+}
+
+bool SameFile(const FileId& a, const FileId& b) {
+    return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
 struct Staged {
@@ -92,6 +75,8 @@ struct Staged {
     /// The former file's second name; empty when there was no former file.
     QString kept;
     bool keptIsBackup = false;
+    /// The new file this replacement wrote.
+    FileId written;
 };
 
 void RemoveAll(FileOperations& ops, const std::vector<Staged>& staged, size_t from, bool temporaries, bool kept) {
@@ -105,34 +90,19 @@ void RemoveAll(FileOperations& ops, const std::vector<Staged>& staged, size_t fr
     }
 }
 
-/// The intent file of a replacement that is under way: written, whole, before the first former file gets its
-/// second name, and removed after the last new file took its name. Whoever finds it (the next opening, the
-/// next save) knows the replacement was cut off and how to finish it ("forward") or undo it ("undo").
-const QString kIntentName = QStringLiteral(".folivant2-replacing");
-const QByteArray kIntentHeader = "Folivant2 index replacement";
-
-QString InFolder(const QString& folder, const QString& name) {
-    return folder + QLatin1Char('/') + name;
-}
-
-QString NameOf(const QString& path) {
-    return path.isEmpty() ? QString() : QFileInfo(path).fileName();
-}
-
-QByteArray IntentBytes(const QByteArray& mode, const std::vector<Staged>& staged) {
-    QByteArray bytes = kIntentHeader + '\n' + mode + '\n';
+ReplaceRecord RecordOf(bool forward, const QString& mark, const std::vector<Staged>& staged) {
+    ReplaceRecord record{forward, mark, {}};
     for (const Staged& s : staged) {
-        bytes += QUrl::toPercentEncoding(NameOf(s.target)) + '\t' + QUrl::toPercentEncoding(NameOf(s.temporary)) +
-                 '\t' + QUrl::toPercentEncoding(NameOf(s.kept)) + '\t' + (s.keptIsBackup ? '1' : '0') + '\n';
+        record.files.push_back({NameOf(s.target), NameOf(s.temporary), NameOf(s.kept), s.keptIsBackup});
     }
-    return bytes;
+    return record;
 }
 
-/// Puts the intent file in place whole (a new file renamed over the name) and makes it last.
-void WriteIntent(FileOperations& ops, const QString& folder, const QByteArray& mode,
-                 const std::vector<Staged>& staged) {
-    const QString intent = InFolder(folder, kIntentName);
-    const QString written = ops.WriteTemporary(intent, IntentBytes(mode, staged));
+/// Puts the record in place whole (a new file renamed over the name) and makes it last.
+void WriteIntent(FileOperations& ops, const QString& folder, const ReplaceRecord& record) {
+    const QString intent = InFolder(folder, kRecordName);
+    const QString written = InFolder(folder, TemporaryName(kRecordName, record.mark));
+    ops.WriteTemporary(intent, written, RecordBytes(record));
     try {
         ops.Rename(written, intent);
     } catch (const platform::PlatformException&) {
@@ -144,35 +114,16 @@ void WriteIntent(FileOperations& ops, const QString& folder, const QByteArray& m
 
 void RemoveIntent(FileOperations& ops, const QString& folder) {
     SyncFolder(folder);
-    ops.Remove(InFolder(folder, kIntentName));
+    ops.Remove(InFolder(folder, kRecordName));
     SyncFolder(folder);
 }
 
-/// A hidden new file that a replacement cut off left behind: "." + a file's name + "." + the random suffix
-/// the writer gives it.
-bool IsLeftoverTemporary(const QString& entry, const QStringList& fileNames) {
-    for (const QString& name : fileNames) {
-        const QString prefix = QLatin1Char('.') + name + QLatin1Char('.');
-        if (!entry.startsWith(prefix) || entry.size() == prefix.size()) {
-            continue;
-        }
-        const QStringView suffix = QStringView(entry).mid(prefix.size());
-        if (std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
-                return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-                       (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
-            })) {
-            return true;
-        }
-    }
-    return false;
-}
-
-void RemoveLeftoverTemporaries(FileOperations& ops, const QString& folder, QStringList fileNames) {
-    fileNames << QStringLiteral("VelDicHeadWord") << QStringLiteral("VelDicImage") << QStringLiteral("VelDicTOC")
-              << QStringLiteral("VelDicPimg") << QStringLiteral("format") << kIntentName;
+/// Removes the new and former files that replacements cut off left behind under their own names; a file of
+/// any other name (".VelDicHeadWord.orig", ".format.bak") is the user's and stays.
+void RemoveLeftovers(FileOperations& ops, const QString& folder) {
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries) {
-        if (!entry.startsWith(QLatin1Char('.')) || !IsLeftoverTemporary(entry, fileNames)) {
+        if (!IsReplacementName(entry)) {
             continue;
         }
         struct stat st {};
@@ -191,77 +142,34 @@ void PutBack(FileOperations& ops, const Staged& s) {
     }
 }
 
-}  // namespace
-
-FileOperations& fileOperations() {
-    return installed ? *installed : realOperations;
-}
-
-void InstallFileOperations(FileOperations* operations) {
-    installed = operations;
-}
-
-QByteArray IndexFileBytes(const QStringList& lines, bool lastLineEnd) {
-    QByteArray bytes;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        bytes += lines[i].toUtf8();
-        if (lastLineEnd || i + 1 < lines.size()) {
-            bytes += '\n';
-        }
-    }
-    return bytes;
-}
-
-bool FinishInterruptedReplace(const FolderItem& folder) {
-    if (folder.IsNull()) {
-        return false;
-    }
-    const QString path = folder.NativePath();
-    const QString intent = InFolder(path, kIntentName);
-    if (!Present(intent)) {
-        return false;
-    }
-    FileOperations& ops = fileOperations();
-    QByteArray bytes;
+/// Carries out the record found in the folder, whose hold the caller has.
+bool FinishHeld(FileOperations& ops, const QString& path) {
+    ReplaceRecord record;
     QString reason;
-    if (!platform::ReadRegularFile(intent, 1 << 16, bytes, reason)) {
-        throw platform::IOException(QStringLiteral("The interrupted save in \"%1\" cannot be finished: \"%2\" "
-                                                   "could not be read: %3.")
-                                        .arg(path, intent, reason));
+    switch (ReadRecord(path, record, reason)) {
+        case RecordState::Absent:
+            return false;
+        case RecordState::Refused:
+            // Not a replacement's own: obeying it could remove, overwrite or move any file of the folder.
+            SetRecordAside(path);
+            return false;
+        case RecordState::Unreadable:
+            throw platform::IOException(QStringLiteral("The interrupted save in \"%1\" cannot be finished: \"%2\" "
+                                                       "could not be read: %3.")
+                                            .arg(path, InFolder(path, kRecordName), reason));
+        case RecordState::Obeyable:
+            break;
     }
-    QList<QByteArray> lines = bytes.split('\n');
-    const bool wellFormed =
-        lines.size() >= 2 && lines[0] == kIntentHeader && (lines[1] == "forward" || lines[1] == "undo");
     std::vector<Staged> staged;
-    for (qsizetype i = 2; wellFormed && i < lines.size(); ++i) {
-        const QList<QByteArray> fields = lines[i].split('\t');
-        if (fields.size() != 4) {
-            continue;
-        }
-        Staged s;
-        const QString names[] = {QUrl::fromPercentEncoding(fields[0]), QUrl::fromPercentEncoding(fields[1]),
-                                 QUrl::fromPercentEncoding(fields[2])};
-        // Only plain names of this folder: the file is ours, but nothing in it may lead elsewhere.
-        if (std::any_of(std::begin(names), std::end(names),
-                        [](const QString& n) {
-                            return n.contains(QLatin1Char('/')) || n == QLatin1String(".") || n == QLatin1String("..");
-                        }) ||
-            names[0].isEmpty() || names[1].isEmpty()) {
-            continue;
-        }
-        s.target = InFolder(path, names[0]);
-        s.temporary = InFolder(path, names[1]);
-        s.kept = names[2].isEmpty() ? QString() : InFolder(path, names[2]);
-        s.keptIsBackup = fields[3] == "1";
-        staged.push_back(s);
-    }
-    // A file that is no intent of ours (it is written whole before it counts) is dropped: nothing was begun.
-    if (!wellFormed) {
-        RemoveIntent(ops, path);
-        return false;
+    for (const RecordedFile& file : record.files) {
+        staged.push_back({InFolder(path, file.target),
+                          InFolder(path, file.temporary),
+                          file.kept.isEmpty() ? QString() : InFolder(path, file.kept),
+                          file.keptIsBackup,
+                          {}});
     }
     try {
-        if (lines[1] == "forward") {
+        if (record.forward) {
             // Every new file was whole on the disk before the intent was written: the save can be finished.
             for (const Staged& s : staged) {
                 if (!Present(s.temporary)) {
@@ -298,16 +206,137 @@ bool FinishInterruptedReplace(const FolderItem& folder) {
     return true;
 }
 
+QString Quoted(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return QStringLiteral("none");
+    }
+    return QLatin1Char('"') + paths.join(QStringLiteral("\", \"")) + QLatin1Char('"');
+}
+
+/// The replacement's record was finished or replaced by another program meanwhile (a file system that keeps
+/// no holds): nothing is undone and no backup removed, as the files now hold what that program made of them.
+/// Done when every file holds its new content; otherwise throws, saying which do.
+std::vector<FolderItem> TakenOver(FileOperations& ops, const QString& folder, const std::vector<Staged>& staged) {
+    QStringList placed;
+    QStringList notPlaced;
+    std::vector<FolderItem> backups;
+    for (const Staged& s : staged) {
+        const bool done = SameFile(IdOf(s.target), s.written);
+        (done ? placed : notPlaced) << s.target;
+        if (!s.temporary.isEmpty() && SameFile(IdOf(s.temporary), s.written)) {
+            ops.Remove(s.temporary);
+        }
+        if (s.keptIsBackup && Present(s.kept)) {
+            backups.emplace_back(s.kept);
+        }
+    }
+    if (notPlaced.isEmpty()) {
+        for (const Staged& s : staged) {
+            if (!s.kept.isEmpty() && !s.keptIsBackup) {
+                ops.Remove(s.kept);
+            }
+        }
+        return backups;
+    }
+    throw platform::IOException(QStringLiteral("Another program took over the replacement of the files in \"%1\" "
+                                               "before it was done.\nThey hold the new content: %2.\nThey do not: "
+                                               "%3.\nNo backup was removed.")
+                                    .arg(folder, Quoted(placed), Quoted(notPlaced)));
+}
+
+}  // namespace
+
+void SystemFileOperations::WriteTemporary(const QString& target, const QString& temporary, const QByteArray& bytes) {
+    platform::WholeFileWriter out(target, temporary);
+    if (!out.Open() || !out.Write(bytes) || out.Detach().isEmpty()) {
+        throw platform::IOException(out.ErrorString());
+    }
+}
+
+int SystemFileOperations::HardLink(const QString& from, const QString& to) {
+    // No AT_SYMLINK_FOLLOW: a link at the name is given the second name as the link itself.
+    return ::linkat(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(), 0) == 0
+               ? 0
+               : errno;
+}
+
+void SystemFileOperations::Link(const QString& from, const QString& to) {
+    const int linkError = HardLink(from, to);
+    if (linkError == 0) {
+        return;
+    }
+    // A name already taken is never overwritten.
+    if (linkError == EEXIST) {
+        throw platform::IOException(SystemError(linkError));
+    }
+    // A file system without hard links, or one that refuses them for another user's file, gets a copy: of a
+    // plain file only, and no larger than an index file can be, so that a FIFO or a device at the name never
+    // holds the save up and a huge file is never copied.
+    QString reason;
+    if (!platform::CopyRegularFile(from, to, platform::FileLimit::kIndex, reason)) {
+        throw platform::IOException(QStringLiteral("\"%1\" can be neither linked (%2) nor copied: %3")
+                                        .arg(from, SystemError(linkError), reason));
+    }
+}
+
+void SystemFileOperations::Rename(const QString& from, const QString& to) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        throw platform::IOException(SystemError(errno));
+    }
+}
+
+bool SystemFileOperations::Remove(const QString& path) {
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+FileOperations& fileOperations() {
+    return installed ? *installed : systemOperations;
+}
+
+void InstallFileOperations(FileOperations* operations) {
+    installed = operations;
+}
+
+QByteArray IndexFileBytes(const QStringList& lines, bool lastLineEnd) {
+    QByteArray bytes;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        bytes += lines[i].toUtf8();
+        if (lastLineEnd || i + 1 < lines.size()) {
+            bytes += '\n';
+        }
+    }
+    return bytes;
+}
+
+bool FinishInterruptedReplace(const FolderItem& folder) {
+    if (folder.IsNull()) {
+        return false;
+    }
+    const QString path = folder.NativePath();
+    if (!Present(InFolder(path, kRecordName))) {
+        return false;
+    }
+    FileOperations& ops = fileOperations();
+    const std::unique_ptr<platform::FolderLock> hold = ops.HoldFolder(path);
+    if (!hold) {
+        return false;  // the replacement is running in another window or program, not cut off
+    }
+    return FinishHeld(ops, path);
+}
+
 std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& changes) {
     FileOperations& ops = fileOperations();
     std::vector<Staged> staged(changes.size());
-    QStringList fileNames;
     for (size_t i = 0; i < changes.size(); ++i) {
         if (changes[i].file.IsNull()) {
             throw platform::NilObjectException(QStringLiteral("no file to write"));
         }
         staged[i].target = changes[i].file.NativePath();
-        fileNames << changes[i].file.Name();
+        // Only index files: a record naming any other file would not be obeyed after a crash.
+        if (!IsIndexFileName(NameOf(staged[i].target))) {
+            throw platform::IOException(
+                QStringLiteral("\"%1\" is not an index file: it is not replaced.").arg(staged[i].target));
+        }
     }
     if (changes.empty()) {
         return {};
@@ -321,19 +350,30 @@ std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& ch
         }
     }
 
+    const std::unique_ptr<platform::FolderLock> hold = ops.HoldFolder(folder);
+    if (!hold) {
+        throw platform::IOException(
+            QStringLiteral("The files in \"%1\" cannot be replaced now: another window or program is saving into "
+                           "this folder.\nNothing was changed.")
+                .arg(folder));
+    }
     // What a save cut off earlier left here is dealt with first: its intent finished, its new files removed.
-    FinishInterruptedReplace(changes.front().file.Parent());
-    RemoveLeftoverTemporaries(ops, folder, fileNames);
+    FinishHeld(ops, folder);
+    RemoveLeftovers(ops, folder);
+    const QString mark = NewMark();
 
     // 1. The new contents, beside their files, on the disk.
     for (size_t i = 0; i < changes.size(); ++i) {
+        const QString temporary = InFolder(folder, TemporaryName(NameOf(staged[i].target), mark));
         try {
-            staged[i].temporary = ops.WriteTemporary(staged[i].target, changes[i].bytes);
+            ops.WriteTemporary(staged[i].target, temporary, changes[i].bytes);
         } catch (const platform::PlatformException& e) {
             RemoveAll(ops, staged, 0, true, false);
             throw platform::IOException(QStringLiteral("The file \"%1\" cannot be written: %2\nNothing was changed.")
                                             .arg(staged[i].target, e.Message()));
         }
+        staged[i].temporary = temporary;
+        staged[i].written = IdOf(temporary);
     }
 
     // 2. The second name each former file will get.
@@ -349,7 +389,7 @@ std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& ch
         staged[i].kept =
             changes[i].keepBackup
                 ? parent.ExactChild(Fi_Module::mFiMod_GetUniqueFileName(changes[i].file.Name(), parent)).NativePath()
-                : HiddenFreeName(staged[i].target);
+                : InFolder(folder, FormerName(NameOf(staged[i].target), mark));
         staged[i].keptIsBackup = changes[i].keepBackup;
     }
 
@@ -359,7 +399,7 @@ std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& ch
     if (withIntent) {
         try {
             SyncFolder(folder);
-            WriteIntent(ops, folder, "forward", staged);
+            WriteIntent(ops, folder, RecordOf(true, mark, staged));
         } catch (const platform::PlatformException& e) {
             RemoveAll(ops, staged, 0, true, false);
             throw platform::IOException(
@@ -367,6 +407,8 @@ std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& ch
                     .arg(folder, e.Message()));
         }
     }
+    // Whether the record is still this replacement's own, not finished by another program meanwhile.
+    const auto ownRecord = [&] { return !withIntent || RecordMark(folder) == mark; };
 
     // 4. A second name for every former file.
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -376,6 +418,9 @@ std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& ch
         try {
             ops.Link(staged[i].target, staged[i].kept);
         } catch (const platform::PlatformException& e) {
+            if (!ownRecord()) {
+                return TakenOver(ops, folder, staged);
+            }
             for (size_t j = 0; j < i; ++j) {
                 if (!staged[j].kept.isEmpty()) {
                     ops.Remove(staged[j].kept);
@@ -396,10 +441,13 @@ std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& ch
         try {
             ops.Rename(staged[i].temporary, staged[i].target);
         } catch (const platform::PlatformException& e) {
+            if (!ownRecord()) {
+                return TakenOver(ops, folder, staged);
+            }
             // Whoever finds the folder cut off while this is undone must undo it too, not finish it.
             if (withIntent) {
                 try {
-                    WriteIntent(ops, folder, "undo", staged);
+                    WriteIntent(ops, folder, RecordOf(false, mark, staged));
                 } catch (const platform::PlatformException&) {
                 }
             }
@@ -444,7 +492,8 @@ std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& ch
         }
     }
     // The renames are made to last before the intent goes: a power cut then finds the new files or the intent.
-    if (withIntent) {
+    // A record another program wrote in its place meanwhile is that program's to remove.
+    if (withIntent && ownRecord()) {
         RemoveIntent(ops, folder);
     } else {
         SyncFolder(folder);

@@ -41,8 +41,8 @@ MyPDFView::~MyPDFView() = default;
 void MyPDFView::Init() {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
-    // The scroll bars float over the page, as on the desktop the program comes from: a page scaled to the
-    // view's width must not lose a strip of that width to a scroll bar.
+    // The scroll bars float over the page: a page scaled to the view's width must not lose a strip of that
+    // width to a scroll bar.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     overlayV_ = new QScrollBar(Qt::Vertical, this);

@@ -44,6 +44,20 @@ int SizeLine(const QString& line) {
 /// How much of the window's top row must show on a screen for the user to see the window and drag it.
 constexpr int kShownWidth = 200;
 
+/// The window fitted to the screen's area in each direction where it is larger: it then begins at the
+/// area's edge and spans the area. A direction where it fits is left as it stands.
+QRect FittedTo(const QRect& area, QRect window) {
+    if (window.width() > area.width()) {
+        window.setLeft(area.left());
+        window.setWidth(area.width());
+    }
+    if (window.height() > area.height()) {
+        window.setTop(area.top());
+        window.setHeight(area.height());
+    }
+    return window;
+}
+
 }  // namespace
 
 void MainWindow::MainWindowPrefs(int x) {
@@ -98,6 +112,13 @@ void MainWindow::MainWindowPrefs(int x) {
     if (place != QPoint(Left(), Top())) {
         SetLeft(place.x());
         SetTop(place.y());
+    }
+    // A window larger than its screen (a damaged file, a file from a larger screen) would centre the page
+    // out of sight and keep its edges beyond reach; fitted, it is written back fitted at the close. The
+    // menu bar is part of what the screen must hold.
+    const QRect fitted = FittedTo(platform::AreaShowingMost(geometry()), geometry());
+    if (fitted != geometry()) {
+        setGeometry(fitted);
     }
     if (present < 5) {
         throw platform::OutOfBoundsException(QStringLiteral("MainWindowPrefs has no line %1.").arg(present + 1));

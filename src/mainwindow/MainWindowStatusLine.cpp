@@ -10,24 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-/// The screen that shows most of the window; the main screen when none shows any of it.
-QRect ScreenOf(const QRect& window) {
-    QRect best = platform::ScreenAvailableArea(0);
-    int bestArea = 0;
-    for (int n = 0; n < platform::ScreenCount(); ++n) {
-        const QRect shown = window.intersected(platform::ScreenAvailableArea(n));
-        if (shown.width() * shown.height() > bestArea) {
-            bestArea = shown.width() * shown.height();
-            best = platform::ScreenAvailableArea(n);
-        }
-    }
-    return best;
-}
-
-}  // namespace
-
 void MainWindow::Timer1_Action() {
     // The canvas needs no open PDF document: its page is the dictionary's own current page.
     if (CurrentMode == 1 || DicItems.empty() || (!PDFdoc && ViewerIndex == 0) || CurrentDicItemNum == -1) {
@@ -86,8 +68,6 @@ int MainWindow::ErrataWindowLeft() const {
     const int available = platform::ScreenAvailableArea(0).width();
     const int room = available - Width();
     const int left = room < 500 ? available - 600 : Left() + Width() + 20;
-    // Beside a window right of the screen's middle that place lies past the screen's edge, and pressing
-    // "Errata" would seem to do nothing: then the erratum window moves left onto the screen of this window.
     const ErrataWindow* errata = ErrataWindow::Existing();
     const int width = errata ? errata->Width() : ErrataWindow::kDesignWidth;
     for (int n = 0; n < platform::ScreenCount(); ++n) {
@@ -96,8 +76,29 @@ int MainWindow::ErrataWindowLeft() const {
             return left;
         }
     }
-    const QRect screen = ScreenOf(QRect(Left(), Top(), Width(), Height()));
-    return std::max(screen.left(), std::min(left, screen.left() + screen.width() - width));
+    // Beside a window right of the screen's middle that place lies past the screen's edge, and pressing
+    // "Errata" would seem to do nothing. The erratum window then stands on this window's screen where it
+    // hides least of this window: that place pushed onto the screen when nothing hides less, else 20 apart
+    // from this window on its right or, failing that, on its left. (Pushed onto the screen, those two are
+    // also where it hides least when every place on the screen hides some of this window.)
+    const QRect self = geometry();
+    const QRect screen = platform::AreaShowingMost(self);
+    const int lowest = screen.left();
+    const int highest = std::max(lowest, screen.left() + screen.width() - width);
+    // Its top is not changed; one not made yet is taken to stand level with this window.
+    const QRect levels = errata ? errata->geometry() : self;
+    const auto hidden = [&](int x) {
+        const QRect part = QRect(x, levels.top(), width, levels.height()).intersected(self);
+        return qint64{part.width()} * part.height();
+    };
+    int best = std::clamp(left, lowest, highest);
+    for (const int x : {self.right() + 21, self.left() - 20 - width}) {
+        const int place = std::clamp(x, lowest, highest);
+        if (hidden(place) < hidden(best)) {
+            best = place;
+        }
+    }
+    return best;
 }
 
 void MainWindow::ErrataBV_Action() {

@@ -397,19 +397,39 @@ QString DictClient::Folded(const QString& word) {
         {QChar(0x0127), QStringLiteral("h")},  {QChar(0x0126), QStringLiteral("H")},
         {QChar(0x0131), QStringLiteral("i")},
     };
+    const auto isMark = [](char32_t c) {
+        const QChar::Category category = QChar::category(c);
+        return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+               category == QChar::Mark_Enclosing;
+    };
+    // Only in these scripts is a mark an accent that a dictionary's headword may lack. Elsewhere a mark
+    // is part of the letter ("が" is not "か", a Devanagari vowel sign is a vowel) and a decomposition
+    // changes what the word is (Hangul syllables fall apart into jamo): such letters are sent as typed.
+    const auto folds = [](char32_t c) {
+        const QChar::Script script = QChar::script(c);
+        return script == QChar::Script_Latin || script == QChar::Script_Greek || script == QChar::Script_Cyrillic;
+    };
     QString folded;
     folded.reserve(word.size());
-    for (const QChar c : word.normalized(QString::NormalizationForm_KD)) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-            category == QChar::Mark_Enclosing) {
+    bool afterFoldedLetter = false;  // a mark typed apart belongs to the letter before it
+    for (const char32_t c : word.toUcs4()) {
+        if (isMark(c)) {
+            if (!afterFoldedLetter) {
+                folded += QString::fromUcs4(&c, 1);
+            }
             continue;
         }
-        const auto written = kWrittenOut.constFind(c);
-        if (written != kWrittenOut.constEnd()) {
-            folded += *written;
-        } else {
-            folded += c;
+        afterFoldedLetter = folds(c);
+        if (!afterFoldedLetter) {
+            folded += QString::fromUcs4(&c, 1);
+            continue;
+        }
+        for (const QChar part : QString::fromUcs4(&c, 1).normalized(QString::NormalizationForm_KD)) {
+            if (isMark(part.unicode())) {
+                continue;
+            }
+            const auto written = kWrittenOut.constFind(part);
+            folded += written != kWrittenOut.constEnd() ? *written : QString(part);
         }
     }
     return folded;

@@ -40,8 +40,9 @@ class DictClient final : public DefinitionService {
     /// the protocol's 1024 bytes.
     static QByteArray DefineCommand(const QString& database, const QString& word);
 
-    /// The word with its accents dropped and its ligatures written out: "naïve" gives "naive", "Æther"
-    /// gives "AEther", "Straße" gives "Strasse", "ﬁn" gives "fin". Other characters stay as they are.
+    /// The word with the accents of its Latin, Greek and Cyrillic letters dropped and their ligatures
+    /// written out: "naïve" gives "naive", "Æther" gives "AEther", "Straße" gives "Strasse", "ﬁn" gives
+    /// "fin", "ёж" gives "еж". Letters of other scripts stay as typed, marks and all ("がく" stays).
     static QString Folded(const QString& word);
 
     /// The client for "host:port" (either part may be left out); the default address for an empty text.

@@ -28,7 +28,7 @@ class FolderItem {
     /// A name that does not begin with "." is visible.
     bool Visible() const;
     bool Directory() const;
-    /// A symbolic link (the platform's alias).
+    /// A symbolic link.
     bool Alias() const;
     qint64 Length() const;
 

@@ -36,21 +36,7 @@ class Descriptor {
     int fd_;
 };
 
-}  // namespace
-
-bool IsRegularFile(const QString& path) {
-    struct stat st {};
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString& reason) {
-    bytes.clear();
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that may never come.
-    const Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
+bool ReadOpenedFile(const Descriptor& fd, qint64 limit, QByteArray& bytes, QString& reason, mode_t* mode) {
     // What was opened counts, not what the name showed a moment before.
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) {
@@ -64,6 +50,9 @@ bool ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QStri
     if (st.st_size > limit) {
         reason = QStringLiteral("it is larger than %1 (%2 bytes)").arg(SizeText(limit)).arg(st.st_size);
         return false;
+    }
+    if (mode) {
+        *mode = st.st_mode;
     }
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) {
@@ -96,6 +85,67 @@ bool ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QStri
         total += got;
     }
     bytes.resize(static_cast<qsizetype>(total));
+    return true;
+}
+
+bool ReadFileAt(const QString& path, qint64 limit, QByteArray& bytes, QString& reason, Links links, mode_t* mode) {
+    bytes.clear();
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that may never come.
+    const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
+    const Descriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
+    if (fd.get() < 0) {
+        reason =
+            links == Links::Refuse && errno == ELOOP ? QStringLiteral("it is a link") : QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return ReadOpenedFile(fd, limit, bytes, reason, mode);
+}
+
+}  // namespace
+
+bool IsRegularFile(const QString& path) {
+    struct stat st {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString& reason, Links links) {
+    return ReadFileAt(path, limit, bytes, reason, links, nullptr);
+}
+
+bool CopyRegularFile(const QString& from, const QString& to, qint64 limit, QString& reason) {
+    QByteArray bytes;
+    mode_t mode = 0;
+    if (!ReadFileAt(from, limit, bytes, reason, Links::Refuse, &mode)) {
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(to);
+    const Descriptor fd(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() < 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const char* data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd.get(), data, static_cast<size_t>(left));
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
+            }
+            break;
+        }
+        data += written;
+        left -= written;
+    }
+    if (left > 0 || ::fchmod(fd.get(), mode & 07777) != 0 || ::fsync(fd.get()) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(target.constData());
+        return false;
+    }
     return true;
 }
 

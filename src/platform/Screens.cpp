@@ -28,7 +28,7 @@ QRect ScreenAvailableArea(int n) {
     if (n < 0 || n >= screens.size()) {
         return {};
     }
-    // The main screen comes first, as the main screen is screen 0 of the design.
+    // The main screen comes first: it is screen 0.
     QScreen* primary = QGuiApplication::primaryScreen();
     QList<QScreen*> ordered{primary};
     for (QScreen* screen : screens) {
@@ -37,6 +37,20 @@ QRect ScreenAvailableArea(int n) {
         }
     }
     return ordered[n]->availableGeometry();
+}
+
+QRect AreaShowingMost(const QRect& window) {
+    QRect best = ScreenAvailableArea(0);
+    qint64 bestArea = 0;
+    for (int n = 0; n < ScreenCount(); ++n) {
+        const QRect shown = window.intersected(ScreenAvailableArea(n));
+        const qint64 area = qint64{shown.width()} * shown.height();
+        if (area > bestArea) {
+            bestArea = area;
+            best = ScreenAvailableArea(n);
+        }
+    }
+    return best;
 }
 
 QPoint KeepTopRowOnScreen(const QRect& window, int rowHeight, const QSize& shown) {

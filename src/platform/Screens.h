@@ -12,6 +12,9 @@ int ScreenCount();
 /// screen); an empty rectangle for a screen that does not exist.
 QRect ScreenAvailableArea(int n);
 
+/// The available area of the screen that shows most of the window; the main screen's when none shows any.
+QRect AreaShowingMost(const QRect& window);
+
 /// Where a window must stand so that its top row (`rowHeight` high across the window's width) can be seen
 /// and grabbed: its own place when at least `shown` of that row lies on some screen's available area, else
 /// the nearest place on the main screen that shows as much of the window as the screen can.

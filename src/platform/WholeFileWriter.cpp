@@ -21,7 +21,8 @@ QString SystemError(int error) {
 
 }  // namespace
 
-WholeFileWriter::WholeFileWriter(const QString& path) : path_(path) {}
+WholeFileWriter::WholeFileWriter(const QString& path, const QString& temporaryPath)
+    : path_(path), chosenTemporaryPath_(temporaryPath) {}
 
 WholeFileWriter::~WholeFileWriter() {
     Cancel();
@@ -39,9 +40,12 @@ bool WholeFileWriter::Open() {
     error_.clear();
     const QFileInfo target(path_);
     // A hidden name in the same folder, so the final rename never crosses a file system.
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporaryPath_ = target.path() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
-                         QString::number(QRandomGenerator::global()->generate(), 36);
+    const int attempts = chosenTemporaryPath_.isEmpty() ? 100 : 1;
+    for (int attempt = 0; attempt < attempts && fd_ < 0; ++attempt) {
+        temporaryPath_ = !chosenTemporaryPath_.isEmpty()
+                             ? chosenTemporaryPath_
+                             : target.path() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
+                                   QString::number(QRandomGenerator::global()->generate(), 36);
         fd_ = ::open(QFile::encodeName(temporaryPath_).constData(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST) {

@@ -16,7 +16,9 @@ namespace platform {
 /// stays as it was. A file replaced keeps its permissions; a new file gets the usual ones (umask).
 class WholeFileWriter {
   public:
-    explicit WholeFileWriter(const QString& path);
+    /// temporaryPath, when given, is the new file's own name beside the path: it is made new (nothing that
+    /// stands there is replaced), so that a caller can tell its own new files from any other file.
+    explicit WholeFileWriter(const QString& path, const QString& temporaryPath = QString());
     ~WholeFileWriter();
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
@@ -41,6 +43,7 @@ class WholeFileWriter {
     bool Fail(const QString& reason);
 
     QString path_;
+    QString chosenTemporaryPath_;
     QString temporaryPath_;
     int fd_ = -1;
     bool failed_ = false;

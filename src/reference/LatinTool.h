@@ -14,7 +14,7 @@ namespace LatinTool {
 inline const QString kProgramName = QStringLiteral("whitakers-words");
 /// The name in use (tests point it elsewhere).
 extern QString ProgramName;
-/// Where the tool was installed on the old system; the fallback when it is not on PATH.
+/// The fallback when the tool is not on PATH.
 inline const QString kDefaultFallbackPath = QStringLiteral("/Applications/Interpres.app/Contents/Resources/words");
 /// The fallback path in use (tests point it elsewhere).
 extern QString FallbackPath;

@@ -5,8 +5,8 @@
 #include <QtGlobal>
 #include <type_traits>
 
-/// Number reading and writing with the semantics of the old platform's Val, CDbl and Format, which the
-/// index files and folder names were made with.
+/// Number reading and writing as the index files and folder names are written: Val and CDbl read the
+/// leading number of a text, FormatNumber pads it with zeros.
 namespace NumberText {
 
 /// The number a text begins with, 0 when it begins with none. Leading blanks and tabs are skipped; then
@@ -20,7 +20,7 @@ inline double Val(const QString& text) {
     return Val(QStringView(text));
 }
 
-/// The same reading as Val; the name the conversions of the old platform used.
+/// The same reading as Val.
 inline double CDbl(QStringView text) {
     return Val(text);
 }
@@ -39,7 +39,8 @@ QString FormatInteger(qint64 n, QStringView format);
 /// a value beyond the range of qint64 is held to it.
 QString FormatRounded(double x, QStringView format);
 
-/// Format(n, "000") of the old platform, for any integer or floating-point n.
+/// n written with at least as many digits as the format of "0"s has, for any integer or floating-point n
+/// (a floating-point n is rounded as by FormatRounded).
 template <typename Number>
 requires std::is_arithmetic_v<Number> QString FormatNumber(Number n, const QString& format) {
     if constexpr (std::is_floating_point_v<Number>) {

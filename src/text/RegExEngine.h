@@ -3,9 +3,8 @@
 #include <QRegularExpression>
 #include <QString>
 
-/// The regular-expression engine behind StringModule::Grep (PCRE2 through QRegularExpression), standing in
-/// for the plug-in class RegExMBS. Word characters are those of every script (Unicode properties), so
-/// "Σ\b" ends Greek words.
+/// The regular-expression engine behind StringModule::Grep (PCRE2 through QRegularExpression). Word
+/// characters are those of every script (Unicode properties), so "Σ\b" ends Greek words.
 ///
 /// The options are read by Compile, as with PCRE: changing one afterwards affects the next Compile only.
 /// A new engine has UTF-8 on and every other option off.

@@ -306,14 +306,15 @@ bool ExpDicDlg::mExportDic(const FolderItem& source, const FolderItem& destinati
     // Taken as it stands: a link of that name is a link to remove, not a folder to write into.
     const FolderItem existing = destination.ExactChild(source.Name());
     if (existing.Exists()) {
-        if (platform::dialogs().AskYesNo(ReplaceQuestion(source.Name())) != platform::Answer::Yes) {
-            return true;
-        }
         // A group named like its dictionary, or scans linked from the folder being replaced: deleting it
-        // would delete what is about to be copied.
+        // would delete what is about to be copied. The user is not asked about what is kept whatever the
+        // answer; the report says why.
         if (const QString read = ReadFromWithin(existing); !read.isEmpty()) {
             failure = KeptExistingReason(existing.NativePath(), read);
             return false;
+        }
+        if (platform::dialogs().AskYesNo(ReplaceQuestion(source.Name())) != platform::Answer::Yes) {
+            return true;
         }
         // Copying into what is left of the old folder would mix two dictionaries.
         if (!RemoveExisting(existing)) {

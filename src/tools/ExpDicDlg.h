@@ -22,9 +22,9 @@
 /// the folder that holds one (its own or the group listing it): replacing "the dictionary of that name"
 /// there would delete the dictionary being exported, or the copy would run into itself. An item of a
 /// dictionary's name in the destination is deleted only when no ticked dictionary reads from it (a group
-/// named like its dictionary, scans linked into it); otherwise that dictionary is skipped. Failures and
-/// skips do not stop the export; they are told together at its end, naming the dictionaries not copied
-/// completely.
+/// named like its dictionary, scans linked into it); otherwise that dictionary is skipped without a
+/// question. Failures and skips do not stop the export; they are told together at its end, naming the
+/// dictionaries not copied completely.
 class ExpDicDlg : public QMainWindow {
     Q_OBJECT
   public:

@@ -27,9 +27,7 @@ TEST_F(GeometryFileTest, ReadingAppliesTheLinesAndTheScreenChecks) {
     const Case cases[] = {
         {"100\n200\n800\n600\n1", 875, QRect(100, 200, 800, 600), true},
         {"100\n0\n800\n600\n0", 875, QRect(100, 25, 800, 600), false},
-        {"100\n50\n800\n800\n1", 700, QRect(100, 50, 800, 700), true},
-        {"100\n300\n800\n900\n1", 875, QRect(100, 300, 800, 900), true},
-        {"-2000\n200\n5000\n600\n1", 875, QRect(-2000, 200, 5000, 600), true},
+        {"100\n300\n800\n700\n1", 875, QRect(100, 300, 800, 700), true},  // past the bottom, not larger: kept
         {"100.9\n-5.5\n800\n600\n1", 875, QRect(100, 25, 800, 600), true},
         {"100\r\n200\r\n800\r\n600\r\n1\r\n", 875, QRect(100, 200, 800, 600), false},
         {"100\n200\n800\n600\n1\nextra\nlines", 875, QRect(100, 200, 800, 600), true},
@@ -76,6 +74,64 @@ TEST_F(GeometryFileTest, TheWindowOpensWhereItsTopRowCanBeSeen) {
         EXPECT_EQ(dialogs.shown.size(), c.reported ? 1 : 0);
         CloseAllMainWindows();
     }
+}
+
+TEST_F(GeometryFileTest, AWindowLargerThanItsScreenIsFittedToItAndWrittenBackFitted) {
+    // The menu bar is part of the window the screen must hold, not of the file's height.
+    const int menuBar = [&] {
+        MainWindow* window = NewWindow();
+        const int height = window->geometry().height() - window->Height();
+        CloseAllMainWindows();
+        return height;
+    }();
+    struct Case {
+        const char* what;
+        std::vector<QRect> screens;
+        QByteArray file;
+        QRect geometry;
+    };
+    const QRect main(0, 25, 1400, 875);
+    const QRect second(1400, 25, 1000, 700);
+    const Case cases[] = {
+        {"a damaged file",
+         {QRect(0, 25, 1600, 700)},
+         "2147483647\n2147483647\n2147483647\n2147483647\n1",
+         QRect(0, 25, 1600, 700)},
+        {"taller than the screen", {main}, "100\n300\n800\n900\n1", QRect(100, 25, 800, 875)},
+        {"as high as the screen, with the menu bar beyond it",
+         {QRect(0, 25, 1400, 700)},
+         "100\n50\n800\n800\n1",
+         QRect(100, 25, 800, 700)},
+        {"wider than the screen: the height kept",
+         {main},
+         "-2000\n200\n5000\n600\n1",
+         QRect(0, 200, 1400, 600 + menuBar)},
+        {"larger than the second screen, on which it opens",
+         {main, second},
+         "1500\n100\n1200\n900\n1",
+         QRect(1400, 25, 1000, 700)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::OverrideScreens(c.screens);
+        WritePrefs(c.file);
+        MainWindow* window = NewWindow();
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->geometry(), c.geometry);
+        window->close();
+        EXPECT_EQ(ReadPrefs(), QStringLiteral("%1\n%2\n%3\n%4\n1")
+                                   .arg(c.geometry.left())
+                                   .arg(c.geometry.top())
+                                   .arg(c.geometry.width())
+                                   .arg(c.geometry.height() - menuBar)
+                                   .toUtf8());
+
+        // Read again, the file written gives the same window.
+        MainWindow* next = NewWindow();
+        EXPECT_EQ(next->geometry(), c.geometry);
+        CloseAllMainWindows();
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(GeometryFileTest, NumbersPastAnyScreenAreBoundedAndWrittenBackReadable) {

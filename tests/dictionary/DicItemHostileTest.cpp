@@ -2,14 +2,18 @@
 // opens and answers lookups and page commands without harm, or stops with a platform error that names
 // the file at fault. Nothing crashes and nothing is written outside the dictionary and "Folivant2-temp".
 #include "DictionaryFixture.h"
+#include "dictionary/IndexFileReplace.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PlatformErrors.h"
 #include "support/SampleDictionaries.h"
 #include "support/UnansweredFifo.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -286,6 +290,129 @@ TEST_F(HostileDictionaries, AFifoOrADeviceWhereAFileBelongsStopsTheOpeningWithIt
         EXPECT_TRUE(failure.contains(c.failure)) << failure.toStdString();
         if (fifo) {
             EXPECT_FALSE(fifo->Rescued()) << "the opening waited on the FIFO";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+/// Every entry of the folder (hidden ones and those in sub-folders included) with what it is: a file's
+/// bytes, a link's target, "folder" or "fifo". Links are never followed, FIFOs never opened.
+std::map<QString, QByteArray> StateOf(const QString& folder) {
+    std::map<QString, QByteArray> state;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString name = QDir(folder).relativeFilePath(path);
+        struct stat st {};
+        ::lstat(QFile::encodeName(path).constData(), &st);
+        if (S_ISLNK(st.st_mode)) {
+            state[name] = "link to " + QFile::encodeName(info.symLinkTarget());
+        } else if (S_ISDIR(st.st_mode)) {
+            state[name] = "folder";
+        } else if (S_ISFIFO(st.st_mode)) {
+            state[name] = "fifo";
+        } else {
+            QFile file(path);
+            state[name] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        }
+    }
+    return state;
+}
+
+TEST_F(HostileDictionaries, ARecordOfACutOffSaveIsObeyedOnlyWhenItIsTheSavesOwn) {
+    // A dictionary folder comes from anywhere; only a record that names nothing but the folder's index
+    // files, their numbered backups and the save's own new files (whose names carry the record's random
+    // mark) may change files when the dictionary is opened or saved.
+    const QByteArray header = "Folivant2 index replacement\n";
+    const QByteArray mark = "save\t0123456789abcdef\n";
+    const QString own = QStringLiteral(".VelDicHeadWord.folivant2-new-0123456789abcdef");
+    testing_support::TestFolder elsewhere;
+    const QString outside = elsewhere.WriteFile(QStringLiteral("outside.txt"), "outside\n");
+    const struct {
+        const char* what;
+        QByteArray record;
+        std::function<void()> plant;
+        bool obeyed;
+    } cases[] = {
+        {"the removal of a user's file", header + "undo\nNotes.txt\tabsent\t\t0\n", [] {}, false},
+        {"a user's file overwritten by another", header + "forward\nNotes.txt\tVelDicHeadWord_1\t\t0\n",
+         [&] { Write("VelDicHeadWord_1", "older\n"); }, false},
+        {"mImg moved over an index file", header + "undo\nVelDicTOC\t.VelDicTOC.x\tmImg\t1\n", [] {}, false},
+        {"mImg as a backup in a record with a mark",
+         header + "undo\n" + mark + "VelDicTOC\t.VelDicTOC.folivant2-new-0123456789abcdef\tmImg\t1\n", [] {}, false},
+        {"a folder of the user's taken for new content", header + "forward\n" + mark + "VelDicTOC\tScans\t\t0\n", [] {},
+         false},
+        {"a link in the folder removed", header + "undo\nLink.pdf\tabsent\t\t0\n", [] {}, false},
+        {"an index file that is a link replaced",
+         header + "forward\n" + mark + "VelDicTOC\t.VelDicTOC.folivant2-new-0123456789abcdef\t\t0\n",
+         [&] {
+             ASSERT_TRUE(QFile::link(outside, PathOf("VelDicTOC")));
+             Write(".VelDicTOC.folivant2-new-0123456789abcdef", "planted\n");
+         },
+         false},
+        {"new content that is a FIFO",
+         header + "forward\n" + mark + "VelDicHeadWord\t" + own.toUtf8() + "\tVelDicHeadWord_1\t1\n",
+         [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf(own)).constData(), 0600), 0); }, false},
+        {"a user's \"new.tmp\" taken for new content", header + "forward\nVelDicHeadWord\tnew.tmp\t\t0\n",
+         [&] { Write("new.tmp", "mine\n"); }, false},
+        {"a user's hidden file taken for new content", header + "forward\nVelDicImage\t.VelDicImage.2\t\t0\n",
+         [&] { Write(".VelDicImage.2", "mine\n"); }, false},
+        {"a save's own record, reached through a link",
+         {},
+         [&] {
+             const QString record =
+                 elsewhere.WriteFile(QStringLiteral("record"), header + "forward\n" + mark + "VelDicHeadWord\t" +
+                                                                   own.toUtf8() + "\tVelDicHeadWord_1\t1\n");
+             ASSERT_TRUE(QFile::link(record, PathOf(".folivant2-replacing")));
+             Write(own, "PLANTED\n");
+         },
+         false},
+        {"a save's own record",
+         header + "forward\n" + mark + "VelDicHeadWord\t" + own.toUtf8() + "\tVelDicHeadWord_1\t1\n",
+         [&] { Write(own, "NEW\n"); }, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool saving : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (saving ? ", then a save" : ", then an opening"));
+            Reset();
+            WriteIndex({"A", "B"}, {"Book.pdf#1", "Book.pdf#2"});
+            Write("Notes.txt", "my notes\n");
+            Write("Scans/1.png", "scan\n");
+            ASSERT_TRUE(QFile::link(outside, PathOf("Link.pdf")));
+            if (!c.record.isEmpty()) {
+                Write(".folivant2-replacing", c.record);
+            }
+            c.plant();
+            std::map<QString, QByteArray> expected = StateOf(PathOf(QString()));
+            if (c.obeyed) {
+                expected.erase(QStringLiteral(".folivant2-replacing"));
+                expected[QStringLiteral("VelDicHeadWord_1")] = expected.at(QStringLiteral("VelDicHeadWord"));
+                expected[QStringLiteral("VelDicHeadWord")] = expected.at(own);
+                expected.erase(own);
+            } else {
+                auto record = expected.extract(QStringLiteral(".folivant2-replacing"));
+                ASSERT_FALSE(record.empty());
+                record.key() = QStringLiteral(".folivant2-replacing.not-obeyed");
+                expected.insert(std::move(record));
+            }
+            if (saving) {
+                dictionary::ReplaceIndexFiles({{Folder().ExactChild(QStringLiteral("format")), "0", false}});
+                expected[QStringLiteral("format")] = "0";
+                // A plain file under a save's own name is a new file that save left behind.
+                for (const QString& name : {own, QStringLiteral(".VelDicTOC.folivant2-new-0123456789abcdef")}) {
+                    if (expected.count(name) && expected.at(name) != "fifo") {
+                        expected.erase(name);
+                    }
+                }
+            } else {
+                ASSERT_TRUE(Open());
+            }
+            EXPECT_EQ(StateOf(PathOf(QString())), expected);
         }
     }
 }

@@ -4,9 +4,12 @@
 #include "dictionary/DicItem.h"
 #include "dictionary/IndexFileReplace.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RegularFile.h"
 #include "support/FailingFileOperations.h"
 #include "support/QtPrinters.h"
+#include "support/RefusedHardLinks.h"
 #include "support/TestFolder.h"
+#include "support/UnansweredFifo.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,7 +17,10 @@
 #include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <functional>
 #include <map>
+#include <optional>
 
 using namespace dictionary;
 using testing_support::FailingFileOperations;
@@ -149,17 +155,19 @@ TEST(IndexFileReplace, HiddenSecondNamesAreGoneAfterwards) {
     EXPECT_EQ(Take(folder, QStringLiteral("dic")), (Snapshot{{"VelDicTOC", "new\n"}, {"format", "000"}}));
 }
 
-/// File operations that do the real work but kill the process at the chosen step (counted from 1 over every
-/// operation): a crash, after which nothing of the program's own runs.
-class KillingFileOperations final : public FileOperations {
+/// File operations that do the real work and call the hook just before each of them with its number
+/// (counted from 1 over every operation; those the hook itself runs are not counted). withoutHolds stands
+/// for a file system that keeps no holds on folders. Installs itself while it lives.
+class SteppedFileOperations final : public FileOperations {
   public:
-    explicit KillingFileOperations(int killAt) : killAt_(killAt), real_(fileOperations()) {
+    explicit SteppedFileOperations(std::function<void(int step)> beforeStep, bool withoutHolds = false)
+        : beforeStep_(std::move(beforeStep)), withoutHolds_(withoutHolds), real_(fileOperations()) {
         InstallFileOperations(this);
     }
-    ~KillingFileOperations() override { InstallFileOperations(nullptr); }
-    QString WriteTemporary(const QString& target, const QByteArray& bytes) override {
+    ~SteppedFileOperations() override { InstallFileOperations(nullptr); }
+    void WriteTemporary(const QString& target, const QString& temporary, const QByteArray& bytes) override {
         Step();
-        return real_.WriteTemporary(target, bytes);
+        real_.WriteTemporary(target, temporary, bytes);
     }
     void Link(const QString& from, const QString& to) override {
         Step();
@@ -173,23 +181,40 @@ class KillingFileOperations final : public FileOperations {
         Step();
         return real_.Remove(path);
     }
+    std::unique_ptr<platform::FolderLock> HoldFolder(const QString& folder) override {
+        return withoutHolds_ ? std::make_unique<platform::FolderLock>() : real_.HoldFolder(folder);
+    }
+    int steps = 0;
 
   private:
     void Step() {
-        if (++count_ == killAt_) {
-            ::kill(::getpid(), SIGKILL);
+        if (inHook_) {
+            return;
         }
+        inHook_ = true;
+        beforeStep_(++steps);
+        inHook_ = false;
     }
-    int killAt_;
-    int count_ = 0;
+    std::function<void(int)> beforeStep_;
+    bool withoutHolds_;
+    bool inHook_ = false;
     FileOperations& real_;
 };
+
+/// A crash at the step, after which nothing of the program's own runs.
+std::function<void(int)> KillAt(int killAt) {
+    return [killAt](int step) {
+        if (step == killAt) {
+            ::kill(::getpid(), SIGKILL);
+        }
+    };
+}
 
 /// Saves in a child process killed at the step; true when it was killed, false when it got to the end.
 bool SaveKilledAt(int killAt, const std::vector<IndexFileChange>& changes) {
     const pid_t child = ::fork();
     if (child == 0) {
-        KillingFileOperations ops(killAt);
+        SteppedFileOperations ops(KillAt(killAt));
         try {
             ReplaceIndexFiles(changes);
         } catch (...) {
@@ -255,7 +280,7 @@ TEST(IndexFileReplace, AKillWhileAFailedSaveIsUndoneStillLeavesOnePair) {
         const pid_t child = ::fork();
         if (child == 0) {
             FailingFileOperations failing({10});
-            KillingFileOperations killing(killAt);
+            SteppedFileOperations killing(KillAt(killAt));
             try {
                 ReplaceIndexFiles(Changes(folder));
             } catch (...) {
@@ -273,6 +298,150 @@ TEST(IndexFileReplace, AKillWhileAFailedSaveIsUndoneStillLeavesOnePair) {
         ExpectACleanNextSave(folder);
     }
     EXPECT_GT(killAt, 13);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IndexFileReplace, TheUsersOwnHiddenFilesSurviveSaves) {
+    // Only files under a save's own names are a save's leftovers; names that merely look like one stay.
+    TestFolder folder;
+    LayOut(folder);
+    const Snapshot mine = {
+        {".VelDicHeadWord.orig", "orig\n"},    {".format.bak", "00\n"}, {".VelDicImage.2", "second\n"},
+        {".VelDicTOC.previous", "previous\n"}, {"new.tmp", "mine\n"},   {".folivant2-replacing.1", "notes\n"},
+    };
+    for (const auto& [name, bytes] : mine) {
+        folder.WriteFile(QStringLiteral("dic/") + name, bytes);
+    }
+    ReplaceIndexFiles(Changes(folder));
+    ASSERT_TRUE(SaveKilledAt(3, Changes(folder)));  // leaves new files of its own behind
+    ReplaceIndexFiles(Changes(folder));
+    ReplaceIndexFiles({{FolderItem(folder.PathOf(QStringLiteral("dic/VelDicTOC"))), "t\n", false}});
+    Snapshot after = Take(folder, QStringLiteral("dic"));
+    for (const auto& [name, bytes] : mine) {
+        EXPECT_EQ(after[name], bytes) << name.toStdString();
+        after.erase(name);
+    }
+    for (const auto& [name, bytes] : after) {
+        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString() << " was left behind";
+    }
+}
+
+TEST(IndexFileReplace, WhereHardLinksAreRefusedOnlyAPlainFileOfAnIndexFilesSizeIsCopied) {
+    enum class Kind { Plain, Fifo, Huge };
+    const struct {
+        const char* what;
+        Kind kind;        ///< what stands at VelDicHeadWord
+        QString failure;  ///< empty: the save goes through with copies as backups
+    } cases[] = {
+        {"a plain file", Kind::Plain, {}},
+        {"a FIFO nobody writes to", Kind::Fifo, "it is not a regular file"},
+        {"a file larger than an index file can be", Kind::Huge, "it is larger than 32 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        LayOut(folder);
+        const QString words = folder.PathOf(QStringLiteral("dic/VelDicHeadWord"));
+        std::optional<testing_support::UnansweredFifo> fifo;
+        if (c.kind == Kind::Fifo) {
+            QFile::remove(words);
+            fifo.emplace(words);
+            ASSERT_TRUE(fifo->Made());
+        } else if (c.kind == Kind::Huge) {
+            QFile file(words);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(platform::FileLimit::kIndex + 1));  // sparse: hardly a byte is written
+        }
+        const QStringList before = testing_support::EntryNames(folder.PathOf(QStringLiteral("dic")));
+        testing_support::RefusedHardLinks refused;
+        QString message;
+        try {
+            ReplaceIndexFiles(Changes(folder));
+        } catch (const platform::IOException& e) {
+            message = e.Message();
+        }
+        if (fifo) {
+            EXPECT_FALSE(fifo->Rescued()) << "the save waited on the FIFO";
+        }
+        if (c.failure.isEmpty()) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            EXPECT_EQ(Take(folder, QStringLiteral("dic")), kAfter);
+            continue;
+        }
+        EXPECT_TRUE(message.contains(words + QStringLiteral("\" can be neither linked"))) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.failure)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("Nothing was changed."))) << message.toStdString();
+        EXPECT_EQ(testing_support::EntryNames(folder.PathOf(QStringLiteral("dic"))), before);
+        EXPECT_EQ(folder.ReadFile(QStringLiteral("dic/VelDicImage")), kOldEntries);
+    }
+}
+
+/// Just before the chosen step of a save, another window or program acts on the folder.
+std::function<void(int)> OtherAt(int at, std::function<void()> other) {
+    return [at, other](int step) {
+        if (step == at) {
+            other();
+        }
+    };
+}
+
+/// The number of file operations of the save of Changes.
+int StepsOfASave() {
+    TestFolder probe;
+    LayOut(probe);
+    SteppedFileOperations counting([](int) {});
+    ReplaceIndexFiles(Changes(probe));
+    return counting.steps;
+}
+
+TEST(IndexFileReplace, AnotherWindowsSaveOrOpeningNeverTakesPartInARunningSave) {
+    for (int at = 1; at <= StepsOfASave(); ++at) {
+        SCOPED_TRACE(QStringLiteral("the other acts before step %1").arg(at).toStdString());
+        TestFolder folder;
+        LayOut(folder);
+        const FolderItem dic(folder.PathOf(QStringLiteral("dic")));
+        bool finished = true;
+        QString refusal;
+        SteppedFileOperations ops(OtherAt(at, [&] {
+            finished = FinishInterruptedReplace(dic);
+            try {
+                ReplaceIndexFiles({{dic.ExactChild(QStringLiteral("VelDicTOC")), "other\n", false}});
+            } catch (const platform::IOException& e) {
+                refusal = e.Message();
+            }
+        }));
+        ReplaceIndexFiles(Changes(folder));
+        EXPECT_FALSE(finished) << "a running save was taken for one cut off";
+        EXPECT_TRUE(refusal.contains(QStringLiteral("another window or program is saving"))) << refusal.toStdString();
+        EXPECT_TRUE(refusal.endsWith(QStringLiteral("Nothing was changed."))) << refusal.toStdString();
+        EXPECT_EQ(Take(folder, QStringLiteral("dic")), kAfter);
+    }
+}
+
+TEST(IndexFileReplace, ASaveThatAnotherProgramFinishedIsDoneAndKeepsItsBackups) {
+    // Where the file system keeps no holds, another program's opening can finish a running save.
+    for (int at = 1; at <= StepsOfASave(); ++at) {
+        SCOPED_TRACE(QStringLiteral("the other opens the folder before step %1").arg(at).toStdString());
+        TestFolder folder;
+        LayOut(folder);
+        const FolderItem dic(folder.PathOf(QStringLiteral("dic")));
+        SteppedFileOperations ops(OtherAt(at, [&] { FinishInterruptedReplace(dic); }), true);
+        QString message;
+        std::vector<FolderItem> backups;
+        try {
+            backups = ReplaceIndexFiles(Changes(folder));
+        } catch (const platform::IOException& e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        EXPECT_EQ(Take(folder, QStringLiteral("dic")), kAfter);
+        ASSERT_EQ(backups.size(), 2u);
+        EXPECT_EQ(backups[0].Name(), QStringLiteral("VelDicHeadWord_2"));
+        EXPECT_EQ(backups[1].Name(), QStringLiteral("VelDicImage_1"));
+    }
 }
 
 }  // namespace

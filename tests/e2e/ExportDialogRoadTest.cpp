@@ -120,11 +120,10 @@ class ExportDialogRoadTest : public ::testing::Test {
 
 TEST_F(ExportDialogRoadTest, IntoTheGroupFolderTheGroupNamedLikeTheDictionaryIsKept) {
     OpenTheDialogAndTickGaffiot();
-    ExportTo(groups, [](const QJsonObject& s) { return MessageShown(s, QStringLiteral("There are already")); });
-    program->Key(QStringLiteral("y"));  // Yes, delete it
-    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+    // The group would be kept whatever the answer: no question, the report straight away.
+    ExportTo(groups, [](const QJsonObject& s) {
         return MessageShown(s, QStringLiteral("These dictionaries were not exported completely:"));
-    })) << program->Output().toStdString();
+    });
     const QString report = program->State()["frontText"].toString();
     EXPECT_TRUE(report.contains(QStringLiteral("Gaffiot: \"") + groups + QStringLiteral("/Gaffiot\" was not deleted")))
         << report.toStdString();

@@ -60,6 +60,9 @@ TEST_F(WindowPlacementRoadTest, TheMainWindowOpensOnScreenWhateverTheGeometryFil
         ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["windowGeometry"].isArray(); }))
             << program->Output().toStdString();
         const QRect window = RectOfArray(program->State()["windowGeometry"]);
+        // No larger than the screen, so that nothing of it lies beyond reach for good.
+        EXPECT_LE(window.width(), kScreen.width());
+        EXPECT_LE(window.height(), kScreen.height());
         // Its top row, and the controls in it, can be seen and reached.
         const QRect topRow(window.left(), window.top(), window.width(), 60);
         EXPECT_GE(topRow.intersected(kScreen).width(), 200) << window.x() << "," << window.y();
@@ -84,7 +87,7 @@ TEST_F(WindowPlacementRoadTest, TheMainWindowOpensOnScreenWhateverTheGeometryFil
 }
 
 TEST_F(WindowPlacementRoadTest, TheErratumWindowOpensOnScreenBesideAWindowRightOfTheMiddle) {
-    // 700 wide at left 500 on a 1280-wide screen: beside it would start at 1220.
+    // 700 wide at left 500 on a 1280-wide screen: beside it would start at 1220, past the screen's edge.
     ASSERT_TRUE(Start("500\n100\n700\n550\n0")) << program->Output().toStdString();
     for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
         program->ClickControl(popup);
@@ -105,10 +108,14 @@ TEST_F(WindowPlacementRoadTest, TheErratumWindowOpensOnScreenBesideAWindowRightO
         opened = program->WaitForState(errataInFront, 500);
     }
     ASSERT_TRUE(opened) << program->Output().toStdString();
-    const QRect errata = RectOfArray(program->State()["frontWindowGeometry"]);
+    const QJsonObject state = program->State();
+    const QRect errata = RectOfArray(state["frontWindowGeometry"]);
     EXPECT_EQ(errata.width(), 500);
     EXPECT_TRUE(kScreen.contains(QRect(errata.left(), errata.top(), errata.width(), 1)))
         << errata.x() << "," << errata.y();
-    EXPECT_EQ(errata.left(), kScreen.width() - 500);
+    // The 500 pixels left of the main window hold it: it hides nothing of the main window.
+    const QRect window = RectOfArray(state["windowGeometry"]);
+    EXPECT_FALSE(errata.intersects(window)) << errata.x() << "," << errata.y() << " / " << window.x() << ","
+                                            << window.y() << " " << window.width() << "x" << window.height();
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
 }

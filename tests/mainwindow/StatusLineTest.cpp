@@ -183,10 +183,16 @@ TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoomA
         {"room exactly 500: beside it, then 20 left to stand on the screen", {QRect(0, 0, 1200, 1000)}, 0, 700, 700},
         {"room 499", {QRect(0, 0, 1199, 1000)}, 100, 700, 599},
         {"room 520: beside it, on the screen", {QRect(0, 0, 1220, 1000)}, 0, 700, 720},
-        {"beside it would pass the screen's edge: moved left onto it", {main1600}, 900, 700, 1100},
-        {"moved left as far as the screen's edge only", {QRect(0, 0, 2000, 1000)}, 1500, 700, 1500},
+        {"beside it would pass the screen's edge: on its left, where the screen is free", {main1600}, 900, 700, 380},
+        {"the window itself past the screen's edge: on its left", {QRect(0, 0, 2000, 1000)}, 1500, 700, 980},
+        {"no room on either side: over as little of it as the screen allows", {QRect(0, 0, 1200, 1000)}, 300, 700, 0},
+        {"room on its left for the window but not the gap: at the screen's edge",
+         {QRect(0, 0, 1500, 1000)},
+         510,
+         700,
+         0},
         {"beside it on the second screen", {main1600, second}, 1700, 700, 2420},
-        {"moved left onto the second screen, where the window stands", {main1600, second}, 2400, 700, 2700},
+        {"on the second screen, where the window stands, on its left", {main1600, second}, 2400, 700, 1880},
     };
     MainWindow* window = LatinWindow();
     for (const Case& c : cases) {
@@ -205,6 +211,16 @@ TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoomA
     EXPECT_EQ(errata->MyParentWindow.Window(), window);
     EXPECT_EQ(errata->Left(), window->ErrataWindowLeft());
     EXPECT_TRUE(errata->CurrentURLPath.endsWith("Note.html"));
+
+    // An erratum window below the main window hides nothing of it anywhere: it goes where the place beside
+    // the main window is held on the screen.
+    platform::OverrideScreens(std::vector<QRect>{main1600});
+    window->SetLeft(900);
+    window->SetTop(0);
+    ASSERT_TRUE(WaitUntil([&] { return window->Left() == 900 && window->Top() == 0; }));
+    errata->SetTop(window->geometry().bottom() + 1);
+    ASSERT_TRUE(WaitUntil([&] { return errata->Top() == window->geometry().bottom() + 1; }));
+    EXPECT_EQ(window->ErrataWindowLeft(), 1100);
 }
 
 TEST_F(StatusLineTest, TheContentsMenuJumpsAndWritesItsLine) {

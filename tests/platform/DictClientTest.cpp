@@ -306,6 +306,30 @@ TEST(DictFolded, DropsAccentsAndWritesLigaturesOut) {
     }
 }
 
+TEST(DictFolded, FoldsOnlyLatinGreekAndCyrillicLetters) {
+    struct Case {
+        const char* what;
+        QString word;
+        QString folded;
+    };
+    const Case cases[] = {
+        {"Cyrillic", QString::fromUtf8("ёжик й"), QString::fromUtf8("ежик и")},
+        {"Greek with breathing and circumflex", QString::fromUtf8("ῥῆμα"), QString::fromUtf8("ρημα")},
+        {"an accent typed apart", QStringLiteral("cafe\u0301"), QStringLiteral("cafe")},
+        {"a voiced kana", QString::fromUtf8("がく"), QString::fromUtf8("がく")},
+        {"a kana and its voicing mark typed apart", QStringLiteral("\u304B\u3099\u304F"),
+         QStringLiteral("\u304B\u3099\u304F")},
+        {"half-width katakana", QString::fromUtf8("ｶﾞｸ"), QString::fromUtf8("ｶﾞｸ")},
+        {"Devanagari vowel signs", QString::fromUtf8("किताब"), QString::fromUtf8("किताब")},
+        {"Hangul syllables", QString::fromUtf8("한국"), QString::fromUtf8("한국")},
+        {"Arabic vowel marks", QString::fromUtf8("كَتَبَ"), QString::fromUtf8("كَتَبَ")},
+        {"scripts side by side", QString::fromUtf8("café がく Ærø"), QString::fromUtf8("cafe がく AEro")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DictClient::Folded(c.word), c.folded) << c.what;
+    }
+}
+
 /// Knows the headwords given (as the bytes between the quotes of a DEFINE) and records every command.
 struct KnowingServer {
     explicit KnowingServer(std::vector<QByteArray> known)

@@ -19,9 +19,9 @@ class FailingFileOperations final : public dictionary::FileOperations {
     }
     ~FailingFileOperations() override { dictionary::InstallFileOperations(nullptr); }
 
-    QString WriteTemporary(const QString& target, const QByteArray& bytes) override {
+    void WriteTemporary(const QString& target, const QString& temporary, const QByteArray& bytes) override {
         Step(QStringLiteral("write"));
-        return real_.WriteTemporary(target, bytes);
+        real_.WriteTemporary(target, temporary, bytes);
     }
     void Link(const QString& from, const QString& to) override {
         Step(QStringLiteral("link"));

@@ -160,8 +160,8 @@ TEST_F(Greek, LtToGrEveryLetter) {
                 });
 }
 
-// Left to the implementer: the final-sigma search runs with the platform's default options, which are not
-// case-sensitive, so a typed Σ or ς before a blank or a mark, or at the end, also becomes ϛ.
+// The final-sigma search is not case-sensitive, so a typed Σ or ς before a blank or a mark, or at the end,
+// also becomes ϛ.
 TEST_F(Greek, LtToGrTypedGreekSigma) {
     ExpectCases("LtToGr", mStrMod_ConvertGreek_LtToGr,
                 {

@@ -318,8 +318,9 @@ TEST_F(ExportDialogTest, AGroupNamedLikeItsDictionaryIsNeverDeleted) {
     dialogs.answers = {Answer::Yes};
     ExportTo(folder.PathOf(QStringLiteral("groups")));
 
+    // Not asked about: whatever the answer, the group stays.
     EXPECT_EQ(dialogs.shown,
-              (QStringList{ExpDicDlg::kChooseDestinationPrompt, ExpDicDlg::ReplaceQuestion("Gaffiot"),
+              (QStringList{ExpDicDlg::kChooseDestinationPrompt,
                            ExpDicDlg::FailureReport({"Gaffiot: " + ExpDicDlg::KeptExistingReason(
                                                                        folder.PathOf("groups/Gaffiot"),
                                                                        QFileInfo(gaffiot).canonicalFilePath())})}));
@@ -351,16 +352,19 @@ TEST_F(ExportDialogTest, WhatATickedDictionaryReadsFromIsNeverDeleted) {
 
     Open();
     dialog->CheckBV_Action(0);
-    dialogs.answers = {Answer::Yes, Answer::Yes, Answer::Yes, Answer::Yes};
+    dialogs.answers = {Answer::Yes};
     ExportTo(out);
 
     const auto canonical = [&](const QString& relative) {
         return QFileInfo(folder.PathOf(relative)).canonicalFilePath();
     };
-    EXPECT_EQ(dialogs.shown.last(),
-              ExpDicDlg::FailureReport({"D: " + ExpDicDlg::KeptExistingReason(out + "/D", canonical("out/D/mImg")),
-                                        "E: " + ExpDicDlg::KeptExistingReason(out + "/E", canonical("groups/g/E")),
-                                        "G: " + ExpDicDlg::KeptExistingReason(out + "/G", canonical("out/G/pages"))}));
+    // Only H, which is replaced, is asked about.
+    EXPECT_EQ(dialogs.shown,
+              (QStringList{ExpDicDlg::kChooseDestinationPrompt, ExpDicDlg::ReplaceQuestion("H"),
+                           ExpDicDlg::FailureReport(
+                               {"D: " + ExpDicDlg::KeptExistingReason(out + "/D", canonical("out/D/mImg")),
+                                "E: " + ExpDicDlg::KeptExistingReason(out + "/E", canonical("groups/g/E")),
+                                "G: " + ExpDicDlg::KeptExistingReason(out + "/G", canonical("out/G/pages"))})}));
     EXPECT_EQ(folder.ReadFile(QStringLiteral("out/D/mImg/01.pdf")), "the only scan of D");
     EXPECT_EQ(EntryNames(e), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
     EXPECT_TRUE(QFileInfo(out + QStringLiteral("/E")).isSymLink());

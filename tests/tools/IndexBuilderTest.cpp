@@ -8,8 +8,10 @@
 #include "support/PdfFixture.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDesktop.h"
+#include "support/RefusedHardLinks.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
+#include "support/UnansweredFifo.h"
 #include "tools/AdvancedWindow.h"
 
 #include <gtest/gtest.h>
@@ -441,6 +443,26 @@ TEST_F(IndexBuilderTest, PagesAreCountedBesideTheWindowWhichShowsHowFarItCameAnd
         EXPECT_TRUE(window->BV(0)->isEnabled());
         EXPECT_TRUE(progress.isNull() || !progress->isVisible());
     }
+}
+
+TEST_F(IndexBuilderTest, AFifoAtAnIndexNameWhereHardLinksAreRefusedStopsThePressWithItsNameAndNeverWaits) {
+    // Another user's FIFO at VelDicHeadWord: its backup cannot be a hard link, and it is no file to copy.
+    AddPdf(QStringLiteral("1.pdf"), 2);
+    folder.WriteFile(QStringLiteral("dic/VelDicImage"), "1.pdf#1\n");
+    const QString words = folder.PathOf(QStringLiteral("dic/VelDicHeadWord"));
+    testing_support::UnansweredFifo fifo(words);
+    ASSERT_TRUE(fifo.Made());
+    testing_support::RefusedHardLinks refused;
+    Press(2);
+    EXPECT_FALSE(fifo.Rescued()) << "the press waited on the FIFO";
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_TRUE(dialogs.shown.last().contains(words + QStringLiteral("\" can be neither linked")))
+        << dialogs.shown.last().toStdString();
+    EXPECT_TRUE(dialogs.shown.last().endsWith(QStringLiteral("Nothing was changed.")))
+        << dialogs.shown.last().toStdString();
+    EXPECT_EQ(DicEntries(), (QStringList{"VelDicHeadWord", "VelDicImage", "mImg"}));
+    EXPECT_EQ(Read(QStringLiteral("VelDicImage")), QByteArray("1.pdf#1\n"));
+    EXPECT_TRUE(desktop.launched.isEmpty());
 }
 
 TEST_F(IndexBuilderTest, OneWindowAtATimeAndCloseDestroysIt) {
