@@ -43,9 +43,11 @@ ScannedBookWindow& Fixture() {
     return *fixture;
 }
 
-/// Points the dictionary's PDF at a name the window has never opened: a window keeps the books it opened
-/// last, known by their resolved path. A hard link, so that the file's pages stay in the system's cache.
-bool UseUnopenedName(ScannedBookWindow& f, int number) {
+/// Points the dictionary's PDF at a name the window has never opened, and chooses the group again, as a
+/// reader does before the first lookup: the window keeps the books it opened last, known by their resolved
+/// path, and the book of the page on screen by the path it was asked by (the link's, which stays), until
+/// the group is chosen. A hard link, so that the file's pages stay in the system's cache.
+bool UseUnopenedBook(ScannedBookWindow& f, int number) {
     const QString fresh = f.root.filePath(QStringLiteral("book-%1.pdf").arg(number));
     QFile::remove(fresh);
     if (::link(QFile::encodeName(BenchPdfPath()).constData(), QFile::encodeName(fresh).constData()) != 0 &&
@@ -54,7 +56,13 @@ bool UseUnopenedName(ScannedBookWindow& f, int number) {
     }
     const QString book = f.root.filePath(QStringLiteral("groups/Scans/Book/mImg/Book.pdf"));
     QFile::remove(book);
-    return QFile::link(fresh, book);
+    if (!QFile::link(fresh, book)) {
+        return false;
+    }
+    f.window->DicGrPU_MouseDown(0, 0);
+    f.window->DicGrPU->SetListIndex(0);
+    f.window->SearchTF->setFocus();
+    return !f.window->PDFdoc;
 }
 
 /// Everything asked for is done: the page shown, the book measured, no render running.
@@ -88,7 +96,7 @@ void BM_FirstLookupInABigBook(benchmark::State& state) {
         ++number;
         const int page = 1 + (number * 997) % kPages;
         f.Settle();
-        if (!UseUnopenedName(f, number)) {
+        if (!UseUnopenedBook(f, number)) {
             state.SkipWithError("no name for the book");
             break;
         }

@@ -8,12 +8,16 @@
 #include "app/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StateHook.h"
+#include "platform/BackgroundJob.h"
 #include "platform/PopplerPageCount.h"
 #include "platform/QtDialogs.h"
+#include "platform/pdf/PdfLibrary.h"
 
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
-int RunFolivant(int argc, char** argv) {
+void RunFolivant(int argc, char** argv) {
     // Module globals have their start values already. High-resolution screens are supported by Qt 6
     // without a declaration of ours.
     FolivantApplication platformApplication(argc, argv);
@@ -27,6 +31,7 @@ int RunFolivant(int argc, char** argv) {
     platform::InstallDialogs(&dialogs);
     platform::InstallDesktop(&desktop);
     platform::InstallPopplerPageCounter();
+    platform::KeepPdfLibraryLoaded();
 
     FileTypes1::Pdf();
 
@@ -56,7 +61,10 @@ int RunFolivant(int argc, char** argv) {
     });
     const int code = platformApplication.exec();
     app.Event_Close();
-    platform::InstallDialogs(nullptr);
-    platform::InstallDesktop(nullptr);
-    return code;
+    // Every window has closed and written its files. Work beside the window may still be inside a library
+    // (poppler refusing a broken book can take a minute): nothing waits for it, and the process ends without
+    // running the destructors of the libraries' globals under it.
+    platform::StopAllJobs();
+    std::fflush(nullptr);
+    std::quick_exit(code);
 }

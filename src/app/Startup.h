@@ -1,7 +1,7 @@
 #pragma once
 
-/// Starts the program and runs it until it quits; the process's exit code.
-int RunFolivant(int argc, char** argv);
+/// Starts the program, runs it until it quits and ends the process with the exit code.
+[[noreturn]] void RunFolivant(int argc, char** argv);
 
 /// When this environment variable is set, the program quits by itself once its start-up has finished
 /// (used by the end-to-end tests).

@@ -61,6 +61,9 @@ class DicItem {
     /// Extracts the page in PictureInArchive now, for a viewer that opens PictureFi itself; PictureInArchive
     /// is then null. Throws IOException when the page cannot be extracted.
     void ExtractPictureNow();
+    /// The same into a folder of the viewer's own, which the viewer has emptied; PictureFi then names the
+    /// file there, which no other window's extraction takes away while the viewer shows it.
+    void ExtractPictureNow(const FolderItem& folder);
     /// The file of the page after the current one when both are files of their own outside any archive
     /// (what the next page command shows, for a viewer to read ahead); else the null item.
     FolderItem NextPageFile() const;

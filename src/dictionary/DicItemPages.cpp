@@ -130,16 +130,21 @@ void DicItem::FindArchivePage(const QString& zipEntryName) {
 }
 
 void DicItem::ExtractPictureNow() {
+    if (!PictureInArchive.IsNull()) {
+        ExtractPictureNow(platform::PrepareZipExtractionFolder());
+    }
+}
+
+void DicItem::ExtractPictureNow(const FolderItem& folder) {
     if (PictureInArchive.IsNull()) {
         return;
     }
     const ArchivePicture page = std::exchange(PictureInArchive, ArchivePicture());
-    const FolderItem folder = platform::PrepareZipExtractionFolder();
     // The reader kept open serves when it reads that archive, as it does right after GetPictureFi.
     if (MyUnZipMBS && MyUnZipMBS->File().NativePath() == page.archive.NativePath()) {
-        platform::ExtractArchivePage(*MyUnZipMBS, page.entry, folder, page.target);
+        PictureFi = platform::ExtractArchivePage(*MyUnZipMBS, page.entry, folder, page.target);
     } else {
-        platform::ExtractArchivePage(platform::ZipArchive(page.archive), page.entry, folder, page.target);
+        PictureFi = platform::ExtractArchivePage(platform::ZipArchive(page.archive), page.entry, folder, page.target);
     }
 }
 

@@ -22,7 +22,6 @@ const QColor kDefaultHighlight(0xB4, 0xD7, 0xFF);
 // A page not rendered after this long is one poppler may never finish: the view says so on the page.
 constexpr int kCannotShowAfterMs = 3000;
 const QString kCannotShow = QStringLiteral("This page cannot be shown.");
-constexpr int kSizesPendingMs = 100;
 
 }  // namespace
 
@@ -61,20 +60,16 @@ void MyPDFView::Init() {
     connect(slowPage_, &QTimer::timeout, this, [this] {
         cannotShow_ = !isCurrentPageRendered();
         viewport()->update();
+        MeasureOnceShown();
     });
-    // A document opened for one page measures the others afterwards: a page laid out at the size of the
-    // first may turn out to differ.
-    sizesPending_ = new QTimer(this);
-    sizesPending_->setInterval(kSizesPendingMs);
-    connect(sizesPending_, &QTimer::timeout, this, [this] {
-        if (document_ && !document_->pageSizesKnown()) {
-            return;
-        }
-        sizesPending_->stop();
-        Relayout();
-        RequestRender();
-        viewport()->update();
-    });
+    connect(renderer_, &PageRenderer::pageRendered, this, [this] { MeasureOnceShown(); });
+}
+
+MyPDFView::RenderBatch::~RenderBatch() {
+    if (--view_.batches_ == 0 && view_.renderHeld_) {
+        view_.renderHeld_ = false;
+        view_.RequestRender();
+    }
 }
 
 void MyPDFView::setDocument(std::shared_ptr<platform::PdfDocument> document) {
@@ -87,11 +82,10 @@ void MyPDFView::setDocument(std::shared_ptr<platform::PdfDocument> document) {
     back_.clear();
     forward_.clear();
     selecting_ = false;
-    if (document_ && !document_->pageSizesKnown()) {
-        sizesPending_->start();
-    } else {
-        sizesPending_->stop();
-    }
+    // A document opened for one page has measured only that page and its neighbours: a page laid out at
+    // the size of the first may turn out to differ.
+    sizes_.Stop();
+    sizesWanted_ = document_ && !document_->pageSizesKnown();
     Relayout();
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
@@ -492,7 +486,31 @@ void MyPDFView::LayoutOverlayBars() {
     overlayH_->raise();
 }
 
+void MyPDFView::MeasureOnceShown() {
+    if (!sizesWanted_ || !(isCurrentPageRendered() || cannotShow_)) {
+        return;
+    }
+    sizesWanted_ = false;
+    sizes_ = platform::RunBeside(
+        this,
+        [document = document_](std::stop_token stop) {
+            return document->measurePageSizes([&stop] { return stop.stop_requested(); });
+        },
+        [this, document = document_](std::vector<QSizeF> sizes) {
+            document->setPageSizes(std::move(sizes));
+            if (document == document_) {
+                Relayout();
+                RequestRender();
+                viewport()->update();
+            }
+        });
+}
+
 void MyPDFView::RequestRender() {
+    if (batches_ > 0) {
+        renderHeld_ = true;
+        return;
+    }
     std::vector<RenderJob> jobs;
     if (document_ && current_ >= 0 && !viewport()->size().isEmpty()) {
         // The page shown first, then its neighbours, so that turning a page finds it ready.
@@ -509,6 +527,7 @@ void MyPDFView::RequestRender() {
     } else {
         slowPage_->stop();
     }
+    MeasureOnceShown();  // the page may be there already
 }
 
 QPointF MyPDFView::TopLeftPagePoint(const QPointF& viewportPoint) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/PageRenderer.h"
+#include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfPage.h"
 #include "platform/pdf/PdfSelection.h"
@@ -32,8 +33,23 @@ class MyPDFView : public QAbstractScrollArea {
     ~MyPDFView() override;
 
     /// Shows a document from its first page. Giving the document already shown changes nothing (the
-    /// display settings and the scale made just before stay).
+    /// display settings and the scale made just before stay). Pages the document has not measured yet are
+    /// measured beside the window once its page is shown, and laid out again when their sizes come.
     void setDocument(std::shared_ptr<platform::PdfDocument> document);
+
+    /// Holds the renders that the view's calls would start while it lives, and asks for those of the view's
+    /// final state when it goes: a page shown in several steps (document, settings, scale, page) is
+    /// rendered once, at its final size.
+    class RenderBatch {
+      public:
+        explicit RenderBatch(MyPDFView& view) : view_(view) { ++view_.batches_; }
+        ~RenderBatch();
+        RenderBatch(const RenderBatch&) = delete;
+        RenderBatch& operator=(const RenderBatch&) = delete;
+
+      private:
+        MyPDFView& view_;
+    };
     std::shared_ptr<platform::PdfDocument> document() const { return document_; }
 
     void setShouldAntiAlias(bool on);
@@ -123,6 +139,9 @@ class MyPDFView : public QAbstractScrollArea {
     Place CurrentPlace() const;
     void Relayout();
     void RequestRender();
+    /// Measures the document's pages beside the window once its page is on screen (before, the measuring
+    /// would take the processor from that page's render).
+    void MeasureOnceShown();
     void LayoutOverlayBars();
     QPointF TopLeftPagePoint(const QPointF& viewportPoint) const;
 
@@ -143,6 +162,8 @@ class MyPDFView : public QAbstractScrollArea {
     PageRenderer* renderer_ = nullptr;
     QTimer* slowPage_ = nullptr;
     bool cannotShow_ = false;
-    /// Looks now and then whether the document has measured all its pages, to lay them out again then.
-    QTimer* sizesPending_ = nullptr;
+    bool sizesWanted_ = false;  ///< the document has pages not measured, and no measuring runs
+    platform::Job sizes_;       ///< measures the document's pages
+    int batches_ = 0;           ///< RenderBatch objects alive
+    bool renderHeld_ = false;   ///< a render was asked for while a batch lived
 };

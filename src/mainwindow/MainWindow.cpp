@@ -7,6 +7,7 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/ControlLayout.h"
+#include "platform/PageFileFolder.h"
 #include "platform/PlatformErrors.h"
 
 #include <QCloseEvent>
@@ -120,6 +121,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
         closed_ = true;
         ErrorReport::Guard([this] { Event_Close(); });
+        // The pages this window extracted are its own: nobody else shows them.
+        ErrorReport::Guard([this] { platform::RemoveOwnPageFolder(pageFolderName_); });
     }
     event->accept();
 }

@@ -431,6 +431,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     bool PageFileIsThere(const DicItem& item);
     /// Nothing on screen in either viewer.
     void ClearPageArea();
+    /// This window's folder for the pages it extracts from archives, emptied of the page before.
+    FolderItem OwnPageFolder();
     /// Shows the settings of the opened dictionary in the browse bar.
     void ShowDictionarySettings(const DicItem& item);
     /// Opens a dictionary that lacks index files once the pages of the PDF they are written from are
@@ -450,6 +452,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     std::vector<int> pageCommandsWhileOpening_;
     /// The PDF whose failure to open has been told in the action under way.
     QString toldUnopenablePdf_;
+    /// The name of this window's folder in "Folivant2-temp"; empty until the first page is extracted there.
+    QString pageFolderName_;
 
     QWidget* content_ = nullptr;
     platform::ControlLayout* layout_ = nullptr;

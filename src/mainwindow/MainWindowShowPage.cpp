@@ -7,6 +7,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
 #include "platform/Dialogs.h"
+#include "platform/PageFileFolder.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfOpener.h"
 #include "text/NumberText.h"
@@ -25,8 +26,9 @@ void MainWindow::ShowPagePicture(DicItem& item) {
         return;
     }
     if (ViewerIndex == 0) {
-        // The PDF view opens the page file itself; the canvas extracts a page of an archive on its own.
-        item.ExtractPictureNow();
+        // The PDF view opens the page file itself, later and again for each render: into this window's own
+        // folder. The canvas extracts a page of an archive on its own.
+        item.ExtractPictureNow(OwnPageFolder());
     }
     if (!PageFileIsThere(item)) {
         return;
@@ -47,7 +49,7 @@ void MainWindow::ShowInCanvas(DicItem& item, int page) {
     const ArchivePicture& inArchive = item.PictureInArchive;
     if (!inArchive.IsNull() && !Viewer_Canvas->IsPictureFileName(inArchive.entry)) {
         // A page that is no picture (a PDF) is rendered from its file, which must be there first.
-        item.ExtractPictureNow();
+        item.ExtractPictureNow(OwnPageFolder());
     }
     if (inArchive.IsNull()) {
         Viewer_Canvas->GetPageFromFi(item.PictureFi, page);
@@ -132,6 +134,8 @@ bool MainWindow::ShowPdfPageOf(const std::shared_ptr<platform::PdfDocument>& doc
         platform::MsgBox(QStringLiteral("The PDF file \"%1\" has no page %2.").arg(path).arg(item.PdfPageNum));
         return false;
     }
+    // The steps below each change what the view would render: only the page they end on is rendered.
+    const MyPDFView::RenderBatch batch(*PDFView);
     if (document != PDFdoc) {
         PDFdoc = document;
         PDFView->setDocument(PDFdoc);
@@ -152,6 +156,13 @@ bool MainWindow::ShowPdfPageOf(const std::shared_ptr<platform::PdfDocument>& doc
     // The page's top, where its first headword stands, is what a lookup must show, at page width too.
     PDFView->goToPage(page);
     return true;
+}
+
+FolderItem MainWindow::OwnPageFolder() {
+    if (pageFolderName_.isEmpty()) {
+        pageFolderName_ = platform::NewPageFolderName();
+    }
+    return platform::PrepareOwnPageFolder(pageFolderName_);
 }
 
 bool MainWindow::PageFileIsThere(const DicItem& item) {

@@ -166,6 +166,7 @@ QJsonObject StateOf(MainWindow* window) {
         state["pdfViewPage"] = window->PDFdoc->indexForPage(window->PDFView->currentPage());
         state["pdfPageRendered"] = window->PDFView->isCurrentPageRendered();
     }
+    state["pdfOpening"] = window->IsOpeningPdf();
     state["canvasHasPicture"] = !window->Viewer_Canvas->SC_Pict.isNull();
     const DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
     state["lookupUnderWay"] = lookup && lookup->LookupUnderWay();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <system_error>
@@ -149,17 +150,19 @@ std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority) {
     state->context = context;
     state->priority = priority;
     std::weak_ptr<JobState> weak = state;
-    state->contextGone = QObject::connect(
-        context, &QObject::destroyed, context,
-        [weak] {
-            if (std::shared_ptr<JobState> job = weak.lock()) {
-                std::lock_guard<std::mutex> lock(job->mutex);
-                job->context = nullptr;
-                job->dropped = true;
-                job->stop.request_stop();
-            }
-        },
-        Qt::DirectConnection);
+    if (context != nullptr) {
+        state->contextGone = QObject::connect(
+            context, &QObject::destroyed, context,
+            [weak] {
+                if (std::shared_ptr<JobState> job = weak.lock()) {
+                    std::lock_guard<std::mutex> lock(job->mutex);
+                    job->context = nullptr;
+                    job->dropped = true;
+                    job->stop.request_stop();
+                }
+            },
+            Qt::DirectConnection);
+    }
     Workers& workers = TheWorkers();
     std::lock_guard<std::mutex> lock(workers.mutex);
     workers.live.push_front(state);
@@ -281,6 +284,18 @@ void StopAllJobs() {
         }
         state->stop.request_stop();
     }
+    // What the jobs not begun hold (a book let go, a document to open) is not freed on the window thread at
+    // the program's end: it stays until the process ends.
+    static std::deque<Task>* const neverBegun = new std::deque<Task>;
+    std::move(notBegun.begin(), notBegun.end(), std::back_inserter(*neverBegun));
+}
+
+void ReleaseBeside(std::shared_ptr<void> held) {
+    if (!held) {
+        return;
+    }
+    detail::Enqueue(detail::MakeJob(nullptr, JobPriority::Normal),
+                    [held = std::move(held)](std::stop_token) mutable { held.reset(); });
 }
 
 int JobsRunning() {

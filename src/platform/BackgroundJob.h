@@ -93,6 +93,11 @@ Job RunBeside(QObject* context, Work work, Deliver deliver, JobPriority priority
 /// end: the process then ends without waiting for jobs inside a library.
 void StopAllJobs();
 
+/// Lets go of what `held` holds in a worker thread, as its last holder there: freeing a long book's poppler
+/// document takes milliseconds, which the window must not spend. Nothing is delivered. At quit, what was not
+/// let go yet is kept until the process ends.
+void ReleaseBeside(std::shared_ptr<void> held);
+
 /// How many jobs have begun and not ended yet, in any thread (for tests and measurements).
 int JobsRunning();
 

@@ -7,21 +7,12 @@
 
 namespace platform {
 
-namespace {
-
-// How long quitting waits for work under way.
-constexpr int kQuitGraceMs = 2000;
-
-}  // namespace
-
 QThreadPool* MakeWorkerPool(int minThreads) {
     auto* pool = new QThreadPool;
     pool->setMaxThreadCount(std::max(minThreads, QThread::idealThreadCount()));
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QObject::connect(app, &QCoreApplication::aboutToQuit, pool, [pool] {
-            pool->clear();
-            pool->waitForDone(kQuitGraceMs);
-        });
+        // Work not begun is dropped; work under way is not waited for (the process ends without it).
+        QObject::connect(app, &QCoreApplication::aboutToQuit, pool, [pool] { pool->clear(); });
     }
     return pool;
 }

@@ -149,9 +149,17 @@ int ProgramUnderXvfb::Quit() {
     const QRect window = RectOf(State(), QStringLiteral("viewer"));
     RunTool(QStringLiteral("xdotool"),
             {QStringLiteral("mousemove"), QString::number(window.center().x()), QString::number(window.top() + 5)});
-    Key(QStringLiteral("ctrl+q"));
-    // It may have ended already while the key was being pressed.
-    if (program_.state() != QProcess::NotRunning && !program_.waitForFinished(20000)) {
+    // The key is pressed beside the wait, so that the program's end is seen as it comes, not once the tool
+    // is done with the key.
+    QProcess press;
+    press.setProcessEnvironment(ToolEnvironment());
+    QElapsedTimer sinceKey;
+    sinceKey.start();
+    press.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
+    const bool ended = program_.waitForFinished(20000);
+    quitMs_ = sinceKey.elapsed();
+    press.waitForFinished(20000);
+    if (!ended) {
         log_ += QStringLiteral("The program did not quit.\n");
         program_.kill();
         program_.waitForFinished();
@@ -280,11 +288,15 @@ QString ProgramUnderXvfb::ClipboardText() {
     return QString::fromUtf8(text);
 }
 
-bool ProgramUnderXvfb::RunTool(const QString& program, const QStringList& arguments, QByteArray* output) {
-    QProcess tool;
+QProcessEnvironment ProgramUnderXvfb::ToolEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_.Name());
-    tool.setProcessEnvironment(env);
+    return env;
+}
+
+bool ProgramUnderXvfb::RunTool(const QString& program, const QStringList& arguments, QByteArray* output) {
+    QProcess tool;
+    tool.setProcessEnvironment(ToolEnvironment());
     tool.start(program, arguments);
     if (!tool.waitForFinished(20000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
         log_ +=

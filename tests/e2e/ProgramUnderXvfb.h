@@ -63,6 +63,8 @@ class ProgramUnderXvfb {
     /// Asks the program to quit as the user does (Ctrl+Q) and waits for its end; its exit code, or -1 when
     /// it had to be killed.
     int Quit();
+    /// How long the last Quit took from the key press to the program's end, in milliseconds.
+    qint64 QuitMilliseconds() const { return quitMs_; }
     /// What the program and the harness wrote to their outputs so far.
     QString Output();
 
@@ -101,6 +103,8 @@ class ProgramUnderXvfb {
 
   private:
     bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+    /// The environment of the harness's tools: this process's, on the program's X server.
+    QProcessEnvironment ToolEnvironment() const;
 
     const testing_support::TestFolder& folder_;
     XvfbDisplay display_;
@@ -109,6 +113,7 @@ class ProgramUnderXvfb {
     QString log_;
     QProcessEnvironment extraEnvironment_;
     QSize screenSize_{XvfbDisplay::kWidth, XvfbDisplay::kHeight};
+    qint64 quitMs_ = -1;
 };
 
 /// Reads an X window dump (the format xwd writes) of a 24- or 32-bit true-colour screen; a null image for

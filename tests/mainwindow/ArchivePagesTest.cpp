@@ -140,8 +140,54 @@ TEST_F(ArchivePagesTest, InThePdfViewTheExtractedPageIsOpenedAsADocument) {
     WaitForPdf(window);
     ASSERT_TRUE(window->PDFdoc);
     EXPECT_TRUE(window->PDFdoc->isOpen());
-    EXPECT_TRUE(MainWindow::SameFile(window->PDFdocFiPath, Extracted("Dbook2.pdf")));
+    // Extracted into the window's own folder in the extraction folder.
+    EXPECT_TRUE(window->PDFdocFiPath.startsWith(platform::ZipExtractionFolder().NativePath() + "/"));
+    EXPECT_EQ(QFileInfo(window->PDFdocFiPath).fileName(), "Dbook2.pdf");
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(ArchivePagesTest, TwoWindowsOnArchivesOfPdfPagesNeverTakeAPageFromEachOther) {
+    // A dictionary of PDF pages in a zip archive for each window; each window looks a word up in turn, its
+    // book opening (and each render reopening its page file) while the other window extracts its own page.
+    const QStringList headwords = {"A", "B", "C", "D"};
+    for (const QString name : {"D", "E"}) {
+        const QString dictionary = GroupPath("A") + "/" + name;
+        QStringList entries;
+        std::vector<sample_data::ZipItem> items;
+        for (int page = 1; page <= headwords.size(); ++page) {
+            entries << QStringLiteral("book.pdf#%1").arg(page);
+            const QString pdf = folder.PathOf(QStringLiteral("%1%2.pdf").arg(name).arg(page));
+            ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {QStringLiteral("%1 page %2").arg(name).arg(page)}));
+            items.push_back({QStringLiteral("book/%1.pdf").arg(page), folder.ReadFile(QFileInfo(pdf).fileName())});
+        }
+        ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicHeadWord", headwords));
+        ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicImage", entries));
+        ASSERT_TRUE(sample_data::WriteZip(dictionary + "/mImg/book.zip", items));
+    }
+    std::vector<std::pair<MainWindow*, QString>> windows;
+    for (const QString name : {"D", "E"}) {
+        MainWindow* window = NewWindow();
+        window->Show();
+        ChooseGroup(window, "A");
+        window->DicPU->SetListIndex(window->DicPU->findText(name));
+        windows.emplace_back(window, name);
+    }
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        for (size_t i = 0; i < windows.size(); ++i) {
+            windows[i].first->SearchTF->setText(headwords[(round + i) % headwords.size()]);
+            windows[i].first->Search();
+        }
+        for (size_t i = 0; i < windows.size(); ++i) {
+            auto [window, name] = windows[i];
+            const int page = static_cast<int>((round + i) % headwords.size()) + 1;
+            WaitForPdf(window);
+            ASSERT_TRUE(window->PDFdoc);
+            EXPECT_EQ(window->PDFView->currentPage().string(), QStringLiteral("%1 page %2").arg(name).arg(page));
+            ASSERT_TRUE(WaitUntil([&] { return window->PDFView->isCurrentPageRendered(); })) << name.toStdString();
+        }
+        ASSERT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+    }
 }
 
 TEST_F(ArchivePagesTest, APdfPageOfAnArchiveShowsInTheCanvas) {
@@ -160,5 +206,5 @@ TEST_F(ArchivePagesTest, APdfPageOfAnArchiveShowsInTheCanvas) {
     TypeAndReturnUntilLoaded(window, "a");
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
     EXPECT_FALSE(window->Viewer_Canvas->SC_Pict.isNull()) << "the PDF page was read as a picture";
-    EXPECT_EQ(window->Viewer_Canvas->PictureFi.NativePath(), Extracted("Dbook1.pdf"));
+    EXPECT_EQ(window->Viewer_Canvas->PictureFi.Name(), "Dbook1.pdf");
 }

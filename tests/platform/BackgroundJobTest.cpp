@@ -195,3 +195,15 @@ TEST(BackgroundJob, LoweringARunningJobMovesItsThreadToIdlePriority) {
 }
 
 }  // namespace
+
+TEST(BackgroundJob, WhatIsReleasedBesideIsLetGoInAWorkerThread) {
+    struct Marker {
+        std::promise<std::thread::id> died;
+        ~Marker() { died.set_value(std::this_thread::get_id()); }
+    };
+    auto marker = std::make_shared<Marker>();
+    std::future<std::thread::id> diedOn = marker->died.get_future();
+    platform::ReleaseBeside(std::move(marker));
+    ASSERT_EQ(diedOn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_NE(diedOn.get(), std::this_thread::get_id());
+}

@@ -1,6 +1,8 @@
 #include "platform/pdf/PdfDocument.h"
 
+#include "platform/BackgroundJob.h"
 #include "platform/RegularFile.h"
+#include "platform/pdf/PdfLibrary.h"
 
 #include <poppler-qt6.h>
 
@@ -64,16 +66,21 @@ std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, i
     return {-1, -1};
 }
 
+QSizeF SizeOf(Poppler::Document& document, int index) {
+    std::unique_ptr<Poppler::Page> page = document.page(index);
+    const QSizeF size = page ? page->pageSizeF() : QSizeF();
+    // A page that gives no size is drawn as a Letter page, never as nothing.
+    return size.isEmpty() ? QSizeF(612, 792) : size;
+}
+
 }  // namespace
 
 std::shared_ptr<PdfDocument> PdfDocument::Open(const FolderItem& file) {
-    std::shared_ptr<PdfDocument> document(new PdfDocument(file, 0));
-    document->measureRemainingPages();
-    return document;
+    return std::shared_ptr<PdfDocument>(new PdfDocument(file, -1));
 }
 
 std::shared_ptr<PdfDocument> PdfDocument::OpenForPage(const FolderItem& file, int pageIndex) {
-    return std::shared_ptr<PdfDocument>(new PdfDocument(file, pageIndex));
+    return std::shared_ptr<PdfDocument>(new PdfDocument(file, std::max(pageIndex, 0)));
 }
 
 int PdfDocument::OpenedFiles() {
@@ -81,71 +88,80 @@ int PdfDocument::OpenedFiles() {
 }
 
 PdfDocument::PdfDocument(const FolderItem& file, int firstPage) : file_(file), serial_(nextSerial++) {
-    // poppler would wait forever on a FIFO or a device.
     if (file.IsNull() || !IsRegularFile(file.NativePath())) {
         return;
     }
     ++openedFiles;
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.NativePath());
-    if (!document || document->isLocked()) {
+    std::unique_ptr<Poppler::Document> document = LoadPdf(file.NativePath());
+    if (!document) {
         return;
     }
     pageCount_ = std::max(document->numPages(), 0);
-    document_ = std::move(document);
     pageSizes_.assign(pageCount_, QSizeF());
     unmeasured_ = pageCount_;
     layouts_.assign(pageCount_, nullptr);
+    if (firstPage < 0) {
+        for (int index = 0; index < pageCount_; ++index) {
+            pageSizes_[index] = SizeOf(*document, index);
+        }
+        unmeasured_ = 0;
+        firstPage = 0;
+    }
     // The page to be shown and the two that are rendered ahead beside it; the first of them gives the
     // size every other page is drawn at until it is measured.
-    firstPage = std::clamp(firstPage, 0, std::max(pageCount_ - 1, 0));
+    firstPage = std::min(firstPage, std::max(pageCount_ - 1, 0));
     for (int index : {firstPage, firstPage + 1, firstPage - 1}) {
-        Measure(index);
-    }
-    renderSource_ = std::make_shared<PdfRenderSource>(file.NativePath());
-}
-
-void PdfDocument::Measure(int index) {
-    if (index < 0 || index >= pageCount_) {
-        return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(sizesMutex_);
-        if (!pageSizes_[index].isEmpty()) {
-            return;
+        if (index >= 0 && index < pageCount_ && pageSizes_[index].isEmpty()) {
+            pageSizes_[index] = SizeOf(*document, index);
+            --unmeasured_;
         }
     }
-    QSizeF size;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::unique_ptr<Poppler::Page> page = document_->page(index);
-        size = page ? page->pageSizeF() : QSizeF();
-    }
-    if (size.isEmpty()) {
-        size = QSizeF(612, 792);  // a page that gives no size is drawn as a Letter page, never as nothing
-    }
-    std::lock_guard<std::mutex> lock(sizesMutex_);
-    if (pageSizes_[index].isEmpty()) {
-        pageSizes_[index] = size;
-        --unmeasured_;
-    }
-    if (provisional_.isEmpty()) {
-        provisional_ = size;
-    }
+    provisional_ = pageCount_ > 0 ? pageSizes_[firstPage] : QSizeF();
+    renderSource_ = std::make_shared<PdfRenderSource>(file.NativePath());
+    // The first render takes the book as this opening loaded it, rather than load it again.
+    renderSource_->Give(std::move(document));
 }
 
-void PdfDocument::measureRemainingPages(const std::function<bool()>& stop) {
+std::vector<QSizeF> PdfDocument::measurePageSizes(const std::function<bool()>& stop) const {
+    if (!renderSource_) {
+        return {};
+    }
+    std::unique_ptr<Poppler::Document> document = LoadPdf(file_.NativePath());
+    if (!document || document->numPages() != pageCount_) {
+        return {};
+    }
+    std::vector<QSizeF> sizes(pageCount_);
     // In order: poppler finds a page by walking the page tree up to it, and keeps what it walked.
-    for (int index = 0; index < pageCount_ && !(stop && stop()); ++index) {
-        Measure(index);
+    for (int index = 0; index < pageCount_; ++index) {
+        if (stop && stop()) {
+            return {};
+        }
+        sizes[index] = SizeOf(*document, index);
     }
+    // Loaded all the same: the renders to come use it.
+    renderSource_->Give(std::move(document));
+    return sizes;
 }
 
-bool PdfDocument::pageSizesKnown() const {
-    std::lock_guard<std::mutex> lock(sizesMutex_);
-    return unmeasured_ == 0;
+void PdfDocument::setPageSizes(std::vector<QSizeF> sizes) {
+    if (static_cast<int>(sizes.size()) != pageCount_ || unmeasured_ == 0) {
+        return;
+    }
+    pageSizes_ = std::move(sizes);
+    unmeasured_ = 0;
 }
 
-PdfDocument::~PdfDocument() = default;
+PdfDocument::~PdfDocument() {
+    ReleaseBeside(std::shared_ptr<Poppler::Document>(std::move(document_)));
+    ReleaseBeside(std::move(renderSource_));
+}
+
+Poppler::Document* PdfDocument::TextDocument() {
+    if (!document_ && renderSource_) {
+        document_ = renderSource_->Take();
+    }
+    return document_.get();
+}
 
 PdfPage PdfDocument::pageAtIndex(int index) {
     if (index < 0 || index >= pageCount_) {
@@ -165,7 +181,6 @@ QSizeF PdfDocument::pageSize(int index) const {
     if (index < 0 || index >= pageCount_) {
         return {};
     }
-    std::lock_guard<std::mutex> lock(sizesMutex_);
     return pageSizes_[index].isEmpty() ? provisional_ : pageSizes_[index];
 }
 
@@ -181,7 +196,8 @@ std::shared_ptr<const PdfTextLayout> PdfDocument::textLayout(int index) {
     }
     auto layout = std::make_shared<PdfTextLayout>();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (std::unique_ptr<Poppler::Page> page = document_->page(index)) {
+    Poppler::Document* document = TextDocument();
+    if (std::unique_ptr<Poppler::Page> page = document ? document->page(index) : nullptr) {
         std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page->textList();
         for (size_t i = 0; i < boxes.size(); ++i) {
             const Poppler::TextBox& box = *boxes[i];

@@ -26,19 +26,21 @@ inline constexpr int kPdfFindCaseInsensitive = 1;
 inline constexpr int kPdfFindLiteral = 2;
 
 /// An open PDF document over poppler, shared (std::shared_ptr) by the window that opened it and the view
-/// that shows it. poppler documents are not safe across threads: the text of the pages comes from this
-/// document's own poppler document, behind one mutex, while pages render on poppler documents of their
-/// own (renderSource), so a render, however long, never holds up the window. Page sizes are read once
-/// each: the page to be shown first when the document opens, the others afterwards (a 3,000-page book
-/// takes poppler a tenth of a second to measure), which may be done in another thread.
+/// that shows it. poppler documents are not safe across threads: pages render on poppler documents of their
+/// own (renderSource), the first of them the one the opening loaded, so a render never holds up the window
+/// nor loads the book a second time; the text of the pages comes from one more of them, behind one mutex
+/// that no work beside the window takes. Page sizes: the page to be shown first and its neighbours are
+/// measured when the document opens; the others are measured beside the window (measurePageSizes, a 3,000-
+/// page book takes poppler a tenth of a second) and handed to the document on its own thread. The document
+/// lets go of its poppler documents in a worker thread: freeing a long book takes milliseconds.
 class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
   public:
     /// Opens the file and measures every page; never null. A file that cannot be read as a PDF (or is
     /// locked) gives a document that is not open and has no page.
     static std::shared_ptr<PdfDocument> Open(const FolderItem& file);
     /// Opens the file and measures only the page of that index and its two neighbours: the others are
-    /// measured by measureRemainingPages. Opening can take long (poppler reads the file's whole cross-
-    /// reference table, and may take seconds to refuse a broken one): call it off the window thread.
+    /// measured by measurePageSizes. Opening can take long (poppler reads the file's whole cross-reference
+    /// table, and may take seconds to refuse a broken one): call it off the window thread.
     static std::shared_ptr<PdfDocument> OpenForPage(const FolderItem& file, int pageIndex);
     /// How many times this class has had poppler open a file (for measurements and tests).
     static int OpenedFiles();
@@ -46,7 +48,7 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
 
-    bool isOpen() const { return document_ != nullptr; }
+    bool isOpen() const { return renderSource_ != nullptr; }
     const FolderItem& file() const { return file_; }
     /// A number that no other document of this run has (unlike an address, it is never reused).
     quint64 serial() const { return serial_; }
@@ -68,13 +70,16 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     PdfSelection findStringFromPage(const QString& text, int pageIndex, int options);
 
     /// Size of a page in points; empty outside the document. Never waits for poppler: a page not measured
-    /// yet answers the size of the page measured first (the pages of a book are mostly of one size).
+    /// yet answers the size of the page measured first (the pages of a book are mostly of one size). On the
+    /// document's own thread, as are setPageSizes and pageSizesKnown.
     QSizeF pageSize(int index) const;
-    /// Measures the pages not measured yet, in order, from any thread, until stop (when given) answers
-    /// true; the text of a page waits at most for the measuring of one page meanwhile.
-    void measureRemainingPages(const std::function<bool()>& stop = {});
+    /// The size of every page, measured on a poppler document of its own, from any thread; empty when stop
+    /// (when given) answers true before the end, or when the file cannot be read any more.
+    std::vector<QSizeF> measurePageSizes(const std::function<bool()>& stop = {}) const;
+    /// Takes the sizes measurePageSizes gave (a list of another length is ignored).
+    void setPageSizes(std::vector<QSizeF> sizes);
     /// True once every page has been measured.
-    bool pageSizesKnown() const;
+    bool pageSizesKnown() const { return unmeasured_ == 0; }
     /// The text of a page with its character boxes (empty outside the document); built once per page.
     std::shared_ptr<const PdfTextLayout> textLayout(int index);
 
@@ -88,16 +93,18 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
                       bool* aborted = nullptr);
 
   private:
+    /// firstPage -1: every page is measured.
     PdfDocument(const FolderItem& file, int firstPage);
-    void Measure(int index);
+    /// The poppler document for the text of the pages, taken from the render source on first use; called
+    /// under mutex_.
+    Poppler::Document* TextDocument();
     PdfSelection FindFrom(const QString& text, int page, int from, int options);
 
     FolderItem file_;
     quint64 serial_ = 0;
     int pageCount_ = 0;
+    std::mutex mutex_;  ///< guards document_; no render and no measuring ever takes it
     std::unique_ptr<Poppler::Document> document_;
-    std::mutex mutex_;               ///< guards document_; no render ever takes it
-    mutable std::mutex sizesMutex_;  ///< guards the sizes, which a measuring thread fills in
     std::vector<QSizeF> pageSizes_;  ///< empty for a page not measured yet
     QSizeF provisional_;             ///< what a page not measured yet answers
     int unmeasured_ = 0;

@@ -1,91 +1,123 @@
 #include "platform/pdf/PdfOpener.h"
 
+#include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfDocument.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <QMetaObject>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
+#include <QPointer>
+#include <deque>
+#include <list>
+#include <utility>
 
 namespace platform {
 
-/// What the opening threads share with the opener; it outlives the opener while a thread runs.
-struct PdfOpener::Shared {
-    std::mutex mutex;
-    std::condition_variable ended;
-    PdfOpener* owner = nullptr;  ///< null once the opener is going away
-    int running = 0;             ///< threads opening or measuring
-    std::atomic<bool> stop{false};
-};
-
 namespace {
 
-// How long the opener, when it goes away, waits for its threads to end (measuring stops within a page,
-// well under a millisecond); an opening that poppler takes longer over is not waited for.
-constexpr auto kStopGrace = std::chrono::seconds(2);
+// Openings running at once in the whole program. Each may hold a processor and, on a broken file, a
+// gigabyte for a minute: stepping through the dictionaries of several windows must not start one each.
+constexpr size_t kMaxOpenings = 3;
+
+using BeforeLoad = std::function<void(const FolderItem&)>;
+std::shared_ptr<const BeforeLoad>& BeforeLoadHook() {
+    static std::shared_ptr<const BeforeLoad> hook;
+    return hook;
+}
 
 }  // namespace
 
-PdfOpener::PdfOpener(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared>()) {
-    shared_->owner = this;
-}
+/// The openings of the whole program, on the window thread. The jobs deliver to an object that lives as
+/// long as the program, so that an opening always reports its end, whether its opener is there or not.
+struct Openings {
+    struct Running {
+        quint64 id = 0;
+        QPointer<PdfOpener> opener;
+        PdfOpener::Request request;
+        Job job;
+    };
 
-PdfOpener::~PdfOpener() {
-    std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->owner = nullptr;
-    shared_->stop = true;
-    // Not left opening or measuring while the program ends.
-    shared_->ended.wait_for(lock, kStopGrace, [this] { return shared_->running == 0; });
-}
+    static Openings& Get() {
+        static Openings* const openings = new Openings;  // never destroyed: jobs may still deliver at the end
+        return *openings;
+    }
+
+    /// Starts the openings waiting, first asked first, as far as the bounds allow.
+    void StartWaiting() {
+        for (auto it = waiting.begin(); it != waiting.end() && running.size() < kMaxOpenings;) {
+            PdfOpener* opener = *it;
+            if (!opener || !opener->waiting_) {
+                it = waiting.erase(it);
+            } else if (opener->running_) {
+                ++it;
+            } else {
+                it = waiting.erase(it);
+                Start(*opener);
+            }
+        }
+    }
+
+    void Start(PdfOpener& opener) {
+        opener.running_ = true;
+        Running& entry = running.emplace_back();
+        entry.id = nextId++;
+        entry.opener = &opener;
+        entry.request = std::move(*opener.waiting_);
+        opener.waiting_.reset();
+        entry.job = RunBeside(
+            context,
+            [file = entry.request.file, page = entry.request.pageIndex, hook = BeforeLoadHook()](std::stop_token) {
+                if (hook) {
+                    (*hook)(file);
+                }
+                return PdfDocument::OpenForPage(file, page);
+            },
+            [this, id = entry.id](std::shared_ptr<PdfDocument> document) { Finished(id, std::move(document)); });
+    }
+
+    void Finished(quint64 id, std::shared_ptr<PdfDocument> document) {
+        auto found =
+            std::find_if(running.begin(), running.end(), [id](const Running& entry) { return entry.id == id; });
+        if (found == running.end()) {
+            return;
+        }
+        QPointer<PdfOpener> opener = found->opener;
+        PdfOpener::Request request = std::move(found->request);
+        running.erase(found);
+        if (opener) {
+            opener->running_ = false;
+            // Asked again for the same book while it opened: it is open now.
+            std::optional<PdfOpener::Request> again;
+            if (opener->waiting_ && opener->waiting_->file.NativePath() == request.file.NativePath()) {
+                again = std::exchange(opener->waiting_, std::nullopt);
+            }
+            request.done(document);
+            if (again) {
+                again->done(document);
+            }
+        }
+        StartWaiting();
+    }
+
+    QObject* const context = new QObject;  // never destroyed, as the openings
+    std::list<Running> running;
+    std::deque<QPointer<PdfOpener>> waiting;
+    quint64 nextId = 1;
+};
+
+PdfOpener::PdfOpener(QObject* parent) : QObject(parent) {}
+
+// An opening under way runs on and delivers nothing (its entry's opener is gone); one waiting is dropped.
+PdfOpener::~PdfOpener() = default;
 
 void PdfOpener::Open(const FolderItem& file, int pageIndex, Opened done) {
-    auto deliver = [this, done = std::move(done)](std::shared_ptr<PdfDocument> document) {
-        --pending_;
-        done(std::move(document));
-    };
-    ++pending_;
-    {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        ++shared_->running;
+    Openings& openings = Openings::Get();
+    if (!waiting_) {
+        openings.waiting.push_back(this);
     }
-    try {
-        std::thread([shared = shared_, file, pageIndex, deliver = std::move(deliver)] {
-            std::shared_ptr<PdfDocument> document = PdfDocument::OpenForPage(file, pageIndex);
-            bool measure = false;
-            {
-                std::lock_guard<std::mutex> lock(shared->mutex);
-                if (PdfOpener* owner = shared->owner) {
-                    QMetaObject::invokeMethod(
-                        owner, [deliver, document] { deliver(document); }, Qt::QueuedConnection);
-                    measure = document->isOpen();
-                }
-            }
-            if (measure) {
-                // Only time that nothing else wants: the page's render goes first.
-                sched_param param{};
-                pthread_setschedparam(pthread_self(), SCHED_IDLE, &param);
-                document->measureRemainingPages([&shared] { return shared->stop.load(); });
-            }
-            document.reset();
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            --shared->running;
-            shared->ended.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
-        {
-            std::lock_guard<std::mutex> lock(shared_->mutex);
-            --shared_->running;
-        }
-        // No thread to be had: the document is opened here rather than not at all.
-        std::shared_ptr<PdfDocument> document = PdfDocument::OpenForPage(file, pageIndex);
-        QMetaObject::invokeMethod(
-            this, [deliver, document] { deliver(document); }, Qt::QueuedConnection);
-    }
+    waiting_ = Request{file, pageIndex, std::move(done)};
+    openings.StartWaiting();
+}
+
+void PdfOpener::SetBeforeLoadForTests(std::function<void(const FolderItem& file)> hook) {
+    BeforeLoadHook() = hook ? std::make_shared<const BeforeLoad>(std::move(hook)) : nullptr;
 }
 
 }  // namespace platform

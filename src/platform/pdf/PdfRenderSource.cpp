@@ -1,6 +1,7 @@
 #include "platform/pdf/PdfRenderSource.h"
 
-#include "platform/RegularFile.h"
+#include "platform/BackgroundJob.h"
+#include "platform/pdf/PdfLibrary.h"
 
 #include <poppler-qt6.h>
 
@@ -47,7 +48,10 @@ bool ShouldAbort(const QVariant& payload) {
 
 PdfRenderSource::PdfRenderSource(QString path) : path_(std::move(path)) {}
 
-PdfRenderSource::~PdfRenderSource() = default;
+PdfRenderSource::~PdfRenderSource() {
+    // Freeing a long book takes milliseconds: not on the time of the thread that happens to let go last.
+    ReleaseBeside(std::make_shared<std::vector<std::unique_ptr<Poppler::Document>>>(std::move(idle_)));
+}
 
 std::unique_ptr<Poppler::Document> PdfRenderSource::Take() {
     {
@@ -58,14 +62,7 @@ std::unique_ptr<Poppler::Document> PdfRenderSource::Take() {
             return document;
         }
     }
-    if (!IsRegularFile(path_)) {
-        return nullptr;
-    }
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path_);
-    if (!document || document->isLocked()) {
-        return nullptr;
-    }
-    return document;
+    return LoadPdf(path_);
 }
 
 void PdfRenderSource::Give(std::unique_ptr<Poppler::Document> document) {

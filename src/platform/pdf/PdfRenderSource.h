@@ -38,10 +38,14 @@ class PdfRenderSource {
     QImage Render(int index, double xres, double yres, bool antialias, const StopCheck& shouldStop = {},
                   bool* aborted = nullptr);
 
-  private:
+    /// A poppler document of the file, one kept idle or loaded now (null when the file cannot be read), for
+    /// one thread's use until it is given back.
     std::unique_ptr<Poppler::Document> Take();
+    /// Keeps a poppler document of the file for the renders to come (the opening's own, so that the first
+    /// render does not load the book again), or lets it go when enough are kept.
     void Give(std::unique_ptr<Poppler::Document> document);
 
+  private:
     const QString path_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Poppler::Document>> idle_;

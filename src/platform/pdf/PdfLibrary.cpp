@@ -1,0 +1,61 @@
+#include "platform/pdf/PdfLibrary.h"
+
+#include "platform/RegularFile.h"
+
+#include <poppler-qt6.h>
+
+#include <QByteArray>
+#include <QList>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+/// A one-page PDF, its cross-reference table counted out here so that poppler reads it without repair.
+QByteArray SmallestPdf() {
+    const QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] >>",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets) {
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
+}
+
+}  // namespace
+
+void KeepPdfLibraryLoaded() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Never freed: the process ends without poppler's settings ever being torn down under a thread.
+        static Poppler::Document* const keeper = Poppler::Document::loadFromData(SmallestPdf()).release();
+        (void)keeper;
+    });
+}
+
+std::unique_ptr<Poppler::Document> LoadPdf(const QString& path) {
+    KeepPdfLibraryLoaded();
+    if (path.isEmpty() || !IsRegularFile(path)) {
+        return nullptr;
+    }
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    if (!document || document->isLocked()) {
+        return nullptr;
+    }
+    return document;
+}
+
+}  // namespace platform
