@@ -1,23 +1,23 @@
 #include "display/CanvasPageLoader.h"
 
-#include "app/ErrorReport.h"
-#include "platform/WorkerPool.h"
+#include "platform/KnownFolders.h"
+#include "platform/WholeFileWriter.h"
 #include "platform/ZipArchive.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMetaObject>
-#include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <limits>
-#include <mutex>
+#include <set>
 
 namespace {
+
+const QString kRenderPrefix = QStringLiteral("Folivant-CurrImage");
 
 /// The picture in a form the painter draws without converting it at every paint.
 QImage ReadForPainting(QImageReader& reader) {
@@ -38,12 +38,7 @@ QImage ReadForPainting(const QString& path) {
     return ReadForPainting(reader);
 }
 
-/// The picture held by the bytes of a zip entry read whole; a null image when there is none.
-QImage ReadForPainting(const platform::ZipArchive& archive, const QString& entry) {
-    // No bigger than what Qt would decode at all.
-    const int limitMb = QImageReader::allocationLimit();
-    QByteArray bytes =
-        archive.Read(entry, limitMb > 0 ? qint64(limitMb) * 1024 * 1024 : std::numeric_limits<qint64>::max());
+QImage ReadForPainting(QByteArray bytes) {
     QBuffer buffer(&bytes);
     if (bytes.isEmpty() || !buffer.open(QIODevice::ReadOnly)) {
         return {};
@@ -52,69 +47,152 @@ QImage ReadForPainting(const platform::ZipArchive& archive, const QString& entry
     return ReadForPainting(reader);
 }
 
-/// The threads that read pages: two at least, so that the page asked for does not wait for the page read
-/// ahead.
-QThreadPool& PageReaders() {
-    static QThreadPool* const pool = platform::MakeWorkerPool(2);
-    return *pool;
+/// The most bytes of an entry read whole: no more than Qt would decode at all.
+qint64 EntryReadLimit() {
+    const int limitMb = QImageReader::allocationLimit();
+    return limitMb > 0 ? qint64(limitMb) * 1024 * 1024 : std::numeric_limits<qint64>::max();
 }
 
-struct LoadedPicture {
+struct Picture {
     QImage picture;
     std::exception_ptr failure;
 };
 
-/// The picture of the job, its zip entry extracted first; runs in a worker thread. `wanted` goes false when
-/// the page is no longer asked for.
-LoadedPicture LoadPicture(const CanvasPageJob& job, bool ahead, const std::atomic<bool>& wanted) {
-    if (job.archive.isEmpty()) {
-        return {ReadForPainting(job.picture), nullptr};
-    }
-    if (ahead) {
-        // Read in memory and never written to the extraction folder, which holds the page the reader asked
-        // for, and which other windows extract into meanwhile.
-        return {ReadForPainting(platform::ZipArchive(FolderItem(job.archive)), job.entry), nullptr};
-    }
-    const std::lock_guard<std::mutex> lock(platform::ZipExtractionMutex());
-    if (!wanted) {
-        return {};  // another page was asked while this one waited for the folder
+/// The page picture of a zip entry, read whole into memory: no file another window may empty or replace
+/// comes between. A dictionary's page is also written as its own target file, for the reader to open.
+Picture ReadArchivePage(const CanvasPageJob& job) {
+    const platform::ZipArchive archive{FolderItem(job.archive)};
+    const QByteArray bytes = archive.Read(job.entry, EntryReadLimit());
+    if (job.target.isEmpty()) {
+        return {ReadForPainting(bytes), nullptr};
     }
     try {
-        const FolderItem folder = platform::PrepareZipExtractionFolder(FolderItem(job.temporary));
-        // A reader of its own: the canvas's reader lives in the window thread.
-        const platform::ZipArchive archive{FolderItem(job.archive)};
-        const FolderItem extracted = job.target.isEmpty() ? archive.Extract(job.entry, folder)
-                                                          : platform::ExtractArchivePage(archive, job.entry, folder,
-                                                                                         FolderItem(job.target).Name());
-        // Read while the folder is still ours: the next extraction empties it.
-        return {extracted.IsNull() ? QImage() : ReadForPainting(extracted.NativePath()), nullptr};
+        const FolderItem folder = platform::MakeZipExtractionFolder(FolderItem(job.temporary));
+        const QString name = FolderItem(job.target).Name();
+        if (bytes.isNull()) {
+            // Damaged, or too large to be shown: extracted as it streams, which tells why it cannot be.
+            platform::ExtractArchivePage(archive, job.entry, folder, name);
+            return {};
+        }
+        platform::WholeFileWriter out(folder.ExactChild(name).NativePath());
+        if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
+            platform::ThrowPageNotExtracted(job.entry, archive.File(), out.ErrorString());
+        }
+        return {ReadForPainting(bytes), nullptr};
     } catch (...) {
         return {QImage(), std::current_exception()};
     }
+}
+
+/// The picture of the job; runs beside the window thread.
+Picture LoadPicture(const CanvasPageJob& job, const std::stop_token& stop) {
+    const std::shared_lock<std::shared_mutex> gate(CanvasPageLoader::ReadGate());
+    if (!job.archive.isEmpty()) {
+        return stop.stop_requested() ? Picture() : ReadArchivePage(job);
+    }
+    Picture loaded;
+    if (!stop.stop_requested()) {
+        loaded.picture = ReadForPainting(job.picture);
+    }
+    if (!job.program.isEmpty()) {
+        QFile::remove(job.picture);  // the render's own file, read: the picture is in memory now
+    }
+    return loaded;
+}
+
+/// The loaders alive, stopped when the program quits.
+std::set<CanvasPageLoader*>& Loaders() {
+    static std::set<CanvasPageLoader*> loaders;
+    return loaders;
+}
+
+/// At the program's end every render stops, and the render files it leaves (a stopped render whose end
+/// has not come yet, a page read never begun) go: pages can be large, and the temporary folder may live in
+/// memory.
+void StopAtQuit() {
+    static bool connected = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (connected || !app) {
+        return;
+    }
+    connected = true;
+    QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
+        for (CanvasPageLoader* loader : Loaders()) {
+            loader->Stop();
+        }
+        CanvasPageLoader::RemoveRenderFiles(platform::GetSpecialFolder(platform::SpecialFolder::Temporary));
+    });
+}
+
+QString ProcessRenderPrefix() {
+    return kRenderPrefix + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
 }
 
 }  // namespace
 
 struct CanvasPageLoader::Task {
     CanvasPageJob job;
-    quint64 serial = 0;
+    bool ahead = false;                         ///< started as the page ahead
+    bool timed = true;                          ///< its time counts as a page's time for the hold
+    TurnHold::Clock::time_point started;        ///< when it began to load
     std::unique_ptr<platform::ProgramRun> run;  ///< the program, while it renders
+    platform::Job read;                         ///< the picture's read, once it began
     platform::ShellResult render;
     bool rendered = true;
-    bool ahead = false;  ///< started as the page ahead
-    /// False once the task is gone: its worker then skips what it has not begun.
-    std::shared_ptr<std::atomic<bool>> wanted = std::make_shared<std::atomic<bool>>(true);
-    ~Task() { *wanted = false; }
+
+    ~Task() {
+        if (run && run->Running()) {
+            // What the stopped program wrote so far is removed once it can write no more.
+            run->Stop([file = job.picture] { QFile::remove(file); });
+        }
+    }
 };
 
 CanvasPageLoader::CanvasPageLoader(std::function<void(const CanvasPageResult&)> delivered, QObject* parent)
-    : QObject(parent), delivered_(std::move(delivered)) {}
+    : QObject(parent), delivered_(std::move(delivered)) {
+    holdTimer_.setSingleShot(true);
+    holdTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&holdTimer_, &QTimer::timeout, this, [this] { HoldOver(); });
+    Loaders().insert(this);
+    StopAtQuit();
+}
 
-CanvasPageLoader::~CanvasPageLoader() = default;
+CanvasPageLoader::~CanvasPageLoader() {
+    Loaders().erase(this);
+}
+
+std::shared_mutex& CanvasPageLoader::ReadGate() {
+    static std::shared_mutex gate;
+    return gate;
+}
+
+QString CanvasPageLoader::NewRenderFileName(int canvas) {
+    // The process, the canvas, and a number never used again in this process: a render stopped in one
+    // canvas may still be writing its file while the next render, of any canvas, starts.
+    static std::atomic<quint64> renders{0};
+    return ProcessRenderPrefix() + QString::number(canvas) + QLatin1Char('-') + QString::number(++renders);
+}
+
+void CanvasPageLoader::RemoveRenderFiles(const FolderItem& temporary) {
+    if (temporary.IsNull()) {
+        return;
+    }
+    QDir folder(temporary.NativePath());
+    const QStringList names =
+        folder.entryList({ProcessRenderPrefix() + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        folder.remove(name);
+    }
+}
+
+void CanvasPageLoader::SetClock(TurnHold::TimeSource now) {
+    hold_ = TurnHold(std::move(now));
+}
 
 RenderKey CanvasPageLoader::CacheKey(const CanvasPageKey& key, QSize size) {
     const QString file = key.path + QLatin1Char('\n') + key.modified.toString(Qt::ISODateWithMs) + QLatin1Char('\n') +
-                         QString::number(key.size) + QLatin1Char('\n') + key.entry;
+                         QString::number(key.size) + QLatin1Char('\n') + key.entry + QLatin1Char('\n') +
+                         QString::number(key.fit.width()) + QLatin1Char('x') + QString::number(key.fit.height());
     auto found = files_.constFind(file);
     if (found == files_.constEnd()) {
         found = files_.insert(file, static_cast<quint64>(files_.size()) + 1);
@@ -131,25 +209,55 @@ QImage CanvasPageLoader::KeptForScreen(const CanvasPageKey& key, QSize size) {
 }
 
 bool CanvasPageLoader::Loading() const {
-    return shown_ != nullptr;
+    return shown_ != nullptr || held_.has_value();
 }
 
 void CanvasPageLoader::Load(const CanvasPageJob& job) {
+    const TurnHold::Clock::duration wait = hold_.Turn(job.key.path + QLatin1Char('\n') + job.key.entry, job.key.page);
     shown_.reset();
+    held_.reset();
+    holdTimer_.stop();
     if (ahead_ && ahead_->job.key == job.key) {
         shown_ = std::move(ahead_);
+        shown_->timed = false;  // begun before it was asked
         return;
     }
     // The page ahead is not the one asked: it would only slow the page asked down.
     ahead_.reset();
+    if (wait > TurnHold::Clock::duration::zero()) {
+        held_ = job;
+        heldUntil_ = hold_.Now() + wait;
+        HoldOver();
+        return;
+    }
     shown_ = Start(job);
 }
 
-void CanvasPageLoader::Prepare(const CanvasPageJob& job) {
-    if (shown_ || (ahead_ && ahead_->job.key == job.key) || kept_.Contains(CacheKey(job.key))) {
+void CanvasPageLoader::HoldOver() {
+    if (!held_) {
         return;
     }
-    // Stopped before the next starts: both would write the same file.
+    const TurnHold::Clock::duration left = heldUntil_ - hold_.Now();
+    if (left > TurnHold::Clock::duration::zero()) {
+        // Asked again until the hold's own clock says it is over (a test's clock moves only when told).
+        holdTimer_.start(
+            std::max<int>(1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count())));
+        return;
+    }
+    const CanvasPageJob job = std::move(*held_);
+    held_.reset();
+    shown_ = Start(job);
+}
+
+void CanvasPageLoader::ShowKept(const CanvasPageKey& key) {
+    hold_.Turn(key.path + QLatin1Char('\n') + key.entry, key.page);
+    Stop();
+}
+
+void CanvasPageLoader::Prepare(const CanvasPageJob& job) {
+    if (Loading() || (ahead_ && ahead_->job.key == job.key) || kept_.Contains(CacheKey(job.key))) {
+        return;
+    }
     ahead_.reset();
     ahead_ = Start(job, true);
 }
@@ -157,30 +265,27 @@ void CanvasPageLoader::Prepare(const CanvasPageJob& job) {
 void CanvasPageLoader::Stop() {
     shown_.reset();
     ahead_.reset();
+    held_.reset();
+    holdTimer_.stop();
 }
 
 std::unique_ptr<CanvasPageLoader::Task> CanvasPageLoader::Start(const CanvasPageJob& job, bool ahead) {
     auto task = std::make_unique<Task>();
     task->job = job;
     task->ahead = ahead;
-    task->serial = ++serial_;
+    task->started = hold_.Now();
     Task* raw = task.get();
     if (job.program.isEmpty()) {
         Read(raw);
         return task;
     }
-    // The file of an earlier rendering must never pass for this one.
+    // A file of that name left by another process of the same number must never pass for this page.
     if (QFileInfo::exists(job.picture) && !QFile::remove(job.picture)) {
         platform::ShellResult refused;
         refused.output = QStringLiteral("The file %1 cannot be replaced.").arg(job.picture);
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial = raw->serial, refused] {
-                if (Task* task = Find(serial)) {
-                    Rendered(task, refused);
-                }
-            },
-            Qt::QueuedConnection);
+        // Told from the event loop, as a program's end is, and only while the task is there.
+        raw->read = platform::RunBeside(
+            this, [](std::stop_token) { return 0; }, [this, raw, refused](int) { Rendered(raw, refused); });
         return task;
     }
     raw->run = std::make_unique<platform::ProgramRun>(
@@ -195,66 +300,50 @@ void CanvasPageLoader::Rendered(Task* task, const platform::ShellResult& result)
     }
     task->render = result;
     if (result.exitCode != 0) {
+        QFile::remove(task->job.picture);  // whatever the failed program left
         task->rendered = false;
-        Finished(task->serial, QImage(), QImage());
+        Finished(task, {});
         return;
     }
     Read(task);
 }
 
 void CanvasPageLoader::Read(Task* task) {
-    PageReaders().start([loader = QPointer<CanvasPageLoader>(this), serial = task->serial, job = task->job,
-                         ahead = task->ahead, wanted = task->wanted] {
-        if (!*wanted) {
-            return;  // asked and given up while earlier work held the threads
-        }
-        const LoadedPicture loaded = LoadPicture(job, ahead, *wanted);
-        if (!*wanted) {
-            return;
-        }
-        const QImage& picture = loaded.picture;
-        const QImage screen = job.forScreen && !picture.isNull() ? job.forScreen(picture) : QImage();
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) {
-            return;
-        }
-        QMetaObject::invokeMethod(
-            app,
-            [loader, serial, picture, screen, failure = loaded.failure] {
-                if (loader) {
-                    loader->Finished(serial, picture, screen, failure);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    // The job's result comes back only while the task holds its handle: a task dropped drops its read.
+    task->read = platform::RunBeside(
+        this,
+        [job = task->job](std::stop_token stop) {
+            const Picture loaded = LoadPicture(job, stop);
+            const QImage screen = job.forScreen && !loaded.picture.isNull() && !stop.stop_requested()
+                                      ? job.forScreen(loaded.picture)
+                                      : QImage();
+            return Loaded{loaded.picture, screen, loaded.failure};
+        },
+        [this, task](const Loaded& loaded) { Finished(task, loaded); });
 }
 
-CanvasPageLoader::Task* CanvasPageLoader::Find(quint64 serial) const {
-    if (shown_ && shown_->serial == serial) {
-        return shown_.get();
+void CanvasPageLoader::Finished(Task* task, const Loaded& loaded) {
+    const bool shown = shown_.get() == task;
+    std::unique_ptr<Task> done = shown ? std::move(shown_) : nullptr;
+    if (!shown && ahead_.get() == task) {
+        done = std::move(ahead_);
     }
-    return ahead_ && ahead_->serial == serial ? ahead_.get() : nullptr;
-}
-
-void CanvasPageLoader::Finished(quint64 serial, const QImage& picture, const QImage& screen,
-                                const std::exception_ptr& failure) {
-    const bool shown = shown_ && shown_->serial == serial;
-    std::unique_ptr<Task> task = shown ? std::move(shown_) : nullptr;
-    if (!shown && ahead_ && ahead_->serial == serial) {
-        task = std::move(ahead_);
-    }
-    if (!task) {
+    if (!done) {
         return;  // a load that was stopped, or replaced by a newer one
     }
-    // A dictionary's page of an archive is not kept: it is shown from its extracted file, which others open.
-    const bool keep = !task->job.program.isEmpty() || task->job.target.isEmpty();
-    if (keep && !picture.isNull()) {
-        if (!screen.isNull()) {
-            kept_.Insert(CacheKey(task->job.key, screen.size()), screen);
+    // A dictionary's page of an archive is not kept: shown again, it is written again as its file.
+    const bool keep = !done->job.program.isEmpty() || done->job.target.isEmpty();
+    if (keep && !loaded.picture.isNull()) {
+        if (!loaded.screen.isNull()) {
+            kept_.Insert(CacheKey(done->job.key, loaded.screen.size()), loaded.screen);
         }
-        kept_.Insert(CacheKey(task->job.key), picture);
+        kept_.Insert(CacheKey(done->job.key), loaded.picture);
     }
     if (shown) {
-        delivered_(CanvasPageResult{task->job.key, picture, screen, task->rendered, task->render, failure});
+        if (done->timed) {
+            hold_.PageTook(hold_.Now() - done->started);
+        }
+        delivered_(CanvasPageResult{done->job.key, loaded.picture, loaded.screen, done->rendered, done->render,
+                                    loaded.failure});
     }
 }

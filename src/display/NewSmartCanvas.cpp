@@ -18,15 +18,17 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTimer>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <set>
+#include <utility>
 
 namespace {
 
 const QColor kBackground(0x27, 0x08, 0xA6);
 const QColor kCreditsColor(0xFF, 0xFE, 0x0A);
-const QString kRenderPrefix = QStringLiteral("Folivant-CurrImage");
 const QString kNoTiffReader = QStringLiteral(
     "Qt's TIFF image plugin is missing (Debian package qt6-image-formats-plugins): PDF pages are rendered as PNG "
     "pictures, which takes several times longer.");
@@ -73,9 +75,33 @@ NewSmartCanvas::NewSmartCanvas(QWidget* parent)
         ++number_;
     }
     CanvasNumbers().insert(number_);
+    // A page is rendered at the canvas's size: after a resize, once it rests, the page shown comes again at
+    // the new size.
+    refitTimer_ = new QTimer(this);
+    refitTimer_->setSingleShot(true);
+    refitTimer_->setInterval(150);
+    connect(refitTimer_, &QTimer::timeout, this, ErrorReport::Guarded([this](auto&&...) { Refit(); }));
     // The tools are needed at once, so that a page can be loaded into a canvas not shown yet; the rest
     // of the set-up runs again when the canvas is first shown (showEvent).
     Event_Open();
+}
+
+void NewSmartCanvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (PdfOrNot && !asked_.program.isEmpty() && !SC_Pict.isNull()) {
+        refitTimer_->start();
+    }
+}
+
+void NewSmartCanvas::Refit() {
+    if (!PdfOrNot || asked_.program.isEmpty() || SC_Pict.isNull() || PictureFi.IsNull() || loader_.Loading()) {
+        return;
+    }
+    const CanvasPageJob job = PdfPageJob(PictureFi, PageNum);
+    if (job.picture.isEmpty() || job.key == asked_.key) {
+        return;
+    }
+    RequestPage(job, true);
 }
 
 void NewSmartCanvas::showEvent(QShowEvent* event) {
@@ -90,6 +116,18 @@ void NewSmartCanvas::showEvent(QShowEvent* event) {
 
 NewSmartCanvas::~NewSmartCanvas() {
     CanvasNumbers().erase(number_);
+    ReplacePageFile(QString());
+}
+
+void NewSmartCanvas::ReplacePageFile(const QString& path) {
+    if (!pageFile_.isEmpty() && pageFile_ != path) {
+        QFile::remove(pageFile_);
+    }
+    pageFile_ = path;
+}
+
+void NewSmartCanvas::SetTurnClock(TurnHold::TimeSource now) {
+    loader_.SetClock(std::move(now));
 }
 
 QString NewSmartCanvas::CreditsText() {
@@ -281,6 +319,8 @@ void NewSmartCanvas::SetPicture(const QImage& picture) {
     // The picture given wins over every page still loading.
     loader_.Stop();
     asked_ = CanvasPageJob();
+    refitting_ = false;
+    ReplacePageFile(QString());
     SetNewPicture(picture);
 }
 
@@ -407,7 +447,7 @@ bool NewSmartCanvas::IsPictureExtension(const QString& extension) const {
 
 CanvasPageKey NewSmartCanvas::StampOf(const FolderItem& file) {
     QFileInfo info(file.NativePath());
-    return CanvasPageKey{file.NativePath(), info.lastModified(), info.exists() ? info.size() : -1, 0, {}};
+    return CanvasPageKey{file.NativePath(), info.lastModified(), info.exists() ? info.size() : -1, 0, {}, {}};
 }
 
 bool NewSmartCanvas::IsSameSource(const FolderItem& file) const {
@@ -492,9 +532,11 @@ CanvasPageJob NewSmartCanvas::PdfPageJob(const FolderItem& file, int page) const
     job.key.page = page;
     job.program = PdfImagesDir;
     const FolderItem temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary);
-    // Each canvas renders into files of its own: the canvases of other windows load at the same time.
-    const QString name = number_ == 1 ? kRenderPrefix : kRenderPrefix + QLatin1Char('-') + QString::number(number_);
-    const QString prefix = temporary.IsNull() ? QString() : temporary.ExactChild(name).NativePath();
+    // Each render writes a file of its own: the canvases of other windows, and other copies of the program,
+    // render at the same time, and a render stopped may still be writing.
+    const QString prefix = temporary.IsNull()
+                               ? QString()
+                               : temporary.ExactChild(CanvasPageLoader::NewRenderFileName(number_)).NativePath();
     // The page goes to an uncompressed TIFF: a scanned page is noise to a compressor, and compressing it
     // to PNG took seven times as long as the render itself. The file is ours alone and read back at once,
     // so its size does not matter. Without Qt's TIFF reader the page still shows, as a (slower) PNG.
@@ -504,12 +546,34 @@ CanvasPageJob NewSmartCanvas::PdfPageJob(const FolderItem& file, int page) const
              : QStringList{QStringLiteral("-png")};
     const QString number = QString::number(page);
     job.arguments << QStringLiteral("-f") << number << QStringLiteral("-l") << number << QStringLiteral("-singlefile")
-                  << QFileInfo(file.NativePath()).absoluteFilePath() << prefix;
-    // One known file name per rendering, removed before the tool starts: the picture opened is always the
-    // one just rendered, never an older page of the same prefix.
+                  << RenderSizeArguments(&job.key.fit) << QFileInfo(file.NativePath()).absoluteFilePath() << prefix;
     job.picture = prefix.isEmpty() ? QString() : prefix + (tiff ? QStringLiteral(".tif") : QStringLiteral(".png"));
     job.forScreen = ScreenMaker();
     return job;
+}
+
+QStringList NewSmartCanvas::RenderSizeArguments(QSize* fit) const {
+    // The page is rendered at the size it is shown at, whatever its size in points (a page of 200 x 200
+    // inches at the tool's own 150 dots per inch would take gigabytes), and never with more pixels than the
+    // cap: beyond it the tool leaves the far end of a page out (its crop), without ever drawing it.
+    const qint64 cap = std::max<qint64>(RenderPixelCap, 1);
+    const auto number = [](qint64 value) { return QString::number(std::clamp<qint64>(value, 1, INT_MAX)); };
+    const qint64 w = std::max(width(), 1);
+    const qint64 h = std::max(height(), 1);
+    if (SC_DisplayMode == 0) {
+        *fit = QSize(-1, static_cast<int>(h));
+        return {QStringLiteral("-scale-to-x"), QStringLiteral("-1"), QStringLiteral("-scale-to-y"), number(h),
+                QStringLiteral("-W"),          number(cap / h)};
+    }
+    if (SC_DisplayMode == 1) {
+        *fit = QSize(static_cast<int>(w), -1);
+        return {QStringLiteral("-scale-to-x"), number(w),      QStringLiteral("-scale-to-y"), QStringLiteral("-1"),
+                QStringLiteral("-H"),          number(cap / w)};
+    }
+    // A fixed scale shows the page at the tool's own resolution.
+    *fit = QSize();
+    const QString side = number(static_cast<qint64>(std::sqrt(static_cast<double>(cap))));
+    return {QStringLiteral("-W"), side, QStringLiteral("-H"), side};
 }
 
 QString NewSmartCanvas::CommandLine(const CanvasPageJob& job) const {
@@ -521,8 +585,9 @@ QString NewSmartCanvas::CommandLine(const CanvasPageJob& job) const {
     return job.program + QLatin1Char(' ') + words.join(QLatin1Char(' '));
 }
 
-void NewSmartCanvas::RequestPage(const CanvasPageJob& job) {
+void NewSmartCanvas::RequestPage(const CanvasPageJob& job, bool refit) {
     asked_ = job;
+    refitting_ = refit;
     if (!job.program.isEmpty() && job.picture.isEmpty()) {
         loader_.Stop();
         PageArrived(CanvasPageResult{job.key, QImage(), QImage(), false, {}, nullptr});
@@ -531,7 +596,7 @@ void NewSmartCanvas::RequestPage(const CanvasPageJob& job) {
     // A page rendered ahead, or the page just left, shows at once.
     const QImage kept = loader_.Kept(job.key);
     if (!kept.isNull()) {
-        loader_.Stop();
+        loader_.ShowKept(job.key);
         const QImage screen = loader_.KeptForScreen(job.key, ScreenSize(kept.size()));
         PageArrived(CanvasPageResult{job.key, kept, screen, true, {}, nullptr});
         return;
@@ -541,9 +606,22 @@ void NewSmartCanvas::RequestPage(const CanvasPageJob& job) {
 
 void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
     const bool picturePage = asked_.program.isEmpty();
+    const bool refitted = std::exchange(refitting_, false);
+    if (refitted && result.picture.isNull()) {
+        return;  // the page shown stays as it was
+    }
     if (!(picturePage && result.picture.isNull())) {
         // A picture file that cannot be read leaves the page shown; a failed rendering shows the credits.
+        const QSize before = SC_Pict.size();
+        const std::array<int, 2> place = SC_ScrollPosition;
         SetNewPicture(result.picture);
+        if (refitted && !before.isEmpty()) {
+            // The same place of the page stays in view.
+            SC_ScrollPosition = {static_cast<int>(std::lround(double(place[0]) * SC_Pict.width() / before.width())),
+                                 static_cast<int>(std::lround(double(place[1]) * SC_Pict.height() / before.height()))};
+        }
+        // A dictionary's page of an archive was written as a file of its own, which stays while it is shown.
+        ReplacePageFile(asked_.target.isEmpty() || result.picture.isNull() ? QString() : asked_.target);
         if (!asked_.target.isEmpty()) {
             // The page is now the file it was extracted as, as a picture file shown is.
             TakeSource(FolderItem(asked_.target));

@@ -14,6 +14,7 @@
 #include <memory>
 
 class QPainter;
+class QTimer;
 
 /// The picture canvas: shows one page picture fitted to its height (display mode 0), to its width (1) or
 /// at the fixed scale SC_Ratio (above 1), scrolled by screens or by picture pixels and panned with the
@@ -44,6 +45,8 @@ class NewSmartCanvas : public QWidget {
     QString PdfInfoDir;                      ///< full path of pdfinfo
     QString RenderFormat;   ///< what pdftocairo writes a page as: "tiff" (uncompressed), or "png" when Qt reads no TIFF
     bool PdfOrNot = false;  ///< the page source is a PDF
+    /// The most pixels a rendered PDF page may have; the tool leaves the rest of a larger page out.
+    qint64 RenderPixelCap = 40'000'000;
     std::array<int, 2> DragStart{};                    ///< last mouse position while the button is down
     std::unique_ptr<platform::ZipArchive> MyUnZipMBS;  ///< reader of the archive now loaded
     QStringList ZipPageName;                           ///< "" then the archive's page pictures: element n is page n
@@ -116,6 +119,8 @@ class NewSmartCanvas : public QWidget {
     void SetNextPictureFile(const FolderItem& file) { nextPicture_ = file; }
     /// A page asked for has not arrived yet.
     bool IsLoading() const;
+    /// The clock by which fast turns are held (tests give one they move by hand).
+    void SetTurnClock(TurnHold::TimeSource now);
     /// Runs the event loop until no page loads, nor the page count, nor the page ahead (for tests and
     /// measurements).
     void WaitUntilLoaded();
@@ -132,6 +137,7 @@ class NewSmartCanvas : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -148,8 +154,14 @@ class NewSmartCanvas : public QWidget {
     CanvasPageJob PdfPageJob(const FolderItem& file, int page) const;
     /// The job that extracts and reads the entry as page `page` of the archive now loaded.
     CanvasPageJob ZipPageJob(int page, const QString& entry) const;
+    /// What fits the rendered page to the canvas as the display mode shows it, within the pixel cap; `fit`
+    /// gets the size it was fitted to (-1 for the side that follows the page's shape).
+    QStringList RenderSizeArguments(QSize* fit) const;
     QString CommandLine(const CanvasPageJob& job) const;
-    void RequestPage(const CanvasPageJob& job);
+    /// The page file this canvas wrote for the page shown becomes `path` ("" none); the one before is removed.
+    void ReplacePageFile(const QString& path);
+    /// Asks for the page; `refit`: it is the page shown, rendered again for the canvas's size.
+    void RequestPage(const CanvasPageJob& job, bool refit = false);
     /// Asks for a picture file; false when it is no picture.
     bool RequestPicture(const FolderItem& file);
     /// The job that reads a picture file.
@@ -158,6 +170,8 @@ class NewSmartCanvas : public QWidget {
     void CountPages();
     void PageCounted(const QString& path, const platform::ShellResult& info);
     void PrepareAhead();
+    /// Renders the PDF page shown again when the canvas's size asks for another fit, keeping its place.
+    void Refit();
 
     QImage ManipulatePicture(const QImage& picture);
     void SetNewPicture(const QImage& picture);
@@ -179,8 +193,11 @@ class NewSmartCanvas : public QWidget {
     bool countWanted_ = false;                        ///< the PDF taken has not been counted yet
     std::unique_ptr<platform::ProgramRun> counting_;  ///< pdfinfo, while it runs
     int number_ = 0;                                  ///< this canvas among those alive, for its file names
-    bool opened_ = false;                             ///< the set-up has run at the first showing
-    bool renderFormatWarned_ = false;                 ///< the missing TIFF reader is told once
+    QTimer* refitTimer_ = nullptr;  ///< a resize of the canvas rests a moment before the page is rendered again
+    bool refitting_ = false;        ///< the page asked is the page shown, rendered again for the canvas's size
+    QString pageFile_;     ///< the dictionary's page file written for the page shown, removed when it is replaced
+    bool opened_ = false;  ///< the set-up has run at the first showing
+    bool renderFormatWarned_ = false;  ///< the missing TIFF reader is told once
     // The page scaled to the screen, kept while neither the picture nor the scale changes, so that
     // panning does not scale the whole page again at every mouse move.
     qint64 scaledKey_ = 0;

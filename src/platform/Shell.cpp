@@ -90,6 +90,20 @@ void ProgramRun::Stop() {
     connect(dying, &QProcess::finished, dying, &QObject::deleteLater);
 }
 
+void ProgramRun::Stop(std::function<void()> ended) {
+    QProcess* dying = process_ && process_->state() != QProcess::NotRunning ? process_.get() : nullptr;
+    Stop();
+    if (!ended) {
+        return;
+    }
+    if (!dying) {
+        ended();
+        return;
+    }
+    // The dying process outlives this run: it is deleted once its end has come, after `ended`.
+    connect(dying, &QProcess::finished, dying, [ended] { ended(); });
+}
+
 void ProgramRun::TakeOutput() {
     const QByteArray piece = process_->readAll();
     written_ += piece;

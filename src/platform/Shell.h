@@ -54,6 +54,9 @@ class ProgramRun : public QObject {
     ~ProgramRun() override;
 
     void Stop();
+    /// Stops the program as Stop() does; `ended` runs from the event loop once the program itself has ended
+    /// (at once when it was not running), so that what it was writing can be removed for good.
+    void Stop(std::function<void()> ended);
     /// True until `done` was called or the run was stopped.
     bool Running() const { return !finished_; }
 

@@ -229,7 +229,7 @@ FolderItem PrepareZipExtractionFolder() {
     return PrepareZipExtractionFolder(GetSpecialFolder(SpecialFolder::Temporary));
 }
 
-FolderItem PrepareZipExtractionFolder(const FolderItem& temporary) {
+FolderItem MakeZipExtractionFolder(const FolderItem& temporary) {
     const FolderItem folder = ZipExtractionFolder(temporary);
     if (folder.Alias() || (folder.Exists() && !folder.Directory())) {
         folder.Delete();
@@ -237,6 +237,11 @@ FolderItem PrepareZipExtractionFolder(const FolderItem& temporary) {
     if (!folder.CreateAsFolder()) {
         throw NilObjectException(QStringLiteral("the folder \"%1\" cannot be made").arg(folder.NativePath()));
     }
+    return folder;
+}
+
+FolderItem PrepareZipExtractionFolder(const FolderItem& temporary) {
+    const FolderItem folder = MakeZipExtractionFolder(temporary);
     const std::vector<FolderItem> entries = folder.Entries();
     for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
         it->DeleteTree();  // a deletion that fails is ignored: the next extraction tries again

@@ -63,6 +63,12 @@ class ZipArchive {
 FolderItem ZipExtractionFolder();
 FolderItem ZipExtractionFolder(const FolderItem& temporary);
 
+/// The folder "Folivant2-temp" in the temporary folder given, made when missing (a link or a file of that
+/// name is replaced by the folder, never followed); what is in it stays, for consumers that each keep a page
+/// file of their own there. Throws NilObjectException when there is no temporary folder or the folder cannot
+/// be made.
+FolderItem MakeZipExtractionFolder(const FolderItem& temporary);
+
 /// The folder "Folivant2-temp" in the user's private temporary folder, made when missing and emptied,
 /// ready to receive one extracted page picture. Every zip extraction of the program goes through here,
 /// so the folder holds only the last extracted page. Links inside it are removed, never followed.

@@ -1,3 +1,4 @@
+#include "CanvasFixture.h"
 #include "DisplayFixtures.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/KnownFolders.h"
@@ -20,51 +21,18 @@
 #include <QTimer>
 #include <mutex>
 
+using display_testing::CanvasLoading;
 using display_testing::EncodedPicture;
 using display_testing::HangGuard;
 using display_testing::Near;
 using display_testing::WriteZip;
 using platform::SpecialFolder;
 using testing_support::GatedRenderer;
-using testing_support::ScriptedDialogs;
-using testing_support::TestFolder;
 
 namespace {
 
 const QString kNoTools =
     QStringLiteral("The image cant be loaded: maybe poppler tools is not properly installed on your machine.");
-
-class CanvasLoading : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        platform::OverrideSpecialFolder(SpecialFolder::Temporary, FolderItem(temp.MakeFolder("tmp")));
-        canvas.resize(300, 400);
-        canvas.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
-    }
-    void TearDown() override { platform::OverrideSpecialFolder(SpecialFolder::Temporary, std::nullopt); }
-
-    /// A shell script standing in for a tool; it appends its arguments to calls.log.
-    QString Script(const QString& name, const QString& body) {
-        QString path = temp.WriteFile(
-            name, ("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + temp.PathOf("calls.log") + "'\n" + body + "\n").toUtf8());
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        return path;
-    }
-    int Calls() const { return temp.ReadFile("calls.log").count('\n'); }
-    /// Asks for the page and lets it arrive.
-    bool Load(const FolderItem& file, int page) {
-        const bool result = canvas.GetPageFromFi(file, page);
-        canvas.WaitUntilLoaded();
-        return result;
-    }
-    QString TempFolder() const { return temp.PathOf("tmp"); }
-    bool ToolsPresent() const { return !canvas.PdfImagesDir.isEmpty() && !canvas.PdfInfoDir.isEmpty(); }
-
-    TestFolder temp;
-    ScriptedDialogs dialogs;
-    NewSmartCanvas canvas;
-};
 
 TEST_F(CanvasLoading, FindsBothToolsOnPath) {
     ASSERT_TRUE(ToolsPresent()) << "poppler-utils is needed";
@@ -99,17 +67,21 @@ TEST_F(CanvasLoading, APdfPageComesAsAnUncompressedTiffThatQtReadsBack) {
     ASSERT_EQ(canvas.RenderFormat, "tiff") << "qt6-image-formats-plugins is needed";
     QString pdf = temp.PathOf("book.pdf");
     ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    canvas.PdfImagesDir = KeepingRenderer(canvas.PdfImagesDir);
     ASSERT_TRUE(Load(FolderItem(pdf), 1));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
     ASSERT_FALSE(canvas.SC_Pict.isNull());
 
-    QString rendered = TempFolder() + "/Folivant-CurrImage.tif";
+    const QStringList kept = QDir(temp.PathOf("kept")).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept[0].endsWith(".tif"));
+    const QString rendered = temp.PathOf("kept/" + kept[0]);
     QImageReader reader(rendered);
     EXPECT_EQ(reader.format(), "tiff");
     const QSize size = canvas.SC_Pict.size();
     EXPECT_EQ(reader.size(), size);
     EXPECT_GE(QFileInfo(rendered).size(), qint64(size.width()) * size.height() * 3) << "the page was compressed";
-    EXPECT_FALSE(QFileInfo::exists(TempFolder() + "/Folivant-CurrImage.png"));
+    EXPECT_TRUE(QDir(TempFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty()) << "the render file stayed";
 }
 
 TEST_F(CanvasLoading, WithoutQtsTiffReaderPagesComeAsPngAfterOneMessage) {
@@ -117,13 +89,18 @@ TEST_F(CanvasLoading, WithoutQtsTiffReaderPagesComeAsPngAfterOneMessage) {
     QString pdf = temp.PathOf("book.pdf");
     ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one", "two"}));
     canvas.RenderFormat = "png";  // what the canvas chooses when the plugin is not installed
+    canvas.PdfImagesDir = KeepingRenderer(canvas.PdfImagesDir);
     for (int page : {1, 2}) {
         ASSERT_TRUE(Load(FolderItem(pdf), page));
         EXPECT_FALSE(canvas.SC_Pict.isNull());
     }
     ASSERT_EQ(dialogs.shown.size(), 1) << "the missing plugin is told once";
     EXPECT_TRUE(dialogs.shown[0].contains("qt6-image-formats-plugins"));
-    EXPECT_EQ(QImageReader(TempFolder() + "/Folivant-CurrImage.png").format(), "png");
+    const QStringList kept = QDir(temp.PathOf("kept")).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 2);
+    for (const QString& name : kept) {
+        EXPECT_EQ(QImageReader(temp.PathOf("kept/" + name)).format(), "png") << name.toStdString();
+    }
 }
 
 TEST_F(CanvasLoading, ShowsTheRenderingJustMadeNeverAnOlderFile) {
@@ -362,7 +339,8 @@ TEST_F(CanvasZip, OnlyTheFirstCharacterOfTheWholeEntryNameHidesAnEntry) {
     EXPECT_EQ(canvas.PageTotal, 2);
 }
 
-TEST_F(CanvasZip, ExtractsOnePageIntoTheEmptiedTemporaryFolder) {
+TEST_F(CanvasZip, ShowsAPageOfTheArchiveAndLeavesTheFilesOfOthersInTheExtractionFolder) {
+    // Another window's page file: it shows that page, so it must stay.
     QDir extraction(TempFolder() + "/Folivant2-temp");
     ASSERT_TRUE(extraction.mkpath("."));
     QFile leftover(extraction.filePath("Lexiconb01.png"));
@@ -374,7 +352,7 @@ TEST_F(CanvasZip, ExtractsOnePageIntoTheEmptiedTemporaryFolder) {
 
     EXPECT_TRUE(Load(FolderItem(archive), 2));
     EXPECT_EQ(canvas.PageNum, 2);
-    EXPECT_EQ(extraction.entryList(QDir::Files | QDir::Hidden), QStringList{"02.jpg"});
+    EXPECT_EQ(extraction.entryList(QDir::Files | QDir::Hidden), QStringList{"Lexiconb01.png"});
     ASSERT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
 
@@ -404,28 +382,26 @@ TEST_F(CanvasZip, ABrokenArchiveLoadsNothingAndDoesNotCrash) {
     EXPECT_FALSE(canvas.GetPageFromFi(broken, 0));
 }
 
-/// Holds every extraction beside the window thread at its start for as long as it lives (the extraction
-/// folder's lock), as a slow archive would.
+/// Holds every read of a page beside the window thread at its start for as long as it lives, as a slow
+/// archive would.
 class ExtractionGate {
   public:
-    ExtractionGate() : lock_(platform::ZipExtractionMutex()) {}
+    ExtractionGate() : lock_(CanvasPageLoader::ReadGate()) {}
     void Open() { lock_.unlock(); }
 
   private:
-    std::unique_lock<std::mutex> lock_;
+    std::unique_lock<std::shared_mutex> lock_;
 };
 
-TEST_F(CanvasZip, AZipPageIsExtractedAndReadBesideTheWindowThread) {
+TEST_F(CanvasZip, AZipPageIsReadBesideTheWindowThread) {
     canvas.SetPicture(QImage(5, 5, QImage::Format_RGB32));
     QSignalSpy shown(&canvas, &NewSmartCanvas::PageShown);
-    QDir extraction(TempFolder() + "/Folivant2-temp");
     ExtractionGate gate;
     EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
     EXPECT_TRUE(canvas.IsLoading());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
     EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
-    EXPECT_FALSE(extraction.exists("02.jpg")) << "the page was extracted on the window thread";
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(5, 5)) << "the page shown before went away";
     EXPECT_EQ(canvas.PageNum, 2);
     EXPECT_EQ(shown.count(), 0);
@@ -435,7 +411,6 @@ TEST_F(CanvasZip, AZipPageIsExtractedAndReadBesideTheWindowThread) {
     EXPECT_EQ(shown.count(), 1);
     ASSERT_EQ(canvas.SC_Pict.size(), QSize(20, 30));
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
-    EXPECT_EQ(extraction.entryList(QDir::Files | QDir::Hidden), QStringList{"02.jpg"});
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 }
 
@@ -451,7 +426,6 @@ TEST_F(CanvasZip, OfZipPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
     EXPECT_EQ(shown.count(), 1);
     ASSERT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
-    EXPECT_EQ(QDir(TempFolder() + "/Folivant2-temp").entryList(QDir::Files | QDir::Hidden), QStringList{"03.PNG"});
 }
 
 TEST_F(CanvasZip, AnEntryThatCannotBeExtractedOrReadLeavesThePageShown) {
@@ -506,8 +480,57 @@ TEST_F(CanvasZip, TwoCanvasesLoadingZipPagesAtOnceEachGetTheirOwnPage) {
     }
 }
 
-TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
+TEST_F(CanvasZip, TwoCanvasesOnDictionaryPagesEachKeepTheirOwnPageFile) {
+    // Two windows show pages of two archive dictionaries, each asking for the entry and the file the page
+    // becomes, as the main window asks; a third window's page file lies in the extraction folder meanwhile.
+    const QString second = temp.PathOf("second.zip");
+    ASSERT_TRUE(WriteZip(
+        second, {{"p1.png", EncodedPicture(40, 50, Qt::yellow)}, {"p2.png", EncodedPicture(40, 50, Qt::magenta)}}));
     QDir extraction(TempFolder() + "/Folivant2-temp");
+    ASSERT_TRUE(extraction.mkpath("."));
+    const QString third = extraction.filePath("Fbookpage.pdf");
+    ASSERT_TRUE(temp.WriteFile("tmp/Folivant2-temp/Fbookpage.pdf", "the third window's page") == third);
+    NewSmartCanvas other;
+    other.resize(300, 400);
+    other.show();
+    struct Page {
+        const char* entry;
+        QRgb colour;
+        int tolerance;
+    };
+    const Page mine[] = {
+        {"b/01.jpg", qRgb(255, 0, 0), 40}, {"b/02.jpg", qRgb(0, 255, 0), 40}, {"b/03.PNG", qRgb(0, 0, 255), 10}};
+    const Page theirs[] = {{"p1.png", qRgb(255, 255, 0), 10}, {"p2.png", qRgb(255, 0, 255), 10}};
+    QString mineBefore;
+    QString theirsBefore;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        const Page& a = mine[round % 3];
+        const Page& b = theirs[round % 2];
+        const QString aFile = extraction.filePath(QStringLiteral("Dpages") + QString(a.entry).section('/', -1));
+        const QString bFile = extraction.filePath(QStringLiteral("Esecond") + b.entry);
+        canvas.GetPageFromArchiveEntry(FolderItem(archive), a.entry, FolderItem(aFile));
+        other.GetPageFromArchiveEntry(FolderItem(second), b.entry, FolderItem(bFile));
+        canvas.WaitUntilLoaded();
+        other.WaitUntilLoaded();
+        ASSERT_FALSE(canvas.SC_Pict.isNull());
+        ASSERT_FALSE(other.SC_Pict.isNull());
+        EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), a.colour, a.tolerance));
+        EXPECT_TRUE(Near(other.SC_Pict.pixel(10, 10), b.colour, b.tolerance));
+        // Each page shown is there as its own file, for the reader to open, until its canvas turns on.
+        EXPECT_EQ(canvas.PictureFi.NativePath(), aFile);
+        EXPECT_TRUE(Near(QImage(aFile).pixel(10, 10), a.colour, a.tolerance)) << "the page file went away";
+        EXPECT_TRUE(Near(QImage(bFile).pixel(10, 10), b.colour, b.tolerance)) << "the page file went away";
+        EXPECT_FALSE(QFileInfo::exists(mineBefore)) << "the page file left stayed";
+        EXPECT_FALSE(QFileInfo::exists(theirsBefore)) << "the page file left stayed";
+        EXPECT_TRUE(QFileInfo::exists(third)) << "another window's page file was removed";
+        mineBefore = aFile;
+        theirsBefore = bFile;
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
     ASSERT_TRUE(Load(FolderItem(archive), 1));
     ExtractionGate gate;  // from here a page that is extracted does not come until the test says so
     canvas.PageManipulation(1);
@@ -515,8 +538,6 @@ TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
     EXPECT_EQ(canvas.PageNum, 2);
     ASSERT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
-    // The page read ahead stays out of the extraction folder, which holds the page asked for.
-    EXPECT_EQ(extraction.entryList(QDir::Files | QDir::Hidden), QStringList{"01.jpg"});
 
     gate.Open();
     canvas.WaitUntilLoaded();
@@ -555,7 +576,7 @@ TEST_F(CanvasZip, APageBeingReadDoesNotHoldUpQtsOwnWorkOnTheWindowThread) {
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
 }
 
-TEST_F(CanvasZip, WithoutATemporaryFolderTheFailureIsReportedAndThePageStays) {
+TEST_F(CanvasZip, WithoutATemporaryFolderPagesOfTheArchiveShowButADictionarysPageIsReported) {
     ASSERT_TRUE(Load(FolderItem(archive), 1));
     QStringList warnings;
     static QStringList* sink = nullptr;
@@ -563,10 +584,15 @@ TEST_F(CanvasZip, WithoutATemporaryFolderTheFailureIsReportedAndThePageStays) {
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { *sink << text; });
     platform::OverrideSpecialFolder(SpecialFolder::Temporary, FolderItem());
+    // The archive's own pages are read in memory: no folder is needed.
     EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 3));  // not the page read ahead
     canvas.WaitUntilLoaded();
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
+    // A dictionary's page must be there as a file too.
+    canvas.GetPageFromArchiveEntry(FolderItem(archive), "b/01.jpg", FolderItem(temp.PathOf("gone/Db01.jpg")));
+    canvas.WaitUntilLoaded();
     qInstallMessageHandler(previous);
-    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 40));
+    EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
     EXPECT_EQ(warnings.filter("there is no temporary folder").size(), 1) << warnings.join("|").toStdString();
 }
 

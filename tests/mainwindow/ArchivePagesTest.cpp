@@ -2,6 +2,7 @@
 // pages beside the window thread; the PDF view opens the extracted file as before.
 #include "MainWindowFixture.h"
 
+#include "display/CanvasPageLoader.h"
 #include "display/MyPDFView.h"
 #include "platform/ZipArchive.h"
 #include "support/PdfFixture.h"
@@ -9,7 +10,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSignalSpy>
-#include <mutex>
+#include <shared_mutex>
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLast
     QSignalSpy shown(canvas, &NewSmartCanvas::PageShown);
     {
         // Held as a slow extraction would hold it: the lookup must not wait for it.
-        std::unique_lock<std::mutex> extraction(platform::ZipExtractionMutex());
+        std::unique_lock<std::shared_mutex> extraction(CanvasPageLoader::ReadGate());
         TypeAndReturn(window, "b");
         ASSERT_EQ(window->ViewerIndex, 1);
         EXPECT_TRUE(canvas->IsLoading());
@@ -77,7 +78,7 @@ TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLast
     // Fast turns: each returns at once, and only the last page asked arrives.
     shown.clear();
     {
-        std::unique_lock<std::mutex> extraction(platform::ZipExtractionMutex());
+        std::unique_lock<std::shared_mutex> extraction(CanvasPageLoader::ReadGate());
         window->PageBT(0)->Action();
         window->PageBT(1)->Action();
         window->PageBT(1)->Action();

@@ -89,6 +89,31 @@ TEST(Shell, ARunGoesInTheWorkingFolderAsked) {
     }
 }
 
+TEST(Shell, AStoppedRunTellsWhenItsProgramHasEnded) {
+    testing_support::TestFolder folder;
+    const QString pidFile = folder.PathOf(QStringLiteral("pid"));
+    bool done = false;
+    platform::ProgramRun run(QStringLiteral("sh"),
+                             {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 600"), pidFile},
+                             [&done](const platform::ShellResult&) { done = true; });
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return QFileInfo(pidFile).size() > 0; }));
+    const pid_t program = folder.ReadFile(QStringLiteral("pid")).trimmed().toInt();
+    ASSERT_GT(program, 0);
+    std::optional<bool> goneWhenTold;
+    run.Stop([&] { goneWhenTold = ::kill(program, 0) != 0; });
+    EXPECT_FALSE(goneWhenTold.has_value()) << "told before the program's end could be known";
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return goneWhenTold.has_value(); }));
+    EXPECT_TRUE(*goneWhenTold) << "told while the program " << program << " was still there";
+    EXPECT_FALSE(done);
+
+    // A run whose program has ended already tells at once.
+    bool told = false;
+    platform::ProgramRun ended(QStringLiteral("true"), {}, [](const platform::ShellResult&) {});
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return !ended.Running(); }));
+    ended.Stop([&] { told = true; });
+    EXPECT_TRUE(told);
+}
+
 TEST(Shell, AProgramThatEndsInTimeIsNotTimedOut) {
     platform::ShellResult result = testing_support::RunProgram(QStringLiteral("true"), {}, 5000);
     EXPECT_FALSE(result.timedOut);
