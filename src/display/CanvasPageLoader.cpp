@@ -1,6 +1,7 @@
 #include "display/CanvasPageLoader.h"
 
 #include "platform/KnownFolders.h"
+#include "platform/PlatformErrors.h"
 #include "platform/WholeFileWriter.h"
 #include "platform/ZipArchive.h"
 
@@ -58,6 +59,24 @@ struct Picture {
     std::exception_ptr failure;
 };
 
+/// The folder of the job's target file: the extraction folder, or a consumer's own folder in it, made when
+/// missing (a link or a file of its name is replaced, never followed).
+FolderItem PageFileFolder(const CanvasPageJob& job) {
+    const FolderItem shared = platform::MakeZipExtractionFolder(FolderItem(job.temporary));
+    const QFileInfo target(job.target);
+    if (target.absolutePath() == shared.NativePath()) {
+        return shared;
+    }
+    const FolderItem own = shared.ExactChild(QFileInfo(target.absolutePath()).fileName());
+    if (own.Alias() || (own.Exists() && !own.Directory())) {
+        own.Delete();
+    }
+    if (!own.CreateAsFolder()) {
+        throw platform::NilObjectException(QStringLiteral("the folder \"%1\" cannot be made").arg(own.NativePath()));
+    }
+    return own;
+}
+
 /// The page picture of a zip entry, read whole into memory: no file another window may empty or replace
 /// comes between. A dictionary's page is also written as its own target file, for the reader to open.
 Picture ReadArchivePage(const CanvasPageJob& job) {
@@ -67,7 +86,7 @@ Picture ReadArchivePage(const CanvasPageJob& job) {
         return {ReadForPainting(bytes), nullptr};
     }
     try {
-        const FolderItem folder = platform::MakeZipExtractionFolder(FolderItem(job.temporary));
+        const FolderItem folder = PageFileFolder(job);
         const QString name = FolderItem(job.target).Name();
         if (bytes.isNull()) {
             // Damaged, or too large to be shown: extracted as it streams, which tells why it cannot be.

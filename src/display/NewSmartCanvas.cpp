@@ -4,6 +4,7 @@
 #include "display/PictureAdjust.h"
 #include "platform/Dialogs.h"
 #include "platform/KnownFolders.h"
+#include "platform/PageFileFolder.h"
 #include "platform/PlatformErrors.h"
 #include "platform/RegularFile.h"
 #include "platform/Shell.h"
@@ -117,6 +118,14 @@ void NewSmartCanvas::showEvent(QShowEvent* event) {
 NewSmartCanvas::~NewSmartCanvas() {
     CanvasNumbers().erase(number_);
     ReplacePageFile(QString());
+    platform::RemoveOwnPageFolder(pageFolderName_);
+}
+
+FolderItem NewSmartCanvas::OwnPageFile(const QString& name) {
+    if (pageFolderName_.isEmpty()) {
+        pageFolderName_ = platform::NewPageFolderName();
+    }
+    return platform::ZipExtractionFolder().ExactChild(pageFolderName_).ExactChild(name);
 }
 
 void NewSmartCanvas::ReplacePageFile(const QString& path) {

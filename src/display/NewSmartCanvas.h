@@ -111,6 +111,10 @@ class NewSmartCanvas : public QWidget {
     /// PictureFi once the page has arrived. A page that cannot be extracted leaves the page shown, and the
     /// failure goes to the error report.
     void GetPageFromArchiveEntry(const FolderItem& archive, const QString& entry, const FolderItem& target);
+    /// The file named `name` in this canvas's own folder of the extraction folder ("Folivant2-temp/4711-3"),
+    /// as a dictionary's page of an archive is written for it (nothing is made here): no other window's or
+    /// running copy's page ever takes its place.
+    FolderItem OwnPageFile(const QString& name);
     /// Shows a picture file (the credits text for the null item); False when the file is no picture.
     bool GetPictureFromFi(const FolderItem& file);
     /// The picture file of the page after the one asked next, read ahead once that page is shown (the null
@@ -195,6 +199,7 @@ class NewSmartCanvas : public QWidget {
     int number_ = 0;                                  ///< this canvas among those alive, for its file names
     QTimer* refitTimer_ = nullptr;  ///< a resize of the canvas rests a moment before the page is rendered again
     bool refitting_ = false;        ///< the page asked is the page shown, rendered again for the canvas's size
+    QString pageFolderName_;        ///< this canvas's own folder in the extraction folder, once named
     QString pageFile_;     ///< the dictionary's page file written for the page shown, removed when it is replaced
     bool opened_ = false;  ///< the set-up has run at the first showing
     bool renderFormatWarned_ = false;  ///< the missing TIFF reader is told once

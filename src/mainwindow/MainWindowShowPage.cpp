@@ -54,6 +54,8 @@ void MainWindow::ShowInCanvas(DicItem& item, int page) {
     if (inArchive.IsNull()) {
         Viewer_Canvas->GetPageFromFi(item.PictureFi, page);
     } else {
+        // The page becomes a file of the canvas's own, which "Launch the picture" opens while it is shown.
+        item.PictureFi = Viewer_Canvas->OwnPageFile(item.PictureFi.Name());
         Viewer_Canvas->GetPageFromArchiveEntry(inArchive.archive, inArchive.entry, item.PictureFi);
     }
 }

@@ -41,8 +41,9 @@ class ArchivePagesTest : public MainWindowFixture {
         archive = dictionary + "/mImg/book.zip";
         ASSERT_TRUE(sample_data::WriteZip(archive, items));
     }
-    QString Extracted(const QString& name) const {
-        return platform::ZipExtractionFolder().ExactChild(name).NativePath();
+    /// The page file of that name that the window's canvas writes, in its own folder of the extraction folder.
+    QString OfCanvas(MainWindow* window, const QString& name) const {
+        return window->Viewer_Canvas->OwnPageFile(name).NativePath();
     }
     QRgb Shown(MainWindow* window) const { return window->Viewer_Canvas->SC_Pict.pixel(10, 10); }
 
@@ -62,16 +63,17 @@ TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLast
         TypeAndReturn(window, "b");
         ASSERT_EQ(window->ViewerIndex, 1);
         EXPECT_TRUE(canvas->IsLoading());
-        EXPECT_FALSE(QFileInfo::exists(Extracted("Dbook2.png"))) << "the page was extracted on the window thread";
-        EXPECT_EQ(window->CurrentDicItem()->PictureFi.NativePath(), Extracted("Dbook2.png"));
+        EXPECT_FALSE(QFileInfo::exists(OfCanvas(window, "Dbook2.png")))
+            << "the page was extracted on the window thread";
+        EXPECT_EQ(window->CurrentDicItem()->PictureFi.NativePath(), OfCanvas(window, "Dbook2.png"));
     }
     canvas->WaitUntilLoaded();
     EXPECT_EQ(shown.count(), 1);
     ASSERT_FALSE(canvas->SC_Pict.isNull());
     EXPECT_TRUE(Near(Shown(window), qRgb(0, 255, 0)));
     // The page on screen is the dictionary's page: its file is there, and the title names it.
-    EXPECT_EQ(canvas->PictureFi.NativePath(), Extracted("Dbook2.png"));
-    EXPECT_TRUE(QFileInfo::exists(Extracted("Dbook2.png")));
+    EXPECT_EQ(canvas->PictureFi.NativePath(), OfCanvas(window, "Dbook2.png"));
+    EXPECT_TRUE(QFileInfo::exists(OfCanvas(window, "Dbook2.png")));
     window->Timer1_Action();
     EXPECT_EQ(window->windowTitle(), window->CurrentSearchInfo + "      ◆ CURRENT PAGE IMAGE: Dbook2.png");
 
@@ -88,9 +90,33 @@ TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLast
     canvas->WaitUntilLoaded();
     EXPECT_EQ(shown.count(), 1);
     EXPECT_TRUE(Near(Shown(window), qRgb(0, 0, 255)));
-    EXPECT_EQ(canvas->PictureFi.NativePath(), Extracted("Dbook3.png"));
+    EXPECT_EQ(canvas->PictureFi.NativePath(), OfCanvas(window, "Dbook3.png"));
+    EXPECT_FALSE(QFileInfo::exists(OfCanvas(window, "Dbook2.png"))) << "the page file left stayed";
     window->Timer1_Action();
     EXPECT_EQ(window->windowTitle(), window->CurrentSearchInfo + "      ◆ CURRENT PAGE IMAGE: Dbook3.png");
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(ArchivePagesTest, TwoWindowsOnOneArchiveDictionaryKeepEachTheirOwnPageFile) {
+    WriteArchiveDictionary(
+        {{"book/1.png", Png(Qt::red)}, {"book/2.png", Png(Qt::green)}, {"book/3.png", Png(Qt::blue)}});
+    std::vector<MainWindow*> windows;
+    for (int i = 0; i < 2; ++i) {
+        windows.push_back(NewWindow());
+        ChooseGroup(windows.back(), "A");
+        TypeAndReturnUntilLoaded(windows.back(), "b");
+        ASSERT_EQ(windows.back()->ViewerIndex, 1);
+    }
+    const QString first = windows[0]->CurrentDicItem()->PictureFi.NativePath();
+    const QString second = windows[1]->CurrentDicItem()->PictureFi.NativePath();
+    EXPECT_NE(first, second) << "two windows share one page file";
+    // The second window turns on: the page file of the first, which it shows, stays.
+    windows[1]->PageBT(1)->Action();
+    windows[1]->Viewer_Canvas->WaitUntilLoaded();
+    EXPECT_TRUE(Near(Shown(windows[1]), qRgb(0, 0, 255)));
+    EXPECT_FALSE(QFileInfo::exists(second)) << "the page file left stayed";
+    ASSERT_TRUE(QFileInfo::exists(first)) << "another window took the page file away";
+    EXPECT_TRUE(Near(QImage(first).pixel(10, 10), qRgb(0, 255, 0)));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 }
 
