@@ -1,20 +1,14 @@
 #include "display/PageRenderer.h"
 
+#include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfRenderSource.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -22,19 +16,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = PageRenderer::Clock;
 
 // Renders of pages shown alive at once, counting those told to stop that have not stopped yet. Only
 // pages that poppler never finishes keep a render alive for long; past this many, new pages wait. Renders
 // ahead do not count: only one of them runs at a time.
 constexpr int kMaxRunning = 8;
-// When pages are turned faster than one renders, the render of the page turned to waits this much of the
-// time between the last two turns: a turn that follows as fast abandons the page before it could be shown.
-constexpr double kTurnWait = 1.25;
-// A turn this many pages or fewer from the page shown before is a step through the book; farther, a jump.
-constexpr int kStepPages = 2;
-// How long the renderer, when it goes away, waits for a render told to stop before it leaves it be.
-constexpr auto kStopGrace = std::chrono::seconds(2);
 // A render lowered to idle priority that has run this long is one poppler never ends: the page shown
 // waits for it rather than start a render that would never end either. A younger one could starve on a
 // busy machine, so the page shown gets a render of its own at normal priority.
@@ -45,8 +32,8 @@ constexpr auto kHopelessAfter = std::chrono::seconds(2);
 /// by page fault, which made a page rendered in the worker a third slower than the same render on the
 /// window's thread. Keeping up to 128 MB of freed memory (and serving blocks below 32 MB from the heap)
 /// removes those faults. That much is kept per heap (arena), and glibc gives a thread that starts while
-/// others allocate a heap of its own: with a thread per render, the heaps kept 400 MB after a hundred
-/// pages. Two heaps (the window's and the renders') keep the memory flat at a quarter of that.
+/// others allocate a heap of its own: with a new thread for many renders, the heaps kept 400 MB after a
+/// hundred pages. Two heaps (the window's and the renders') keep the memory flat at a quarter of that.
 void KeepRenderMemory() {
 #ifdef __GLIBC__
     static std::once_flag once;
@@ -58,39 +45,22 @@ void KeepRenderMemory() {
 #endif
 }
 
-/// Lets a thread run only when no other thread wants the processor. An unprivileged thread may always
-/// lower its priority so, but never raise it again: a render lowered stays low until it ends.
-void RunAtIdlePriority(pthread_t thread) {
-    sched_param param{};
-    pthread_setschedparam(thread, SCHED_IDLE, &param);
-}
-
 }  // namespace
 
-/// One render in its thread, from its start until the window thread has taken its result.
+/// One render, from its start until its result has reached the window thread. Only `ended` is shared
+/// with the render's thread.
 struct PageRenderer::Render {
     RenderKey key;
-    std::atomic<bool> cancel{false};
-    // The rest is read and written under Shared::mutex only.
+    platform::Job job;
+    /// Set by the render's thread once it is done with poppler.
+    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     bool normal = true;  ///< rendering at normal priority (until the page it renders stops being the page shown)
     bool ahead = false;  ///< started as a page rendered ahead
-    bool ended = false;  ///< the thread is done with poppler and about to end
-    Clock::time_point startedAt = Clock::now();
-    Clock::time_point cancelledAt{};
-    pthread_t thread{};  ///< valid while !ended
+    Clock::time_point startedAt{};
 };
 
-/// What the render threads share with the renderer; it outlives the renderer while a thread runs.
-struct PageRenderer::Shared {
-    std::mutex mutex;
-    std::condition_variable ended;
-    PageRenderer* owner = nullptr;  ///< null once the renderer is going away
-    std::vector<std::shared_ptr<Render>> renders;
-};
-
-PageRenderer::PageRenderer(QObject* parent) : QObject(parent), shared_(std::make_shared<Shared>()) {
+PageRenderer::PageRenderer(QObject* parent) : QObject(parent) {
     KeepRenderMemory();
-    shared_->owner = this;
     holdTimer_ = new QTimer(this);
     holdTimer_->setSingleShot(true);
     holdTimer_->setTimerType(Qt::PreciseTimer);
@@ -98,22 +68,10 @@ PageRenderer::PageRenderer(QObject* parent) : QObject(parent), shared_(std::make
 }
 
 PageRenderer::~PageRenderer() {
-    std::unique_lock<std::mutex> lock(shared_->mutex);
-    shared_->owner = nullptr;
-    const Clock::time_point now = Clock::now();
-    for (const std::shared_ptr<Render>& render : shared_->renders) {
-        if (!render->ended && !render->cancel.exchange(true)) {
-            render->cancelledAt = now;
-        }
+    // Each render's job is stopped with its handle; one that cannot stop at once goes on out of the way.
+    for (const std::unique_ptr<Render>& render : renders_) {
+        render->job.LowerToIdle();
     }
-    // A render that has not stopped within the grace period after it was told is one poppler never
-    // ends: the program must not wait for it, now or at exit.
-    shared_->ended.wait_until(lock, now + kStopGrace, [this] {
-        const Clock::time_point time = Clock::now();
-        return std::all_of(shared_->renders.begin(), shared_->renders.end(), [time](const auto& render) {
-            return render->ended || render->cancelledAt + kStopGrace <= time;
-        });
-    });
 }
 
 void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
@@ -124,52 +82,42 @@ void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
             wanted_.push_back(std::move(job));
         }
     }
-    {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        for (const std::shared_ptr<Render>& render : shared_->renders) {
-            if (render->ended) {
-                continue;
-            }
-            const bool wanted = std::any_of(wanted_.begin(), wanted_.end(),
-                                            [&render](const RenderJob& job) { return job.key == render->key; });
-            if (!wanted && !render->cancel.exchange(true)) {
-                render->cancelledAt = Clock::now();
-            } else if (wanted && render->cancel.exchange(false)) {
-                render->cancelledAt = {};
-            }
-            if (render->normal && (wanted_.empty() || wanted_.front().key != render->key)) {
-                RunAtIdlePriority(render->thread);
-                render->normal = false;
-            }
+    for (const std::unique_ptr<Render>& render : renders_) {
+        if (render->ended->load()) {
+            continue;
+        }
+        const bool wanted = std::any_of(wanted_.begin(), wanted_.end(),
+                                        [&render](const RenderJob& job) { return job.key == render->key; });
+        if (!wanted) {
+            // It still delivers if it has drawn its picture, which then reaches the cache.
+            render->job.AskToStop();
+        }
+        if (render->normal && (wanted_.empty() || wanted_.front().key != render->key)) {
+            render->job.LowerToIdle();
+            render->normal = false;
         }
     }
     if (!wanted_.empty() &&
         (wanted_.front().key.page != shownBefore.page || wanted_.front().key.document != shownBefore.document)) {
-        Turned(shownBefore);
+        Turned();
     }
     Schedule();
 }
 
-void PageRenderer::Turned(const RenderKey& shownBefore) {
-    const Clock::time_point now = Clock::now();
-    const Clock::duration sinceLast = now - lastTurn_;
-    lastTurn_ = now;
-    holdUntil_ = {};
+void PageRenderer::Turned() {
+    holdTimer_->stop();
     const RenderKey& shown = wanted_.front().key;
-    // Only a reader stepping through the pages is likely to step on at once; a jump (a lookup, the contents)
-    // goes where the reader wants to be, and its page is wanted now.
-    const bool step = shown.document == shownBefore.document && std::abs(shown.page - shownBefore.page) <= kStepPages;
-    if (!step || cache_.Contains(shown) || sinceLast >= renderTime_) {
-        return;
+    // Turns come faster than a page renders: the page waits to see whether the reader stops here. Only the
+    // timer ends the wait, so a turn that follows before the event loop runs again never starts its page.
+    const Clock::duration hold = turns_.Turn(QString::number(shown.document), shown.page);
+    if (hold > Clock::duration::zero() && !cache_.Contains(shown)) {
+        holdTimer_->start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(hold).count()));
     }
-    // Turns come faster than a page renders: the page waits to see whether the reader stops here.
-    const auto hold = std::chrono::duration_cast<Clock::duration>(sinceLast * kTurnWait);
-    holdUntil_ = now + hold;
-    holdTimer_->start(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(hold).count()));
 }
 
 bool PageRenderer::busy() const {
-    return NextJob() != nullptr ||
+    const bool held = holdTimer_->isActive() && !wanted_.empty() && !cache_.Contains(wanted_.front().key);
+    return held || NextJob() != nullptr ||
            std::any_of(wanted_.begin(), wanted_.end(), [this](const RenderJob& job) { return InFlight(job.key); });
 }
 
@@ -184,18 +132,17 @@ void PageRenderer::waitUntilIdle() {
 }
 
 bool PageRenderer::InFlight(const RenderKey& key, bool asShown) const {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    const Clock::time_point now = Clock::now();
-    return std::any_of(shared_->renders.begin(), shared_->renders.end(), [&](const auto& render) {
+    const Clock::time_point now = turns_.Now();
+    return std::any_of(renders_.begin(), renders_.end(), [&](const std::unique_ptr<Render>& render) {
         return render->key == key &&
-               (!asShown || render->ended || render->normal || now - render->startedAt >= kHopelessAfter);
+               (!asShown || render->ended->load() || render->normal || now - render->startedAt >= kHopelessAfter);
     });
 }
 
 int PageRenderer::Running() const {
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    return static_cast<int>(std::count_if(shared_->renders.begin(), shared_->renders.end(),
-                                          [](const auto& render) { return !render->ended && !render->ahead; }));
+    return static_cast<int>(std::count_if(renders_.begin(), renders_.end(), [](const std::unique_ptr<Render>& render) {
+        return !render->ended->load() && !render->ahead;
+    }));
 }
 
 const RenderJob* PageRenderer::NextJob() const {
@@ -205,7 +152,7 @@ const RenderJob* PageRenderer::NextJob() const {
     const RenderJob& shown = wanted_.front();
     if (!cache_.Contains(shown.key)) {
         // Pages ahead wait for the page shown; so does the page shown while turns come fast.
-        return InFlight(shown.key, true) || Clock::now() < holdUntil_ ? nullptr : &shown;
+        return InFlight(shown.key, true) || holdTimer_->isActive() ? nullptr : &shown;
     }
     for (size_t i = 1; i < wanted_.size(); ++i) {
         if (InFlight(wanted_[i].key)) {
@@ -236,57 +183,53 @@ void PageRenderer::Schedule() {
 }
 
 void PageRenderer::Start(const RenderJob& job) {
-    auto render = std::make_shared<Render>();
+    auto render = std::make_unique<Render>();
     render->key = job.key;
     render->ahead = &job != &wanted_.front();
-    std::lock_guard<std::mutex> lock(shared_->mutex);
-    try {
-        std::thread thread([shared = shared_, render, job = job]() mutable {
+    render->startedAt = turns_.Now();
+    const Render* const handle = render.get();
+    render->job = platform::RunBeside(
+        this,
+        [page = job, ended = render->ended](std::stop_token stop) mutable {
             bool aborted = false;
-            QImage image = job.source->Render(
-                job.key.page, job.xres, job.yres, job.key.antialias, [&render] { return render->cancel.load(); },
+            QImage image = page.source->Render(
+                page.key.page, page.xres, page.yres, page.key.antialias, [&stop] { return stop.stop_requested(); },
                 &aborted);
-            job.source.reset();
+            page.source.reset();
             if (!aborted && image.isNull()) {
                 // A page that poppler cannot draw still arrives (as a blank page), so nobody waits for it for ever.
-                image = QImage(job.key.pixelSize.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+                image = QImage(page.key.pixelSize.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
                 image.fill(Qt::white);
             }
-            std::lock_guard<std::mutex> guard(shared->mutex);
-            render->ended = true;
-            if (PageRenderer* owner = shared->owner) {
-                QMetaObject::invokeMethod(
-                    owner, [owner, render, image] { owner->Finished(render, image); }, Qt::QueuedConnection);
-            }
-            shared->ended.notify_all();
-        });
-        render->thread = thread.native_handle();
-        thread.detach();
-    } catch (const std::system_error&) {
-        return;  // no thread to be had: the page stays unrendered, and the view says so after a while
-    }
-    shared_->renders.push_back(render);
+            ended->store(true);
+            return image;
+        },
+        // The result comes only while the render's handle lives, and the handle lives in renders_ until then.
+        [this, handle](const QImage& image) { Finished(handle, image); });
+    renders_.push_back(std::move(render));
     ++started_;
 }
 
-void PageRenderer::Finished(const std::shared_ptr<Render>& render, const QImage& image) {
-    {
-        std::lock_guard<std::mutex> lock(shared_->mutex);
-        if (!image.isNull() && render->normal) {
-            renderTime_ = Clock::now() - render->startedAt;
-        }
-        auto& renders = shared_->renders;
-        renders.erase(std::remove(renders.begin(), renders.end(), render), renders.end());
+void PageRenderer::Finished(const Render* render, const QImage& image) {
+    auto found = std::find_if(renders_.begin(), renders_.end(),
+                              [render](const std::unique_ptr<Render>& each) { return each.get() == render; });
+    if (found == renders_.end()) {
+        return;
     }
+    const RenderKey key = render->key;
+    if (!image.isNull() && render->normal) {
+        turns_.PageTook(turns_.Now() - render->startedAt);
+    }
+    renders_.erase(found);
     if (!image.isNull()) {
-        const bool wanted = std::any_of(wanted_.begin(), wanted_.end(),
-                                        [&render](const RenderJob& job) { return job.key == render->key; });
+        const bool wanted =
+            std::any_of(wanted_.begin(), wanted_.end(), [&key](const RenderJob& job) { return job.key == key; });
         // The wanted pages first, in their order, then the others: making room never takes a wanted page.
         // A page no longer wanted is kept too, as the first to go.
         for (auto job = wanted_.rbegin(); job != wanted_.rend(); ++job) {
             cache_.Find(job->key);
         }
-        cache_.Insert(render->key, image, wanted);
+        cache_.Insert(key, image, wanted);
         emit pageRendered();
     }
     Schedule();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "display/RenderedPageCache.h"
+#include "display/TurnHold.h"
 
 #include <QObject>
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -21,8 +21,9 @@ struct RenderJob {
     double yres = 72;
 };
 
-/// Renders pages in threads of their own and keeps the last rendered pages in a small cache; the window
-/// never waits for a render. The owner says which pages it wants, the page shown first:
+/// Renders pages beside the window thread (platform::RunBeside) and keeps the last rendered pages in a
+/// small cache; the window never waits for a render. The owner says which pages it wants, the page shown
+/// first:
 /// - the page shown starts rendering at once, whatever else renders, unless pages are turned faster than
 ///   one renders: then it waits a little longer than the time between the last two turns, and only the
 ///   page where the turning stops is rendered (a jump farther than a step starts at once);
@@ -40,9 +41,11 @@ struct RenderJob {
 class PageRenderer : public QObject {
     Q_OBJECT
   public:
+    using Clock = TurnHold::Clock;
+
     explicit PageRenderer(QObject* parent = nullptr);
-    /// Tells running renders to stop and waits a moment for them, but not for one that keeps running
-    /// after it was told (it ends on its own, if ever, and delivers nothing).
+    /// Tells running renders to stop and waits for none of them: one that keeps running after it was told
+    /// ends on its own, if ever, and delivers nothing.
     ~PageRenderer() override;
 
     RenderedPageCache& cache() { return cache_; }
@@ -57,6 +60,9 @@ class PageRenderer : public QObject {
     void waitUntilIdle();
     /// How many renders have started so far (for measurements and tests).
     int rendersStarted() const { return started_; }
+    /// The clock that times turns and renders (for tests, which give the time between turns and the time
+    /// a page takes whatever the machine's speed); the steady clock by default.
+    void setClock(TurnHold::TimeSource clock) { turns_ = TurnHold(std::move(clock)); }
 
   signals:
     /// A page has arrived in the cache.
@@ -64,27 +70,24 @@ class PageRenderer : public QObject {
 
   private:
     struct Render;
-    struct Shared;
     /// The render to start next, if any: the page shown, else the first page ahead that is missing.
     const RenderJob* NextJob() const;
     void Schedule();
     /// The page shown is another one.
-    void Turned(const RenderKey& shownBefore);
+    void Turned();
     /// True when a render of that page runs or has just ended; asShown counts a render lowered to idle
     /// priority only once it has turned out hopeless.
     bool InFlight(const RenderKey& key, bool asShown = false) const;
     int Running() const;
     void Start(const RenderJob& job);
-    void Finished(const std::shared_ptr<Render>& render, const QImage& image);
+    void Finished(const Render* render, const QImage& image);
 
     RenderedPageCache cache_;
     std::vector<RenderJob> wanted_;
-    std::shared_ptr<Shared> shared_;
+    std::vector<std::unique_ptr<Render>> renders_;
     int started_ = 0;
-    std::chrono::steady_clock::time_point lastTurn_{};
-    /// The page shown is not started before then.
-    std::chrono::steady_clock::time_point holdUntil_{};
+    /// The turns and how long the pages shown take: whether the page shown waits.
+    TurnHold turns_;
+    /// Runs while the page shown waits to see whether the reader turns on at once.
     QTimer* holdTimer_ = nullptr;
-    /// How long the last page shown took to render: turns closer together than this abandon their pages.
-    std::chrono::steady_clock::duration renderTime_{};
 };

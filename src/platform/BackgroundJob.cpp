@@ -40,6 +40,11 @@ using detail::JobState;
 constexpr int kMaxWorkers = 64;
 // A worker with nothing to do for this long ends.
 constexpr auto kIdleWorkerLife = std::chrono::seconds(30);
+// Workers run jobs at normal priority as batch threads: as large a share of the processor as the window
+// thread, but a worker woken for a job never takes the processor from the thread that woke it. As plain
+// threads, a page turn that started a render lost a scheduler slice (milliseconds) to it on a busy or
+// single processor before it could paint.
+constexpr int kNormalPolicy = SCHED_BATCH;
 
 struct Task {
     std::shared_ptr<JobState> state;
@@ -65,7 +70,7 @@ Workers& TheWorkers() {
 
 void SetPriority(pthread_t thread, JobPriority priority) {
     sched_param param{};
-    pthread_setschedparam(thread, priority == JobPriority::Idle ? SCHED_IDLE : SCHED_OTHER, &param);
+    pthread_setschedparam(thread, priority == JobPriority::Idle ? SCHED_IDLE : kNormalPolicy, &param);
 }
 
 /// True when this thread runs at normal priority again after a job lowered it. An unprivileged thread may
@@ -73,10 +78,10 @@ void SetPriority(pthread_t thread, JobPriority priority) {
 bool BackToNormal() {
     sched_param param{};
     int policy = SCHED_OTHER;
-    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == SCHED_OTHER) {
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == kNormalPolicy) {
         return true;
     }
-    return pthread_setschedparam(pthread_self(), SCHED_OTHER, &param) == 0;
+    return pthread_setschedparam(pthread_self(), kNormalPolicy, &param) == 0;
 }
 
 void Run(Task& task) {
@@ -116,6 +121,7 @@ void Ended(Task& task) {
 }
 
 void WorkerLoop() {
+    BackToNormal();
     Workers& workers = TheWorkers();
     std::unique_lock<std::mutex> lock(workers.mutex);
     for (;;) {

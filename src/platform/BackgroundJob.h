@@ -9,8 +9,9 @@
 
 namespace platform {
 
-/// Whether a job competes with the window's own work for the processor, or takes only time that nothing
-/// else wants (a page read ahead, the pages of a book measured after the one shown).
+/// Whether a job competes with the window's own work for the processor (an equal share, though a job's
+/// thread never takes the processor from the window thread the moment it wakes), or takes only time that
+/// nothing else wants (a page read ahead, the pages of a book measured after the one shown).
 enum class JobPriority { Normal, Idle };
 
 namespace detail {

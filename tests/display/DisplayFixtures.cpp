@@ -58,6 +58,32 @@ std::shared_ptr<platform::PdfDocument> OpenScannedPdf(testing_support::TestFolde
     return platform::PdfDocument::Open(FolderItem(path));
 }
 
+namespace {
+
+/// A PDF file of these objects, numbered from 1 in their order (the first is the catalog).
+QByteArray PdfOfObjects(const std::vector<QByteArray>& objects) {
+    QByteArray pdf = "%PDF-1.4\n";
+    std::vector<qsizetype> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += QByteArray::number(static_cast<int>(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(static_cast<int>(objects.size() + 1)) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets) {
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + QByteArray::number(static_cast<int>(objects.size() + 1)) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+QByteArray Stream(const QByteArray& content) {
+    return "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+}  // namespace
+
 QByteArray PdfWithEndlessImage(const QStringList& pageTexts, int endlessPage) {
     const int pages = static_cast<int>(pageTexts.size());
     // Objects: 1 catalog, 2 page tree, 3 font, 4 image, then a page and its content for each text.
@@ -81,23 +107,19 @@ QByteArray PdfWithEndlessImage(const QStringList& pageTexts, int endlessPage) {
         if (i == endlessPage) {
             content += " q 100 0 0 100 50 50 cm /Im0 Do Q";
         }
-        objects.push_back("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
-                          "\nendstream");
+        objects.push_back(Stream(content));
     }
-    QByteArray pdf = "%PDF-1.4\n";
-    std::vector<qsizetype> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += QByteArray::number(static_cast<int>(i + 1)) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    return PdfOfObjects(objects);
+}
+
+QByteArray PdfOfQuickSteps(int squares) {
+    QByteArray content;
+    for (int i = 0; i < squares; ++i) {
+        content +=
+            QByteArray::number(10 + 5 * (i % 56)) + " " + QByteArray::number(10 + 5 * (i / 56 % 76)) + " 3 3 re f\n";
     }
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(static_cast<int>(objects.size() + 1)) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : offsets) {
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    }
-    pdf += "trailer\n<< /Size " + QByteArray::number(static_cast<int>(objects.size() + 1)) +
-           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    return pdf;
+    return PdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Contents 4 0 R >>", Stream(content)});
 }
 
 struct HangGuard::State {

@@ -37,6 +37,10 @@ QByteArray EncodedPicture(int width, int height, const QColor& color, const char
 /// render of that page never ends. The text of that page is drawn too, so it can be found.
 QByteArray PdfWithEndlessImage(const QStringList& pageTexts, int endlessPage);
 
+/// A PDF written byte by byte of one page that fills that many small squares, one quick drawing step each:
+/// poppler asks its abort check every few squares, and never after a long step, however slow the machine.
+QByteArray PdfOfQuickSteps(int squares);
+
 /// Ends the test program when the guarded calls have not returned after some seconds: a call on the
 /// window thread that waits for a render that never ends would otherwise hang the whole test run.
 class HangGuard {

@@ -2,6 +2,7 @@
 // abort check, and pages that poppler never finishes.
 #include "DisplayFixtures.h"
 #include "display/MyPDFView.h"
+#include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfRenderSource.h"
 #include "support/PdfFixture.h"
@@ -12,7 +13,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <QTest>
+#include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using display_testing::HangGuard;
 using platform::PdfDocument;
@@ -37,11 +41,9 @@ class PageRendering : public ::testing::Test {
 };
 
 TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
-    QString column;
-    for (int line = 0; line < 40; ++line) {
-        column += QString("Line %1 of a long column of headwords\n").arg(line);
-    }
-    auto doc = OpenText({column});
+    // Thousands of quick drawing steps: however slow the machine, no step between two checks is long
+    // enough to be taken for a drawn picture.
+    auto doc = PdfDocument::Open(FolderItem(folder.WriteFile("steps.pdf", display_testing::PdfOfQuickSteps(4000))));
     PdfRenderSource& source = *doc->renderSource();
     int asked = 0;
     bool aborted = true;
@@ -49,22 +51,28 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
         0, 72, 72, true, [&asked] { return ++asked < 0; }, &aborted);
     EXPECT_FALSE(whole.isNull());
     EXPECT_FALSE(aborted);
-    EXPECT_GT(asked, 1) << "poppler never asked while it drew";
+    EXPECT_GT(asked, 100) << "poppler never asked while it drew";
 
-    // A render goes on once it has drawn a long step (a scan), so a machine slow enough to draw a few lines
-    // of text that long may keep a render whole: a few tries, of which one must stop.
-    QImage stopped;
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // Told to stop at poppler's second check. Before it, the render's thread is kept off the processor far
+    // longer than any picture takes to draw, as a render at idle priority on a busy machine is: waiting is
+    // no drawing, and the render stops all the same.
+    for (const std::chrono::milliseconds away : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
+        SCOPED_TRACE(away.count());
         asked = 0;
-        stopped = source.Render(
-            0, 72, 72, true, [&asked] { return ++asked >= 2; }, &aborted);
-        if (aborted) {
-            break;
-        }
+        aborted = false;
+        QImage stopped = source.Render(
+            0, 72, 72, true,
+            [&asked, away] {
+                if (++asked == 2) {  // poppler's first check (the first ask comes before poppler starts)
+                    std::this_thread::sleep_for(away);
+                }
+                return asked >= 3;
+            },
+            &aborted);
+        EXPECT_TRUE(stopped.isNull()) << "a part of a page came back as a page";
+        EXPECT_TRUE(aborted);
+        EXPECT_EQ(asked, 3) << "the render went on after it was told to stop";
     }
-    EXPECT_TRUE(stopped.isNull()) << "a part of a page came back as a page";
-    EXPECT_TRUE(aborted);
-    EXPECT_EQ(asked, 2) << "the render went on after it was told to stop";
 }
 
 TEST_F(PageRendering, ARenderToldToStopAfterItsScanIsDrawnIsKeptWhole) {
@@ -99,6 +107,23 @@ TEST_F(PageRendering, OtherPagesRenderAndTheDocumentAnswersBesideARenderThatNeve
     EXPECT_EQ(doc->pageSize(1), QSizeF(300, 400));
     EXPECT_EQ(doc->pageAtIndex(3).string(), "Delta");
     EXPECT_EQ(doc->findStringFromSelection("Endless", {}, 0).firstPage().index(), 1);
+}
+
+TEST_F(PageRendering, ClosingAViewWaitsForNoneOfItsRenders) {
+    const QString path = folder.WriteFile("endless-first.pdf", display_testing::PdfWithEndlessImage({"Endless"}, 0));
+    const int runningBefore = platform::JobsRunning();
+    std::vector<std::unique_ptr<QWidget>> hosts;
+    for (int view = 0; view < 20; ++view) {
+        hosts.push_back(std::make_unique<QWidget>());
+        hosts.back()->resize(300, 400);
+        auto* shown = new MyPDFView(0, 0, 300, 400, hosts.back().get());
+        shown->setDocument(PdfDocument::Open(FolderItem(path)));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(platform::JobsRunning() >= runningBefore + 20, 20000);  // every page renders for ever
+    // A view that waited even a moment for such a render would hold the window that long each time, and
+    // the twenty of them longer than the guard allows.
+    HangGuard guard("closing a view waited for its render");
+    hosts.clear();
 }
 
 class RenderingInTheView : public PageRendering {
@@ -182,19 +207,30 @@ TEST_F(RenderingInTheView, TurningAtOnceRendersEachPageOnce) {
 }
 
 TEST_F(RenderingInTheView, TurnsFasterThanPagesRenderStartOnlyThePageWhereTheyStop) {
+    // The renderer's clock is the test's: a page takes a second to render and turns come 10 ms apart,
+    // however fast the machine is and however often the test is kept off the processor.
+    PageRenderer::Clock::time_point now = PageRenderer::Clock::now();
+    view->renderer().setClock([&now] { return now; });
     auto doc = display_testing::OpenScannedPdf(folder, 12);
     view->setAutoScales(true);
     view->setDocument(doc);
-    view->renderer().waitUntilIdle();  // the first page, and how long a page takes
+    now += std::chrono::seconds(1);
+    QTRY_VERIFY_WITH_TIMEOUT(view->isCurrentPageRendered(), 20000);  // and the next page starts ahead
+    now += std::chrono::seconds(1);
+    view->renderer().waitUntilIdle();
     const int before = view->renderer().rendersStarted();
     for (int turn = 0; turn < 8; ++turn) {
+        now += std::chrono::milliseconds(10);
         view->goToNextPage();  // each turn abandons the page before at once
     }
-    EXPECT_LE(view->renderer().rendersStarted(), before + 1) << "pages abandoned before they could be shown rendered";
+    // The first turn finds its page rendered ahead and starts the next page ahead at once; the pages
+    // turned through after it are abandoned before they could be shown.
+    EXPECT_EQ(view->renderer().rendersStarted(), before + 1) << "pages abandoned before they could be shown rendered";
     {
         HangGuard guard("the page where the turns stopped never came");
-        QTRY_VERIFY_WITH_TIMEOUT(view->isCurrentPageRendered(), 20000);
+        view->renderer().waitUntilIdle();
     }
+    EXPECT_TRUE(view->isCurrentPageRendered()) << "the renderer was idle while the page shown waited";
     EXPECT_EQ(Current(), 8);
 }
 
@@ -215,23 +251,21 @@ TEST_F(RenderingInTheView, AJumpRightAfterATurnStartsItsPageAtOnce) {
 }
 
 TEST_F(RenderingInTheView, PagesAheadNeverPushThePageShownOutOfTheCache) {
-    // Room for the page shown and one page ahead, not two: at scale 2 a page is 1224 x 1584 pixels, 7.8 MB.
-    view->renderer().cache() = RenderedPageCache(6, 20 * 1000 * 1000);
     auto doc = OpenText({"One", "Two", "Three"});
     view->setDocument(doc);
     view->setScaleFactor(2.0);
+    // Room for the page shown and one page ahead, not two, whatever size the writer gives its pages.
+    const QSizeF pixels = view->rowSizeForPage(doc->pageAtIndex(0)) * view->devicePixelRatioF();
+    const qint64 room = 4LL * qRound(pixels.width()) * qRound(pixels.height()) * 5 / 2;
+    view->renderer().cache() = RenderedPageCache(6, room);
     view->goToNextPage();  // wants page 2, then pages 3 and 1 ahead
     {
+        // Pages that took turns pushing each other out would keep the renderer busy for ever.
         HangGuard guard("the renderer never came to rest");
         view->renderer().waitUntilIdle();
-        QTest::qWait(200);
     }
     EXPECT_TRUE(view->isCurrentPageRendered());
-    const int started = view->renderer().rendersStarted();
-    QTest::qWait(200);
-    EXPECT_EQ(view->renderer().rendersStarted(), started) << "the pages take turns pushing each other out";
-    EXPECT_TRUE(view->isCurrentPageRendered());
-    EXPECT_LE(view->renderer().cache().Bytes(), 20 * 1000 * 1000);
+    EXPECT_LE(view->renderer().cache().Bytes(), room);
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ TEST(BackgroundJob, StopAllJobsStopsRunningJobsAndDropsThoseNotBegun) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return delivered == 1; }));
 }
 
+// A job at normal priority runs as a batch thread: its full share of the processor, but its worker, woken,
+// never takes the processor from the window thread that started it.
 TEST(BackgroundJob, AnIdleJobRunsAtIdlePriorityAndTheNextJobOnThatWorkerDoesNot) {
     QObject context;
     auto policyOf = [](std::stop_token) {
@@ -169,7 +171,7 @@ TEST(BackgroundJob, AnIdleJobRunsAtIdlePriorityAndTheNextJobOnThatWorkerDoesNot)
         std::optional<int> normal;
         platform::Job job = platform::RunBeside(&context, policyOf, [&normal](int p) { normal = p; });
         ASSERT_TRUE(ProcessEventsUntil([&] { return normal.has_value(); }));
-        EXPECT_EQ(*normal, SCHED_OTHER);
+        EXPECT_EQ(*normal, SCHED_BATCH);
     }
 }
 

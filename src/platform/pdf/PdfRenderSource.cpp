@@ -5,6 +5,7 @@
 
 #include <poppler-qt6.h>
 
+#include <time.h>
 #include <QVariant>
 #include <chrono>
 
@@ -15,10 +16,20 @@ namespace {
 // Poppler documents kept for the next renders; more only live while that many renders run at once.
 constexpr size_t kIdleDocuments = 2;
 
-// A step of a render (the drawing between two of poppler's abort checks) this long has drawn a picture:
-// a scanned page's one scan, which is nearly all the page's work. Shorter than any scan drawn at a size
-// for the screen, longer than poppler's own start of a page (some tens of milliseconds on a big file).
+// A step of a render (the drawing between two of poppler's abort checks) that took this much of the
+// processor has drawn a picture: a scanned page's one scan, which is nearly all the page's work. Shorter
+// than any scan drawn at a size for the screen, longer than poppler's own start of a page (some tens of
+// milliseconds on a big file).
 constexpr auto kPictureStep = std::chrono::milliseconds(50);
+
+/// The processor time the calling thread has used. A step is measured by the work it did, not by the
+/// wall clock: a render at idle priority on a busy machine waits long between two checks without drawing
+/// anything, and would otherwise be taken for one that drew a picture, and never stop.
+std::chrono::nanoseconds ThreadProcessorTime() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
 
 /// What poppler's abort check asks, and whether it ever told poppler to stop: a render cancelled after
 /// its last check is whole.
@@ -28,12 +39,13 @@ struct AbortCheck {
     /// Once a picture is drawn the rest of the page costs next to nothing: stopping then would throw away
     /// the work done (poppler looks at its abort check only after a scanned page's one scan is drawn).
     bool keep = false;
-    std::chrono::steady_clock::time_point lastCheck = std::chrono::steady_clock::now();
+    /// The render's thread's processor time at the last check (the check runs on that thread).
+    std::chrono::nanoseconds lastCheck = ThreadProcessorTime();
 };
 
 bool ShouldAbort(const QVariant& payload) {
     auto* check = reinterpret_cast<AbortCheck*>(payload.value<quintptr>());
-    const auto now = std::chrono::steady_clock::now();
+    const std::chrono::nanoseconds now = ThreadProcessorTime();
     if (now - check->lastCheck >= kPictureStep) {
         check->keep = true;
     }
