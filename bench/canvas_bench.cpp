@@ -31,6 +31,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Shell.h"
 #include "platform/ZipArchive.h"
+#include "support/RunProgram.h"
 #include "support/SampleDictionaries.h"
 
 #include <benchmark/benchmark.h>
@@ -147,7 +148,7 @@ void ReportStalls(benchmark::State& state, const std::vector<double>& stalls) {
 double TimeProgram(const QString& program, const QStringList& arguments) {
     QElapsedTimer clock;
     clock.start();
-    const platform::ShellResult result = platform::RunProgram(program, arguments);
+    const platform::ShellResult result = testing_support::RunProgram(program, arguments);
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (result.exitCode != 0) {
         qWarning("%s failed: %s", qPrintable(program), qPrintable(result.output));
@@ -171,7 +172,7 @@ double WaitedTurnSeconds(NewSmartCanvas& canvas, const QTemporaryDir& out, int p
     const QString prefix = out.filePath(QStringLiteral("waited"));
     QElapsedTimer clock;
     clock.start();
-    platform::RunProgram(
+    testing_support::RunProgram(
         canvas.PdfImagesDir,
         {QStringLiteral("-tiff"), QStringLiteral("-tiffcompression"), QStringLiteral("none"), QStringLiteral("-f"),
          number, QStringLiteral("-l"), number, QStringLiteral("-singlefile"), BenchPdfPath(), prefix});

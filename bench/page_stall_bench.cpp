@@ -5,7 +5,9 @@
 // settled, and the longest gap of the same thread doing nothing, measured in the same iteration just
 // before: "caused_ms" is the first minus the second, the stall the program caused. The first lookup is
 // also timed until its page's pixels are ready, against poppler's own renderToImage of that page at the
-// same size, on this thread right after ("ratio"). The process is pinned to one CPU (FOLIVANT_BENCH_CPU).
+// same size, on this thread right after ("ratio"), against that and poppler's load of the book
+// ("ratio_with_load"), and against poppler's own first page of the book on a fresh document: load, page,
+// render ("ratio_to_first_page"). The process is pinned to one CPU (FOLIVANT_BENCH_CPU).
 //
 // The PDF is written once to $FOLIVANT_STALL_BENCH_PDF (default: folivant-stall-bench-3000p-300dpi.pdf
 // in the system's temporary folder) and used again by later runs.
@@ -91,6 +93,7 @@ void BM_FirstLookupInABigBook(benchmark::State& state) {
     std::vector<double> lookups;
     std::vector<double> popplers;
     std::vector<double> loads;
+    std::vector<double> firstPages;
     int number = 0;
     for (auto _ : state) {
         ++number;
@@ -118,17 +121,25 @@ void BM_FirstLookupInABigBook(benchmark::State& state) {
         state.SetIterationTime(shown);
         lookups.push_back(shown);
         popplers.push_back(f.PopplerRenderSeconds(*poppler, page - 1));
-        // What any reader of a book not open yet does first: poppler's own load of it.
+        // What any reader of a book not open yet does first: poppler's own load of it, then the page (which
+        // a fresh document finds by walking its page tree from the start) rendered at the view's scale.
+        const double scale = f.View().scaleFactor();
         QElapsedTimer load;
         load.start();
-        benchmark::DoNotOptimize(Poppler::Document::load(BenchPdfPath()));
+        std::unique_ptr<Poppler::Document> fresh = Poppler::Document::load(BenchPdfPath());
         loads.push_back(load.nsecsElapsed() / 1e9);
+        QImage image = fresh->page(page - 1)->renderToImage(72 * scale, 72 * scale);
+        firstPages.push_back(load.nsecsElapsed() / 1e9);
+        benchmark::DoNotOptimize(image.bits());
     }
     ReportStalls(state, gaps, idles);
     ReportAgainstPoppler(state, "lookup", lookups, popplers);
     // The lookup against poppler's load of the book and render of the page, one after the other.
     state.counters["load_median_ms"] = 1000 * Median(loads);
     state.counters["ratio_with_load"] = Median(lookups) / std::max(Median(popplers) + Median(loads), 1e-9);
+    // The lookup against poppler's own first page of the book: load, page, render on one fresh document.
+    state.counters["poppler_first_page_median_ms"] = 1000 * Median(firstPages);
+    state.counters["ratio_to_first_page"] = Median(lookups) / std::max(Median(firstPages), 1e-9);
 }
 BENCHMARK(BM_FirstLookupInABigBook)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

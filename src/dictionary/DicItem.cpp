@@ -27,6 +27,27 @@ bool HasExtension(const FolderItem& item, QLatin1String extension) {
     return Fi_Module::mFiMod_GetExtensionFromFileName(item.Name()).compare(extension, Qt::CaseInsensitive) == 0;
 }
 
+/// The page sources of mImg, each list in listing order.
+struct PageSources {
+    std::vector<FolderItem> pdfs;
+    std::vector<FolderItem> archives;
+};
+
+PageSources SourcesIn(const FolderItem& mImg) {
+    PageSources sources;
+    for (const FolderItem& item : mImg.Entries()) {
+        if (!item.Visible()) {
+            continue;
+        }
+        if (HasExtension(item, QLatin1String("pdf"))) {
+            sources.pdfs.push_back(item);
+        } else if (HasExtension(item, QLatin1String("zip"))) {
+            sources.archives.push_back(item);
+        }
+    }
+    return sources;
+}
+
 // A folder name from VelDicPimg that stays inside mPimg.
 bool IsPlainChildName(const QString& name) {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
@@ -35,7 +56,8 @@ bool IsPlainChildName(const QString& name) {
 
 }  // namespace
 
-DicItem::DicItem(const FolderItem& folder, bool opened, int fitWidth) {
+DicItem::DicItem(const FolderItem& folder, bool opened, int fitWidth, std::optional<CountedPdf> counted)
+    : counted_(std::move(counted)) {
     if (folder.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("no dictionary folder to open"));
     }
@@ -123,24 +145,32 @@ QString DicItem::CheckLanguage(const FolderItem& folder) {
     return {};
 }
 
-void DicItem::MakeNecessaryFiles(int kind, const FolderItem& folder) {
-    std::vector<FolderItem> pdfs;
-    std::vector<FolderItem> archives;
-    for (const FolderItem& item : mImg.Entries()) {
-        if (!item.Visible()) {
-            continue;
-        }
-        if (HasExtension(item, QLatin1String("pdf"))) {
-            pdfs.push_back(item);
-        } else if (HasExtension(item, QLatin1String("zip"))) {
-            archives.push_back(item);
-        }
+FolderItem DicItem::PdfToCount(const FolderItem& folder) {
+    if (folder.IsNull() || (folder.Child(QStringLiteral("VelDicHeadWord")).Exists() &&
+                            folder.Child(QStringLiteral("VelDicImage")).Exists())) {
+        return {};
     }
+    const PageSources sources = SourcesIn(folder.Child(QStringLiteral("mImg")));
+    return sources.pdfs.empty() ? FolderItem() : sources.pdfs.front();
+}
+
+int DicItem::PagesOf(const FolderItem& pdf) {
+    // Both missing index files are written from one count.
+    if (!counted_ || counted_->pdf.NativePath() != pdf.NativePath()) {
+        counted_ = CountedPdf{pdf, platform::PdfPageCount(pdf)};
+    }
+    return counted_->pages;
+}
+
+void DicItem::MakeNecessaryFiles(int kind, const FolderItem& folder) {
+    const PageSources sources = SourcesIn(mImg);
+    const std::vector<FolderItem>& pdfs = sources.pdfs;
+    const std::vector<FolderItem>& archives = sources.archives;
 
     QString name;
     qint64 count = 0;
     if (!pdfs.empty()) {
-        const int pages = platform::PdfPageCount(pdfs.front());
+        const int pages = PagesOf(pdfs.front());
         if (pages < 0) {
             // Writing empty index files here would hide the dictionary for good once the PDF is mended.
             throw platform::IOException(

@@ -24,13 +24,25 @@ struct ArchivePicture {
     bool IsNull() const { return archive.IsNull(); }
 };
 
+/// The page count of a PDF, counted before an opening that writes index files from it.
+struct CountedPdf {
+    FolderItem pdf;
+    int pages = -1;  ///< -1: the file cannot be read as a PDF
+};
+
 /// Failures are the platform's exceptions (platform/PlatformErrors.h): an index file that cannot be read
 /// or written, an unreadable page source, a malformed VelDicPimg line. A failed opening makes no object.
 class DicItem {
   public:
     /// Opens the dictionary folder. opened: the dictionary was opened in its group before (the check of
-    /// its page entries is then skipped); fitWidth: 0 whole page, 1 page width.
-    DicItem(const FolderItem& folder, bool opened, int fitWidth);
+    /// its page entries is then skipped); fitWidth: 0 whole page, 1 page width. counted: the pages of
+    /// PdfToCount(folder), counted beforehand; without it, or for another file, the opening counts them
+    /// itself, which for a big or broken PDF takes seconds.
+    DicItem(const FolderItem& folder, bool opened, int fitWidth, std::optional<CountedPdf> counted = std::nullopt);
+    /// The PDF whose pages opening the folder counts to write a missing index file (the first PDF of mImg
+    /// when VelDicHeadWord or VelDicImage is missing); the null item when the opening counts none. A window
+    /// counts it beside its thread and opens the dictionary with the count.
+    static FolderItem PdfToCount(const FolderItem& folder);
 
     DicItem(const DicItem&) = delete;
     DicItem& operator=(const DicItem&) = delete;
@@ -131,6 +143,11 @@ class DicItem {
     QString DicName;
 
   private:
+    /// The page count of the first PDF of mImg, counted once per opening.
+    int PagesOf(const FolderItem& pdf);
+
+    std::optional<CountedPdf> counted_;
+
     void ReadErrata();
     void ReplacePageEntryFile(const QStringList& entries);
     FolderItem PageFile(const QString& filePart) const;

@@ -497,8 +497,14 @@ void MyPDFView::MeasureOnceShown() {
             return document->measurePageSizes([&stop] { return stop.stop_requested(); });
         },
         [this, document = document_](std::vector<QSizeF> sizes) {
+            auto around = [this] {
+                return std::vector<QSizeF>{PageSize(current_ - 1), PageSize(current_), PageSize(current_ + 1)};
+            };
+            const std::vector<QSizeF> before = around();
             document->setPageSizes(std::move(sizes));
-            if (document == document_) {
+            // Pages laid out and rendering at the size they turned out to have are left alone: asked for
+            // again, the renders ahead would be taken for pages no longer wanted first.
+            if (document == document_ && around() != before) {
                 Relayout();
                 RequestRender();
                 viewport()->update();

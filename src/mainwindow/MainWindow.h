@@ -4,6 +4,7 @@
 #include "mainwindow/ControlKinds.h"
 #include "mainwindow/RecentPdfDocuments.h"
 #include "mainwindow/ViewerHost.h"
+#include "platform/BackgroundJob.h"
 #include "platform/FolderItem.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class DicItem;
+struct CountedPdf;
 class MenuItem;
 class MyPDFView;
 class NewSmartCanvas;
@@ -211,8 +213,11 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     void DicPU_Change();
     /// Makes the row's dictionary current, opening it on its first choice, and shows its settings.
-    /// False when it could not be opened (the user has been told).
-    bool StartBrowseMode(int row, const FolderItem& folder);
+    /// False when it could not be opened (the user has been told). counted: the pages of the PDF that the
+    /// opening writes missing index files from, counted beforehand.
+    bool StartBrowseMode(int row, const FolderItem& folder, const CountedPdf* counted = nullptr);
+    /// True while a dictionary chosen waits for the pages of its PDF to be counted before it opens.
+    bool IsOpeningDictionary() const { return opening_.Running(); }
     bool _ChangeDic_Action(int index);
     void PDFPageSizeSelection_Action(int segmentIndex);
 
@@ -430,6 +435,11 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     FolderItem OwnPageFolder();
     /// Shows the settings of the opened dictionary in the browse bar.
     void ShowDictionarySettings(const DicItem& item);
+    /// Opens a dictionary that lacks index files once the pages of the PDF they are written from are
+    /// counted beside the window thread, then goes into edition mode.
+    void CountThenOpen(int row, const FolderItem& folder, const FolderItem& pdf);
+    /// The count of CountThenOpen; a newer choice of a dictionary replaces it.
+    platform::Job opening_;
 
     /// Opens the dictionaries' PDFs; made when the first is opened.
     platform::PdfOpener* pdfOpener_ = nullptr;

@@ -1,9 +1,11 @@
 // Opening and switching dictionaries: the dictionary pop-up, the dictionary change commands and the
 // page-size selector.
+#include "app/ErrorReport.h"
 #include "app/ThisAppModule.h"
 #include "dictionary/DicItem.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Dialogs.h"
+#include "platform/PdfPageCount.h"
 #include "platform/PlatformErrors.h"
 #include "text/NumberText.h"
 
@@ -51,6 +53,16 @@ void MainWindow::DicPU_Change() {
             QStringLiteral("The folder of the dictionary \"%1\" is no longer in this dictionary group.").arg(name));
         return;
     }
+    // A newer choice replaces a dictionary that still waits for its count.
+    opening_ = platform::Job();
+    unsetCursor();
+    if (row < static_cast<int>(DicItems.size()) && !DicItems[row]) {
+        const FolderItem pdf = DicItem::PdfToCount(folder);
+        if (!pdf.IsNull()) {
+            CountThenOpen(row, folder, pdf);
+            return;
+        }
+    }
     const bool complete = ThisAppModule::isDicOrNot(folder);
     if (!StartBrowseMode(row, folder)) {
         return;
@@ -63,7 +75,37 @@ void MainWindow::DicPU_Change() {
     }
 }
 
-bool MainWindow::StartBrowseMode(int row, const FolderItem& folder) {
+void MainWindow::CountThenOpen(int row, const FolderItem& folder, const FolderItem& pdf) {
+    const int previous = CurrentDicItemNum;
+    // Nothing is looked up in the dictionary shown in the pop-up, nor in the one before, until it opens.
+    CurrentDicItemNum = row;
+    setCursor(Qt::BusyCursor);
+    opening_ = platform::CountPdfPagesBeside(
+        this, pdf, [this, row, folder, pdf, previous](const platform::CountedPages& counted) {
+            ErrorReport::Guard([&] {
+                unsetCursor();
+                // Another group, or another order of its dictionaries, since the choice.
+                if (CurrentDicItemNum != row || row >= static_cast<int>(DicItems.size()) || DicItems[row] ||
+                    !(DicPU->RowTag(row) == folder)) {
+                    return;
+                }
+                CurrentDicItemNum = previous;
+                const CountedPdf pages{pdf, counted.Get()};
+                if (!StartBrowseMode(row, folder, &pages)) {
+                    return;
+                }
+                // A folder that lacks an index file is never a complete dictionary: it goes to edition mode,
+                // whose lists, if the user went there meanwhile, are made again for it.
+                if (CurrentMode == 1) {
+                    Edit_MakeLists();
+                } else {
+                    ModeConfiguration(1);
+                }
+            });
+        });
+}
+
+bool MainWindow::StartBrowseMode(int row, const FolderItem& folder, const CountedPdf* counted) {
     if (row < 0 || row >= static_cast<int>(DicItems.size()) || row >= DictionaryGroupPref.size()) {
         return false;
     }
@@ -76,7 +118,8 @@ bool MainWindow::StartBrowseMode(int row, const FolderItem& folder) {
         std::unique_ptr<DicItem> item;
         QString failure;
         try {
-            item = std::make_unique<DicItem>(folder, opened, fitWidth);
+            item = std::make_unique<DicItem>(folder, opened, fitWidth,
+                                             counted ? std::optional<CountedPdf>(*counted) : std::nullopt);
         } catch (const std::exception& e) {
             failure = QString::fromUtf8(e.what());
         }

@@ -1,5 +1,6 @@
 #include "mainwindow/RecentPdfDocuments.h"
 
+#include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfDocument.h"
 
 #include <QFileInfo>
@@ -37,6 +38,7 @@ std::shared_ptr<platform::PdfDocument> RecentPdfDocuments::Find(const QString& p
     Kept kept = *found;
     documents_.erase(found);
     if (!(kept.identity == wanted)) {
+        dropped_.push_back(std::move(kept.document));
         return nullptr;  // the file changed: its pages may not be those kept
     }
     documents_.insert(documents_.begin(), kept);
@@ -56,7 +58,14 @@ void RecentPdfDocuments::Keep(const std::shared_ptr<platform::PdfDocument>& docu
     }
     const Identity identity = IdentityOf(document->file().NativePath());
     std::erase_if(failures_, [&identity](const Identity& failure) { return failure.path == identity.path; });
-    std::erase_if(documents_, [&identity](const Kept& kept) { return kept.identity.path == identity.path; });
+    for (auto kept = documents_.begin(); kept != documents_.end();) {
+        if (kept->identity.path == identity.path) {
+            dropped_.push_back(std::move(kept->document));
+            kept = documents_.erase(kept);
+        } else {
+            ++kept;
+        }
+    }
     if (!document->isOpen()) {
         failures_.insert(failures_.begin(), identity);
         if (failures_.size() > kMaxFailures) {
@@ -66,6 +75,14 @@ void RecentPdfDocuments::Keep(const std::shared_ptr<platform::PdfDocument>& docu
     }
     documents_.insert(documents_.begin(), Kept{identity, document});
     if (documents_.size() > static_cast<size_t>(maxDocuments_)) {
+        dropped_.push_back(std::move(documents_.back().document));
         documents_.pop_back();
     }
+}
+
+void RecentPdfDocuments::ReleaseDropped() {
+    for (std::shared_ptr<platform::PdfDocument>& document : dropped_) {
+        platform::ReleaseBeside(std::move(document));
+    }
+    dropped_.clear();
 }

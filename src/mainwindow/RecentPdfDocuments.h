@@ -22,8 +22,13 @@ class RecentPdfDocuments {
     std::shared_ptr<platform::PdfDocument> Find(const QString& path);
     /// True when the file, as it is now (same size, same time of change), could not be opened before.
     bool KnownToFail(const QString& path) const;
-    /// Keeps an opened document (or, when it is not open, remembers its file as one that fails).
+    /// Keeps an opened document (or, when it is not open, remembers its file as one that fails). A document
+    /// no longer kept is not let go here: see ReleaseDropped.
     void Keep(const std::shared_ptr<platform::PdfDocument>& document);
+    /// Lets go of the documents no longer kept, in a worker thread. Freeing a long book takes milliseconds
+    /// of processor time: the window calls this once the page it asked for is on screen, so that the
+    /// freeing neither holds up the window nor takes the processor from that page's render.
+    void ReleaseDropped();
 
     int Count() const { return static_cast<int>(documents_.size()); }
 
@@ -44,4 +49,5 @@ class RecentPdfDocuments {
     };
     std::vector<Kept> documents_;
     std::vector<Identity> failures_;
+    std::vector<std::shared_ptr<platform::PdfDocument>> dropped_;
 };

@@ -31,6 +31,21 @@ std::function<int()> PdfPageCountLater(const FolderItem& pdf) {
     };
 }
 
+Job CountPdfPagesBeside(QObject* context, const FolderItem& pdf, std::function<void(const CountedPages&)> done) {
+    return RunBeside(
+        context,
+        [count = PdfPageCountLater(pdf)](std::stop_token) {
+            CountedPages counted;
+            try {
+                counted.pages = count();
+            } catch (...) {
+                counted.failure = std::current_exception();
+            }
+            return counted;
+        },
+        [done = std::move(done)](const CountedPages& counted) { done(counted); });
+}
+
 void InstallPdfPageCounter(PdfPageCounter c) {
     counter() = std::move(c);
 }

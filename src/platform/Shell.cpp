@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace platform {
 
@@ -26,61 +27,45 @@ void KillGroup(QProcess& process) {
     process.kill();
 }
 
-void TakeExit(QProcess& process, ShellResult& result) {
-    result.output = QString::fromUtf8(process.readAll());
-    if (process.exitStatus() == QProcess::NormalExit) {
-        result.exitCode = process.exitCode();
-    }
-}
-
 }  // namespace
 
-ShellResult RunProgram(const QString& program, const QStringList& arguments, int timeoutMs) {
-    ShellResult result;
-    QProcess process;
-    Prepare(process);
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted()) {
-        result.output = process.errorString();
-        return result;
-    }
-    result.started = true;
-    if (!process.waitForFinished(timeoutMs)) {
-        result.timedOut = true;
-        KillGroup(process);
-        process.waitForFinished();
-    }
-    TakeExit(process, result);
-    return result;
-}
+ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, Done done, QObject* parent)
+    : ProgramRun(program, arguments, ProgramOptions{}, std::move(done), parent) {}
 
-ProgramRun::ProgramRun(const QString& program, const QStringList& arguments,
-                       std::function<void(const ShellResult&)> done, QObject* parent)
-    : ProgramRun(program, arguments, QString(), std::move(done), parent) {}
+ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, const QString& workingFolder, Done done,
+                       QObject* parent)
+    : ProgramRun(program, arguments, ProgramOptions{workingFolder, -1, {}}, std::move(done), parent) {}
 
-ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, const QString& workingFolder,
-                       std::function<void(const ShellResult&)> done, QObject* parent)
-    : QObject(parent), process_(std::make_unique<QProcess>()), done_(std::move(done)) {
+ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, ProgramOptions options, Done done,
+                       QObject* parent)
+    : QObject(parent),
+      process_(std::make_unique<QProcess>()),
+      done_(std::move(done)),
+      output_(std::move(options.output)) {
     Prepare(*process_);
-    process_->setWorkingDirectory(workingFolder);
-    connect(process_.get(), &QProcess::finished, this, [this] {
-        ShellResult result;
-        result.started = true;
-        TakeExit(*process_, result);
-        // Queued, so that `done` runs after the process has told its end, not inside that signal.
-        QMetaObject::invokeMethod(
-            this, [this, result] { Finish(result); }, Qt::QueuedConnection);
-    });
+    process_->setWorkingDirectory(options.workingFolder);
+    // Read as it comes: a talkative program never blocks on a full pipe, and `output` sees it at once.
+    connect(process_.get(), &QProcess::readyRead, this, [this] { TakeOutput(); });
+    connect(process_.get(), &QProcess::finished, this, [this] { Ended(); });
     connect(process_.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) {
             return;  // a crash or a read error still ends in finished()
         }
         ShellResult result;
         result.output = process_->errorString();
-        // Queued too: a program that cannot start is told from inside start(), before the caller holds the run.
+        // Queued: a program that cannot start is told from inside start(), before the caller holds the run.
         QMetaObject::invokeMethod(
             this, [this, result] { Finish(result); }, Qt::QueuedConnection);
     });
+    if (options.timeoutMs >= 0) {
+        limit_ = new QTimer(this);
+        limit_->setSingleShot(true);
+        connect(limit_, &QTimer::timeout, this, [this] {
+            timedOut_ = true;
+            KillGroup(*process_);  // its end then comes through finished()
+        });
+        limit_->start(options.timeoutMs);
+    }
     process_->start(program, arguments, QIODevice::ReadOnly);
 }
 
@@ -91,12 +76,16 @@ ProgramRun::~ProgramRun() {
 void ProgramRun::Stop() {
     finished_ = true;
     done_ = nullptr;
+    if (limit_) {
+        limit_->stop();
+    }
     if (!process_ || process_->state() == QProcess::NotRunning) {
         return;
     }
     process_->disconnect(this);
     KillGroup(*process_);
-    // The killed program is collected when its end comes, without the window waiting for it.
+    // Deleting a running QProcess waits for it: the killed program is collected when its end comes, without
+    // the window waiting for it.
     QProcess* dying = process_.release();
     connect(dying, &QProcess::finished, dying, &QObject::deleteLater);
 }
@@ -115,11 +104,45 @@ void ProgramRun::Stop(std::function<void()> ended) {
     connect(dying, &QProcess::finished, dying, [ended] { ended(); });
 }
 
+void ProgramRun::TakeOutput() {
+    const QByteArray piece = process_->readAll();
+    written_ += piece;
+    if (output_ && !finished_ && !piece.isEmpty()) {
+        const QString text = pieces_(piece);
+        if (!text.isEmpty()) {
+            output_(text);
+        }
+    }
+}
+
+void ProgramRun::Ended() {
+    TakeOutput();
+    if (finished_) {
+        return;  // stopped from inside `output`
+    }
+    if (limit_) {
+        limit_->stop();
+    }
+    ShellResult result;
+    result.started = true;
+    result.timedOut = timedOut_;
+    result.output = QString::fromUtf8(written_);
+    if (process_->exitStatus() == QProcess::NormalExit) {
+        result.exitCode = process_->exitCode();
+    }
+    // Queued, so that `done` runs after the process has told its end, not inside that signal.
+    QMetaObject::invokeMethod(
+        this, [this, result] { Finish(result); }, Qt::QueuedConnection);
+}
+
 void ProgramRun::Finish(const ShellResult& result) {
     if (finished_) {
         return;
     }
     finished_ = true;
+    if (limit_) {
+        limit_->stop();
+    }
     // The callback may drop this run (with deleteLater) and replace its own function: call a copy.
     auto done = std::move(done_);
     done_ = nullptr;

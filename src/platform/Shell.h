@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class QProcess;
+class QTimer;
 
 namespace platform {
 
@@ -15,28 +18,39 @@ struct ShellResult {
     bool started = false;   ///< false when the program could not be started at all
     int exitCode = -1;      ///< the program's exit code; -1 when it did not start or crashed
     QString output;         ///< standard output and standard error, in the order written
-    bool timedOut = false;  ///< the program (and what it started) was stopped at the time-out
+    bool timedOut = false;  ///< the program (and what it started) was stopped at the time limit
 };
 
-/// Runs one outside program with an argument list and waits for it to end. Nothing passes through a
-/// shell, so every character of every argument reaches the program unchanged. At the time-out (none
-/// when negative) the program and every program it started are stopped.
-/// Waits: never on the window thread for a program whose time is not bounded by a few milliseconds.
-ShellResult RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = -1);
+/// How a program runs, beyond its argument list.
+struct ProgramOptions {
+    /// The folder it runs in; this program's own when empty.
+    QString workingFolder;
+    /// After this long the program and all it started are stopped; no limit when negative.
+    int timeoutMs = -1;
+    /// Given each piece of the output as it comes, from the event loop (a line may come in two pieces).
+    std::function<void(const QString& piece)> output;
+};
 
-/// One outside program run without waiting for it, started as RunProgram starts it (argument list, input
-/// from nowhere, output and errors merged, a process group of its own). `done` gets what RunProgram would
-/// have returned, later, from the event loop of the thread that made the run; also when the program could
-/// not be started. Stop(), or destroying the run, stops the program and all it started, and `done` is not
-/// called any more. From inside `done`, a run is dropped with deleteLater.
+/// One outside program, run without waiting for it: an argument list (nothing passes through a shell, so
+/// every character of every argument reaches the program unchanged), input from nowhere, output and errors
+/// merged, a process group of its own. `done` gets the result later, from the event loop of the thread
+/// that made the run, also when the program could not be started or was stopped at its time limit.
+/// Stop(), or destroying the run, stops the program and all it started at once, and neither `done` nor
+/// `output` is called any more. From inside `done` or `output`, a run is dropped with deleteLater.
+///
+///     run_ = std::make_unique<ProgramRun>("sh", QStringList{script}, ProgramOptions{{}, 10000, {}},
+///                                         [this](const ShellResult& r) { Show(r.output); });
 class ProgramRun : public QObject {
     Q_OBJECT
   public:
-    ProgramRun(const QString& program, const QStringList& arguments, std::function<void(const ShellResult&)> done,
+    using Done = std::function<void(const ShellResult&)>;
+
+    ProgramRun(const QString& program, const QStringList& arguments, Done done, QObject* parent = nullptr);
+    /// The same, run in the given working folder (this program's own when empty).
+    ProgramRun(const QString& program, const QStringList& arguments, const QString& workingFolder, Done done,
                QObject* parent = nullptr);
-    /// The same, run in the given working folder (the program's own when empty).
-    ProgramRun(const QString& program, const QStringList& arguments, const QString& workingFolder,
-               std::function<void(const ShellResult&)> done, QObject* parent = nullptr);
+    ProgramRun(const QString& program, const QStringList& arguments, ProgramOptions options, Done done,
+               QObject* parent = nullptr);
     ~ProgramRun() override;
 
     void Stop();
@@ -47,10 +61,17 @@ class ProgramRun : public QObject {
     bool Running() const { return !finished_; }
 
   private:
+    void TakeOutput();
+    void Ended();
     void Finish(const ShellResult& result);
 
     std::unique_ptr<QProcess> process_;
-    std::function<void(const ShellResult&)> done_;
+    QTimer* limit_ = nullptr;
+    Done done_;
+    std::function<void(const QString&)> output_;
+    QByteArray written_;  ///< everything the program wrote so far
+    QStringDecoder pieces_{QStringDecoder::Utf8};
+    bool timedOut_ = false;
     bool finished_ = false;
 };
 

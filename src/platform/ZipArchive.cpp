@@ -249,11 +249,6 @@ FolderItem PrepareZipExtractionFolder(const FolderItem& temporary) {
     return folder;
 }
 
-std::mutex& ZipExtractionMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 void ThrowPageNotExtracted(const QString& entry, const FolderItem& archive, const QString& why) {
     throw IOException(QStringLiteral("The page \"%1\" of the archive \"%2\" cannot be extracted: %3")
                           .arg(entry, archive.NativePath(), why));

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
-#include <mutex>
 
 struct zip;
 
@@ -77,11 +76,6 @@ FolderItem PrepareZipExtractionFolder();
 /// The same inside the temporary folder given (the null item: there is none), for work that runs beside the
 /// window thread and so must not look the folder up itself.
 FolderItem PrepareZipExtractionFolder(const FolderItem& temporary);
-
-/// Held by work beside the window thread across its whole use of the extraction folder (emptying it,
-/// extracting, reading the page back): canvases of several windows load their pages at the same time, and
-/// each empties the folder first.
-std::mutex& ZipExtractionMutex();
 
 /// Throws the IOException that tells that the page `entry` of the archive cannot be extracted, and why.
 [[noreturn]] void ThrowPageNotExtracted(const QString& entry, const FolderItem& archive, const QString& why);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/BackgroundProgram.h"
 #include "platform/Definitions.h"
 #include "platform/FolderItem.h"
+#include "platform/Shell.h"
 #include "reference/ReferenceWindow.h"
 
 #include <QCheckBox>
@@ -99,5 +99,5 @@ class DictionaryAppWindow : public ReferenceWindow {
     int searchStart_ = 0;
     int searchLength_ = 0;
     int searchPass_ = 0;
-    std::unique_ptr<platform::BackgroundProgram> latinRun_;
+    std::unique_ptr<platform::ProgramRun> latinRun_;
 };

@@ -17,7 +17,7 @@ void DictionaryAppWindow::mLatinWORDS(const QString& word) {
     latinRun_ = LatinTool::Start(
         word,
         [this](const LatinTool::Result& result) {
-            latinRun_.reset();
+            latinRun_.release()->deleteLater();
             ErrorReport::Guard([&] { ShowLatinResult(result.ok, result.ok ? result.output : result.failure); });
         },
         failure);

@@ -51,8 +51,8 @@ Result ResultOf(const platform::ShellResult& run, const QString& tool) {
 
 }  // namespace
 
-std::unique_ptr<platform::BackgroundProgram> Start(const QString& word, std::function<void(const Result&)> done,
-                                                   QString& failure) {
+std::unique_ptr<platform::ProgramRun> Start(const QString& word, std::function<void(const Result&)> done,
+                                            QString& failure) {
     const FolderItem temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary);
     if (temporary.IsNull()) {
         failure = QStringLiteral("The Latin tool was not run: there is no private temporary folder.");
@@ -83,8 +83,8 @@ std::unique_ptr<platform::BackgroundProgram> Start(const QString& word, std::fun
                       .arg(script.NativePath());
         return nullptr;
     }
-    return std::make_unique<platform::BackgroundProgram>(
-        QStringLiteral("sh"), QStringList{script.NativePath()}, TimeoutMs,
+    return std::make_unique<platform::ProgramRun>(
+        QStringLiteral("sh"), QStringList{script.NativePath()}, platform::ProgramOptions{{}, TimeoutMs, {}},
         [done = std::move(done), tool](const platform::ShellResult& run) { done(ResultOf(run, tool)); });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/BackgroundProgram.h"
+#include "platform/Shell.h"
 
 #include <QString>
 #include <functional>
@@ -46,10 +46,10 @@ struct Result {
 };
 
 /// Writes the script atomically into the user's private temporary folder and starts it as
-/// "sh <script path>" beside the window thread (see platform::BackgroundProgram), stopped at the time-out.
+/// "sh <script path>" without waiting for it (see platform::ProgramRun), stopped at the time-out.
 /// done gets the result from the event loop (ok when the tool ended with exit code 0); dropping the run
 /// abandons it. Null, with the reason in failure, when the script could not be written.
-std::unique_ptr<platform::BackgroundProgram> Start(const QString& word, std::function<void(const Result&)> done,
-                                                   QString& failure);
+std::unique_ptr<platform::ProgramRun> Start(const QString& word, std::function<void(const Result&)> done,
+                                            QString& failure);
 
 }  // namespace LatinTool

@@ -4,14 +4,9 @@
 #include "platform/Dialogs.h"
 #include "platform/PdfPageCount.h"
 #include "platform/Shell.h"
-#include "platform/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
-#include <QThreadPool>
-#include <QTimer>
-#include <exception>
 #include <utility>
 
 namespace Fi_Module {
@@ -21,17 +16,12 @@ int PdftkProbeTimeoutMs = kDefaultPdftkProbeTimeoutMs;
 
 namespace {
 
-QThreadPool& PageCounters() {
-    static QThreadPool* const pool = platform::MakeWorkerPool(1);
-    return *pool;
-}
-
 QString Quoted(const QString& path) {
     return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
 /// One split under way. Each step runs from the event loop and starts the next: the probe of pdftk, the
-/// page count (in a thread of the pool: poppler takes seconds over a big or broken PDF), then the burst.
+/// page count (beside the window thread: poppler takes seconds over a big or broken PDF), then the burst.
 /// The split deletes itself at its end; deleted earlier (with its owner), it stops the program it runs
 /// and every program that one started, and tells nothing more.
 class PdfSplitRun : public QObject {
@@ -46,16 +36,11 @@ class PdfSplitRun : public QObject {
                 this, [this] { Step([this] { PdftkMissing(); }); }, Qt::QueuedConnection);
             return;
         }
-        // pdftk run with no arguments prints its usage, which holds "SYNOPSIS"; anything else is not pdftk.
+        // pdftk run with no arguments prints its usage, which holds "SYNOPSIS"; anything else is not pdftk,
+        // nor is a program that never answers (stopped at the limit, with all it started).
         probe_ = new platform::ProgramRun(
-            program_, {}, [this](const platform::ShellResult& probe) { Step([&] { Probed(probe); }); }, this);
-        probeTimer_.setSingleShot(true);
-        connect(&probeTimer_, &QTimer::timeout, this, [this] {
-            delete probe_;  // stops a program that never answers, with all it started
-            probe_ = nullptr;
-            Step([this] { PdftkMissing(); });
-        });
-        probeTimer_.start(PdftkProbeTimeoutMs);
+            program_, {}, platform::ProgramOptions{{}, PdftkProbeTimeoutMs, {}},
+            [this](const platform::ShellResult& probe) { Step([&] { Probed(probe); }); }, this);
     }
 
   private:
@@ -71,10 +56,10 @@ class PdfSplitRun : public QObject {
     }
 
     void Probed(const platform::ShellResult& probe) {
-        probeTimer_.stop();
         probe_->deleteLater();
         probe_ = nullptr;
-        if (!probe.started || !probe.output.contains(QLatin1String("SYNOPSIS"), Qt::CaseInsensitive)) {
+        if (!probe.started || probe.timedOut ||
+            !probe.output.contains(QLatin1String("SYNOPSIS"), Qt::CaseInsensitive)) {
             PdftkMissing();
             return;
         }
@@ -92,33 +77,8 @@ class PdfSplitRun : public QObject {
     }
 
     void Count() {
-        std::function<int()> count = platform::PdfPageCountLater(pdf_);
-        PageCounters().start([split = QPointer<PdfSplitRun>(this), count = std::move(count)] {
-            int pages = -1;
-            std::exception_ptr failure;
-            try {
-                pages = count();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            QCoreApplication* app = QCoreApplication::instance();
-            if (!app) {
-                return;
-            }
-            QMetaObject::invokeMethod(
-                app,
-                [split, pages, failure] {
-                    if (split) {
-                        split->Step([&] {
-                            if (failure) {
-                                std::rethrow_exception(failure);
-                            }
-                            split->Counted(pages);
-                        });
-                    }
-                },
-                Qt::QueuedConnection);
-        });
+        counting_ = platform::CountPdfPagesBeside(
+            this, pdf_, [this](const platform::CountedPages& counted) { Step([&] { Counted(counted.Get()); }); });
     }
 
     void Counted(int pageCount) {
@@ -178,7 +138,7 @@ class PdfSplitRun : public QObject {
     SplitDone done_;
     QString program_;
     platform::ProgramRun* probe_ = nullptr;  ///< pdftk asked for its usage, until it answers
-    QTimer probeTimer_;
+    platform::Job counting_;
     bool finished_ = false;
 };
 

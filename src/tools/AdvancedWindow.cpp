@@ -13,8 +13,10 @@
 #include "text/StringModule.h"
 #include "tools/ToolWindowFrame.h"
 
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <algorithm>
+#include <utility>
 
 using platform::Lock;
 
@@ -23,6 +25,8 @@ platform::SingleWindow<AdvancedWindow> single;
 
 constexpr int kWidth = 600;
 constexpr int kHeight = 400;
+// A count quicker than this shows no progress window.
+constexpr int kShowProgressAfterMs = 400;
 
 /// Characters as the user counts them: a letter beyond the basic plane is one, not two.
 qsizetype Characters(const QString& text) {
@@ -160,6 +164,7 @@ QString AdvancedWindow::NotWrittenMessage(const QStringList& files, const QStrin
 }
 
 void AdvancedWindow::BV_Action(int index) {
+    EndCount();
     pending_.clear();
     if (!GetDic()) {
         return;
@@ -174,23 +179,29 @@ void AdvancedWindow::BV_Action(int index) {
             return;
         }
     }
-    switch (index) {
-        case 0:
-            MakeVelDicImage();
-            break;
-        case 1:
-            MakeVelDicHeadWord();
-            break;
-        case 2:
-            // The names are checked before anything is written, so refused names leave every file as it was.
-            if (MakeVelDicHeadWord_TreatPDFName()) {
-                MakeVelDicImage();
-                MakeVelDicHeadWord_TreatFiles();
-            }
-            break;
-        default:
-            return;
+    if (index < 0 || index > 2) {
+        return;
     }
+    const bool image = index != 1;
+    const bool headwords = index != 0;
+    // The names are checked before anything is counted or written, so refused names leave every file as it
+    // was.
+    if (headwords && !MakeVelDicHeadWord_TreatPDFName()) {
+        EndPress();
+        return;
+    }
+    CountPages([this, image, headwords] {
+        if (image) {
+            MakeVelDicImage();
+        }
+        if (headwords) {
+            MakeVelDicHeadWord_TreatFiles();
+        }
+        EndPress();
+    });
+}
+
+void AdvancedWindow::EndPress() {
     if (!pending_.empty()) {
         // All or none: a press never leaves new page entries beside old page numbers.
         QStringList files;
@@ -207,6 +218,61 @@ void AdvancedWindow::BV_Action(int index) {
         pending_.clear();
     }
     platform::desktop().Launch(Dic);
+}
+
+void AdvancedWindow::CountPages(std::function<void()> then) {
+    pageCounts_.clear();
+    afterCount_ = std::move(then);
+    // Not modal: a modal progress window would turn the event loop inside each step. The buttons wait instead.
+    progress_ = new QProgressDialog(QString(), QStringLiteral("Cancel"), 0, static_cast<int>(PdfFi.size()), this);
+    progress_->setWindowTitle(windowTitle());
+    progress_->setMinimumDuration(kShowProgressAfterMs);
+    progress_->setAutoReset(false);
+    progress_->setAutoClose(false);
+    connect(progress_, &QProgressDialog::canceled, this, [this] { EndCount(); });
+    for (AdvancedWindowBV* button : bv_) {
+        button->setEnabled(false);
+    }
+    CountNext();
+}
+
+void AdvancedWindow::CountNext() {
+    const size_t k = pageCounts_.size();
+    if (k == PdfFi.size()) {
+        const std::function<void()> then = std::exchange(afterCount_, nullptr);
+        EndCount();
+        then();
+        return;
+    }
+    progress_->setLabelText(
+        QStringLiteral("Counting the pages of \"%1\" (%2 of %3).").arg(PdfFi[k].Name()).arg(k + 1).arg(PdfFi.size()));
+    progress_->setValue(static_cast<int>(k));
+    counting_ = platform::CountPdfPagesBeside(this, PdfFi[k], [this](const platform::CountedPages& counted) {
+        ErrorReport::Guard([&] {
+            try {
+                // A file that is no readable PDF gives no page, yet keeps its place beside its name.
+                pageCounts_.push_back(std::max(0, counted.Get()));
+            } catch (...) {
+                EndCount();  // the press ends with the failure, which goes to the report
+                throw;
+            }
+            CountNext();
+        });
+    });
+}
+
+void AdvancedWindow::EndCount() {
+    counting_ = platform::Job();
+    afterCount_ = nullptr;
+    if (progress_) {
+        progress_->disconnect(this);
+        progress_->hide();
+        progress_->deleteLater();
+        progress_ = nullptr;
+    }
+    for (AdvancedWindowBV* button : bv_) {
+        button->setEnabled(true);
+    }
 }
 
 bool AdvancedWindow::GetDic() {
@@ -250,18 +316,8 @@ bool AdvancedWindow::GetDic() {
     return !PdfFi.empty();
 }
 
-std::vector<qint64> AdvancedWindow::ReadPageCounts() const {
-    std::vector<qint64> counts;
-    counts.reserve(PdfFi.size());
-    for (const FolderItem& pdf : PdfFi) {
-        // A file that is no readable PDF gives no page, yet keeps its place beside its name.
-        counts.push_back(std::max(0, platform::PdfPageCount(pdf)));
-    }
-    return counts;
-}
-
 void AdvancedWindow::MakeVelDicImage() {
-    const std::vector<qint64> counts = ReadPageCounts();
+    const std::vector<qint64>& counts = pageCounts_;
     QStringList lines;
     for (size_t k = 0; k < PdfFi.size(); ++k) {
         const QString name = PdfFi[k].Name();
@@ -320,7 +376,7 @@ bool AdvancedWindow::MakeVelDicHeadWord_TreatPDFName() {
 }
 
 void AdvancedWindow::MakeVelDicHeadWord_TreatFiles() {
-    PDFPageCountArr = ReadPageCounts();
+    PDFPageCountArr = pageCounts_;
     const qint64 largest =
         PDFPageCountArr.empty() ? 0 : *std::max_element(PDFPageCountArr.begin(), PDFPageCountArr.end());
     const QString pageRun = StringModule::mStrMod_GetFormatOfNumber(largest);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dictionary/IndexFileReplace.h"
+#include "platform/BackgroundJob.h"
 #include "platform/FolderItem.h"
 
 #include <QLabel>
@@ -8,7 +9,10 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
+
+class QProgressDialog;
 
 /// One of the index builder's three buttons; its index tells BV_Action which files to build.
 class AdvancedWindowBV : public QPushButton {
@@ -36,6 +40,10 @@ class AdvancedWindowBV : public QPushButton {
 /// The PDFs are taken in natural order of their names less ".pdf": 1, 2 … 10, 11 (not 1, 10, 11, 2), so
 /// "1.pdf" … "12.pdf" and "01.pdf" … "12.pdf" give the same index. A name holding a line end or "#" stops
 /// the press before anything is written: the index files could not name that file.
+///
+/// The page counts are read beside the window thread, one PDF after another (poppler may take tens of
+/// seconds over a broken file), while a progress window names the file being read; its Cancel ends the
+/// press with nothing written, as closing the builder does.
 class AdvancedWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -69,19 +77,24 @@ class AdvancedWindow : public QMainWindow {
     QLabel* Label2 = nullptr;
 
     /// What the press of button k builds: 0 VelDicImage, 1 VelDicHeadWord and "format", 2 all three.
+    /// The files are written once the page counts have come; a new press gives up one under way.
     void BV_Action(int index);
+    /// True while a press waits for the page counts of its PDFs.
+    bool PressUnderWay() const { return counting_.Running(); }
     void CloseBV_Action();
 
     /// Asks for the dictionary folder and collects the PDF files of its mImg; true when there is one.
     bool GetDic();
-    /// Makes VelDicImage; BV_Action writes the files of its press together.
+    /// Makes VelDicImage from the page counts of this press; BV_Action writes the files of its press
+    /// together.
     void MakeVelDicImage();
-    /// Makes VelDicHeadWord and "format" when the PDF names obey the naming rule.
+    /// Makes VelDicHeadWord and "format", from the page counts of this press, when the PDF names obey the
+    /// naming rule.
     void MakeVelDicHeadWord();
     /// Turns PDFNames into name stems and sets PDFnameFormat; false (after the naming-rule message) when
     /// a name holds "-" more than once.
     bool MakeVelDicHeadWord_TreatPDFName();
-    /// Fills PDFPageCountArr and makes VelDicHeadWord and "format".
+    /// Fills PDFPageCountArr from the page counts of this press and makes VelDicHeadWord and "format".
     void MakeVelDicHeadWord_TreatFiles();
     /// "0" once for every character of the text: "02-1" gives "0000".
     static QString GetFormat(const QString& text);
@@ -97,8 +110,14 @@ class AdvancedWindow : public QMainWindow {
     AdvancedWindow();
     void Layout();
     void CreateControls();
-    /// Page counts of PdfFi, read afresh.
-    std::vector<qint64> ReadPageCounts() const;
+    /// Counts the pages of PdfFi beside the window thread, one file after another, showing how far it has
+    /// come; `then` runs when all are counted, unless the count is cancelled or given up first.
+    void CountPages(std::function<void()> then);
+    void CountNext();
+    /// Gives up the count under way, if any, and puts its progress away.
+    void EndCount();
+    /// Writes the files of the press and opens the dictionary folder.
+    void EndPress();
     /// Adds one index file of Dic to the files of this press; an existing spelling of the name is kept.
     void Prepare(const QString& name, const QStringList& lines, bool keepBackup);
     /// The message when the files of a press could not be written.
@@ -106,6 +125,12 @@ class AdvancedWindow : public QMainWindow {
 
     /// The files of the press under way, written together when it ends.
     std::vector<dictionary::IndexFileChange> pending_;
+    /// Parallel to PdfFi: the page counts of this press, as far as they have come (0 for a file that is no
+    /// readable PDF).
+    std::vector<qint64> pageCounts_;
+    platform::Job counting_;
+    std::function<void()> afterCount_;
+    QProgressDialog* progress_ = nullptr;
 
     std::vector<AdvancedWindowBV*> bv_;
 };

@@ -103,6 +103,45 @@ TEST_F(DicItemOpening, GeneratesOnlyTheMissingFile) {
     }
 }
 
+TEST_F(DicItemOpening, ThePdfToCountIsTheOneAnOpeningWritesMissingFilesFrom) {
+    struct Case {
+        const char* what;
+        QStringList files;  ///< in the dictionary folder
+        QString counted;    ///< the PDF to count, in mImg; empty: none
+    };
+    const Case cases[] = {
+        {"both index files missing", {"mImg/A.pdf", "mImg/B.pdf"}, "A.pdf"},
+        {"headwords present", {"VelDicHeadWord", "mImg/A.pdf"}, "A.pdf"},
+        {"page entries present", {"VelDicImage", "mImg/A.pdf"}, "A.pdf"},
+        {"both present", {"VelDicHeadWord", "VelDicImage", "mImg/A.pdf"}, ""},
+        {"a hidden PDF is no source", {"mImg/.A.pdf", "mImg/B.pdf"}, "B.pdf"},
+        {"an archive is counted by its entries", {"mImg/A.zip"}, ""},
+        {"no page source", {"Greek", "mImg/p0001.png"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        for (const QString& file : c.files) {
+            Write(file, "x");
+        }
+        const FolderItem pdf = DicItem::PdfToCount(Folder());
+        EXPECT_EQ(pdf.IsNull() ? QString() : pdf.NativePath(),
+                  c.counted.isEmpty() ? QString() : PathOf(QStringLiteral("mImg/") + c.counted));
+    }
+}
+
+TEST_F(DicItemOpening, AnOpeningGivenTheCountWritesFromItAndCountsNothing) {
+    Write("mImg/Lexicon.pdf", "not read");
+    platform::InstallPdfPageCounter([](const QString& path) {
+        ADD_FAILURE() << "the opening counted " << path.toStdString();
+        return -1;
+    });
+    const DicItem dic(Folder(), false, 0, CountedPdf{FolderItem(PathOf("mImg/Lexicon.pdf")), 2});
+    EXPECT_EQ(Read("VelDicImage"), Lines({"Lexicon.pdf#1", "Lexicon.pdf#2", "Lexicon.pdf#1", "Lexicon.pdf#2"}));
+    EXPECT_EQ(Read("VelDicHeadWord"), Lines({"1", "2", "", ""}));
+    EXPECT_EQ(Read("Format"), QByteArray("0\n"));
+}
+
 TEST_F(DicItemOpening, AnExistingFormatFileIsRewrittenUnderItsOwnName) {
     ASSERT_TRUE(testing_support::WriteTextPdf(PathOf("mImg/Lexicon.pdf"), Pages(1)));
     Write("format", "00=0=00\n");

@@ -3,6 +3,7 @@
 // PDF files named in FOLIVANT_CHECK_PDFS (separated by ":").
 #include "display/MyPDFView.h"
 #include "platform/Shell.h"
+#include "support/RunProgram.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -107,7 +108,7 @@ TEST(RendererAgreement, ShownPagesMatchPdftocairo) {
             QString prefix = folder.PathOf(QString("check%1").arg(++compared));
             QString page = QString::number(index + 1);
             platform::ShellResult result =
-                platform::RunProgram(pdftocairo, {"-png", "-singlefile", "-f", page, "-l", page, "-scale-to-x",
+                testing_support::RunProgram(pdftocairo, {"-png", "-singlefile", "-f", page, "-l", page, "-scale-to-x",
                                                   QString::number(rect.width()), "-scale-to-y",
                                                   QString::number(rect.height()), path, prefix});
             ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();

@@ -5,6 +5,9 @@
 #include "display/MyPDFView.h"
 #include "platform/pdf/PdfOpener.h"
 
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <chrono>
 #include <condition_variable>
@@ -174,4 +177,59 @@ TEST_F(OpeningBooksTest, AFirstLookupRendersOnlyThePageAskedAndItsNeighbours) {
         EXPECT_EQ(view->renderer().rendersStarted() - before, 3);
         window->close();
     }
+}
+
+TEST_F(OpeningBooksTest, PagesNotMeasuredWhenTheBookOpenedComeLaterAtTheirOwnSize) {
+    // Four pages; the last one, far from the page looked up, is a wide page.
+    WriteDictionary("A", "X", {"A", "B", "C", "D"});
+    const QString book = GroupPath("A") + "/X/mImg/Book.pdf";
+    {
+        QPdfWriter writer(book);
+        writer.setPageSize(QPageSize(QSizeF(300, 400), QPageSize::Point));
+        QPainter painter(&writer);
+        for (int page = 1; page <= 4; ++page) {
+            if (page > 1) {
+                if (page == 4) {
+                    writer.setPageSize(QPageSize(QSizeF(800, 200), QPageSize::Point));
+                }
+                writer.newPage();
+            }
+            painter.drawText(QPointF(20, 40), QStringLiteral("Page %1").arg(page));
+        }
+    }
+    MainWindow* window = NewWindow();
+    window->Show();
+    ChooseGroup(window, "A");
+    TypeAndReturn(window, "a");
+    ASSERT_TRUE(window->PDFdoc);
+    // Measured once the page asked for is on screen, and handed to the document on the window's thread.
+    ASSERT_TRUE(WaitUntil([&] { return window->PDFdoc->pageSizesKnown(); }));
+    EXPECT_EQ(window->PDFdoc->pageSize(3).toSize(), QSize(800, 200));
+    EXPECT_EQ(window->PDFdoc->pageSize(0).toSize(), QSize(300, 400));
+    window->PDFPage(7);
+    const QSizeF row = window->PDFView->rowSizeForPage(window->PDFView->currentPage());
+    ASSERT_EQ(window->PDFView->currentPage().index(), 3);
+    EXPECT_NEAR(row.width() / row.height(), 4.0, 0.05);
+}
+
+TEST_F(OpeningBooksTest, ABookTheWindowNoLongerKeepsIsFreedOnceThePageAskedForIsShown) {
+    // A window keeps its last four books open: the fifth pushes the first out.
+    const QStringList dictionaries = {"X0", "X1", "X2", "X3", "X4"};
+    for (const QString& name : dictionaries) {
+        WriteDictionary("A", name, {"A", "B"});
+    }
+    MainWindow* window = NewWindow();
+    window->Show();
+    ChooseGroup(window, "A");
+    std::weak_ptr<platform::PdfDocument> first;
+    for (const QString& name : dictionaries) {
+        ChooseDictionary(window, name);
+        TypeAndReturn(window, "b");
+        ASSERT_TRUE(window->PDFdoc);
+        ASSERT_TRUE(WaitUntil([&] { return window->PDFView->isCurrentPageRendered(); })) << name.toStdString();
+        if (name == dictionaries.first()) {
+            first = window->PDFdoc;
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return first.expired(); })) << "the book no longer kept was never freed";
 }

@@ -1,6 +1,7 @@
 // Opening and switching dictionaries: the dictionary pop-up, the change codes with their wrap, the page-size
 // selector, and what the window does with a dictionary that cannot be opened or has gone.
 #include "MainWindowFixture.h"
+#include "support/HeldPageCounts.h"
 
 #include <QDir>
 #include <QWheelEvent>
@@ -15,6 +16,17 @@ class OpeningTest : public MainWindowFixture {
         MainWindow* window = NewWindow();
         ChooseGroup(window, "A");
         return window;
+    }
+
+    /// Group "A" with the dictionary "Complete" and the folder "New", a PDF of three pages without index files.
+    void WriteCompleteAndIncomplete() {
+        WriteDictionary("A", "Complete");
+        sample_data::SampleDictionary incomplete;
+        incomplete.folderName = "New";
+        incomplete.headwords = {"A", "B", "C"};
+        incomplete.sourceBaseName = "New";
+        incomplete.writeIndexFiles = false;
+        ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), incomplete));
     }
 };
 
@@ -203,17 +215,12 @@ TEST_F(OpeningTest, ARowWhoseFolderHasGoneSaysSoAndStaysOnTheOpenDictionary) {
 }
 
 TEST_F(OpeningTest, AnIncompleteDictionaryGetsItsIndexFilesAndOpensInEditionMode) {
-    WriteDictionary("A", "Complete");
-    sample_data::SampleDictionary incomplete;
-    incomplete.folderName = "New";
-    incomplete.headwords = {"A", "B", "C"};
-    incomplete.sourceBaseName = "New";
-    incomplete.writeIndexFiles = false;
-    ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), incomplete));
+    WriteCompleteAndIncomplete();
     MainWindow* window = NewWindow();
     ChooseGroup(window, "A");
     window->SearchTF->setText("A");
     ChooseDictionary(window, "New");
+    ASSERT_TRUE(WaitUntil([window] { return !window->IsOpeningDictionary(); }));
     EXPECT_TRUE(QFileInfo::exists(GroupPath("A") + "/New/VelDicHeadWord"));
     EXPECT_TRUE(QFileInfo::exists(GroupPath("A") + "/New/VelDicImage"));
     ASSERT_TRUE(window->DicItems[1]);
@@ -222,6 +229,48 @@ TEST_F(OpeningTest, AnIncompleteDictionaryGetsItsIndexFilesAndOpensInEditionMode
     EXPECT_TRUE(window->BrowsePL->isHidden());
     EXPECT_TRUE(window->DicItems[1]->SearchWord.isEmpty());  // nothing looked up
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(OpeningTest, AnIncompleteDictionaryOpensOnceItsPagesAreCountedBesideTheWindow) {
+    WriteCompleteAndIncomplete();
+    for (const bool chooseAgain : {false, true}) {
+        SCOPED_TRACE(chooseAgain ? "another dictionary chosen while it counts" : "counted");
+        QDir(GroupPath("A") + "/New").remove("VelDicHeadWord");
+        QDir(GroupPath("A") + "/New").remove("VelDicImage");
+        testing_support::HeldPageCounts held(3);
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "A");
+        ChooseDictionary(window, "New");
+
+        // The window is back to its events while the count is held; nothing of the dictionary is open yet.
+        EXPECT_EQ(held.Finished(), 0);
+        EXPECT_TRUE(window->IsOpeningDictionary());
+        EXPECT_EQ(window->CurrentDicItemNum, 1);
+        EXPECT_FALSE(window->DicItems[1]);
+        EXPECT_EQ(window->CurrentMode, 0);
+        EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
+        if (chooseAgain) {
+            ChooseDictionary(window, "Complete");
+            EXPECT_FALSE(window->IsOpeningDictionary());
+        }
+        held.Release();
+        ASSERT_TRUE(WaitUntil([&] { return held.Finished() == 1 && !window->IsOpeningDictionary(); }));
+        QCoreApplication::processEvents();
+        EXPECT_NE(window->cursor().shape(), Qt::BusyCursor);
+        if (chooseAgain) {
+            EXPECT_FALSE(QFileInfo::exists(GroupPath("A") + "/New/VelDicHeadWord"));
+            EXPECT_FALSE(window->DicItems[1]);
+            EXPECT_EQ(window->CurrentDicItemNum, 0);
+            EXPECT_EQ(window->CurrentMode, 0);
+        } else {
+            EXPECT_EQ(folder.ReadFile("program/DictionaryGroupFolder/A/New/VelDicHeadWord"), "1\n2\n3\n\n\n\n");
+            ASSERT_TRUE(window->DicItems[1]);
+            EXPECT_EQ(window->DicItems[1]->DicImage.size(), 6);
+            EXPECT_EQ(window->CurrentMode, 1);
+        }
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        window->close();
+    }
 }
 
 TEST_F(OpeningTest, TheWheelOverAPopUpChoosesNothing) {

@@ -1,6 +1,7 @@
 #include "platform/Shell.h"
 #include "support/EventLoopWait.h"
 #include "support/ProcessWatch.h"
+#include "support/RunProgram.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -16,14 +18,14 @@ namespace {
 TEST(Shell, ArgumentsReachTheProgramUnchanged) {
     const QStringList hostile{QStringLiteral("a \"quoted\" $HOME `date` \\ ; rm -rf x"), QStringLiteral("ünïcödé")};
     platform::ShellResult result =
-        platform::RunProgram(QStringLiteral("printf"), QStringList{QStringLiteral("%s|%s")} + hostile);
+        testing_support::RunProgram(QStringLiteral("printf"), QStringList{QStringLiteral("%s|%s")} + hostile);
     ASSERT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.output, hostile.join(QLatin1Char('|')));
 }
 
 TEST(Shell, ExitCodeAndMergedOutputAreReported) {
-    platform::ShellResult result = platform::RunProgram(
+    platform::ShellResult result = testing_support::RunProgram(
         QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo out; echo err >&2; exit 3")});
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 3);
@@ -32,7 +34,7 @@ TEST(Shell, ExitCodeAndMergedOutputAreReported) {
 }
 
 TEST(Shell, MissingProgramIsNotStarted) {
-    platform::ShellResult result = platform::RunProgram(QStringLiteral("/nonexistent/folivant-tool"), {});
+    platform::ShellResult result = testing_support::RunProgram(QStringLiteral("/nonexistent/folivant-tool"), {});
     EXPECT_FALSE(result.started);
     EXPECT_EQ(result.exitCode, -1);
 }
@@ -56,7 +58,7 @@ TEST(Shell, ATimeOutStopsTheProgramAndWhatItStarted) {
     testing_support::TestFolder folder;
     const QString pidFile = folder.PathOf(QStringLiteral("pid"));
     // sh starts a child that would outlive sh, as a hung tool run from a script would.
-    platform::ShellResult result = platform::RunProgram(
+    platform::ShellResult result = testing_support::RunProgram(
         QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $! > \"$0\"; wait"), pidFile},
         300);
     EXPECT_TRUE(result.started);
@@ -113,9 +115,76 @@ TEST(Shell, AStoppedRunTellsWhenItsProgramHasEnded) {
 }
 
 TEST(Shell, AProgramThatEndsInTimeIsNotTimedOut) {
-    platform::ShellResult result = platform::RunProgram(QStringLiteral("true"), {}, 5000);
+    platform::ShellResult result = testing_support::RunProgram(QStringLiteral("true"), {}, 5000);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Shell, OutputReachesTheCallerAsItComesAndWhollyAtTheEnd) {
+    testing_support::TestFolder folder;
+    const QString gate = folder.PathOf(QStringLiteral("gate"));
+    QString pieces;
+    std::optional<platform::ShellResult> result;
+    // The second line comes only once the test has seen the first.
+    platform::ProgramRun run(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"), QStringLiteral("echo first; while [ ! -e \"$0\" ]; do sleep 0.01; done; echo second"),
+         gate},
+        platform::ProgramOptions{{}, -1, [&pieces](const QString& piece) { pieces += piece; }},
+        [&result](const platform::ShellResult& r) { result = r; });
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return pieces.contains(QStringLiteral("first")); }))
+        << "the first line did not come before the program ended";
+    EXPECT_FALSE(result.has_value());
+    folder.WriteFile(QStringLiteral("gate"), "");
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(pieces, QStringLiteral("first\nsecond\n"));
+    EXPECT_EQ(result->output, pieces);
+    EXPECT_EQ(result->exitCode, 0);
+    EXPECT_FALSE(result->timedOut);
+}
+
+TEST(Shell, ARunStoppedOrDroppedEndsWithWhatItStartedAndTellsNothing) {
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped" : "stopped");
+        testing_support::TestFolder folder;
+        const QString pidFile = folder.PathOf(QStringLiteral("pid"));
+        QString pieces;
+        bool told = false;
+        auto run = std::make_unique<platform::ProgramRun>(
+            QStringLiteral("sh"),
+            QStringList{QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $! > \"$0\"; echo started; wait"),
+                        pidFile},
+            platform::ProgramOptions{{}, -1, [&pieces](const QString& piece) { pieces += piece; }},
+            [&told](const platform::ShellResult&) { told = true; });
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return pieces.contains(QStringLiteral("started")); }));
+        const pid_t child = folder.ReadFile(QStringLiteral("pid")).trimmed().toInt();
+        ASSERT_GT(child, 0);
+        if (drop) {
+            run.reset();
+        } else {
+            run->Stop();
+            EXPECT_FALSE(run->Running());
+        }
+        EXPECT_TRUE(testing_support::ProcessEnds(child)) << "the child " << child << " outlived its run";
+        testing_support::ProcessEventsUntil([] { return false; }, 200);
+        EXPECT_FALSE(told);
+    }
+}
+
+TEST(Shell, WhatCameBeforeTheTimeLimitIsKept) {
+    std::optional<platform::ShellResult> result;
+    platform::ProgramRun run(
+        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo partial; exec sleep 600")},
+        platform::ProgramOptions{{}, 300, {}}, [&result](const platform::ShellResult& r) { result = r; });
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_TRUE(result->started);
+    EXPECT_TRUE(result->timedOut);
+    EXPECT_EQ(result->exitCode, -1);
+    EXPECT_EQ(result->output, QStringLiteral("partial\n"));
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
+#include "platform/BackgroundJob.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PlatformErrors.h"
 #include "platform/PopplerPageCount.h"
+#include "support/EventLoopWait.h"
 #include "support/FailingFileOperations.h"
+#include "support/HeldPageCounts.h"
 #include "support/PdfFixture.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDesktop.h"
@@ -17,6 +20,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
 #include <map>
 
@@ -68,10 +73,11 @@ class IndexBuilderTest : public ::testing::Test {
     void AddPdf(const QString& name, int pages) const {
         folder.WriteFile(QStringLiteral("dic/mImg/") + name, "pages " + QByteArray::number(pages));
     }
-    /// Presses button k after choosing "dic".
+    /// Presses button k after choosing "dic", and lets the press count its pages and end.
     void Press(int k) {
         dialogs.chosen.push_back(FolderItem(folder.PathOf(QStringLiteral("dic"))));
         window->BV_Action(k);
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([this] { return !window || !window->PressUnderWay(); }, 60000));
     }
     QByteArray Read(const QString& name) const { return folder.ReadFile(QStringLiteral("dic/") + name); }
     bool Has(const QString& name) const { return QFileInfo::exists(folder.PathOf(QStringLiteral("dic/") + name)); }
@@ -395,6 +401,48 @@ TEST_F(IndexBuilderTest, AFileThatCannotBeReplacedLeavesEveryFileAsItWas) {
     EXPECT_TRUE(dialogs.shown.last().contains(QLatin1String("VelDicImage, VelDicHeadWord, format")))
         << dialogs.shown.last().toStdString();
     EXPECT_TRUE(desktop.launched.isEmpty());
+}
+
+TEST_F(IndexBuilderTest, PagesAreCountedBesideTheWindowWhichShowsHowFarItCameAndMayCancel) {
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "counted to the end");
+        auto held = std::make_unique<testing_support::HeldPageCounts>(2);
+        AddPdf(QStringLiteral("1.pdf"), 2);
+        AddPdf(QStringLiteral("2.pdf"), 2);
+        desktop.launched.clear();
+        dialogs.chosen.push_back(FolderItem(folder.PathOf(QStringLiteral("dic"))));
+
+        window->BV_Action(2);
+
+        // Back to the event loop while the first file is still being counted.
+        EXPECT_EQ(held->Finished(), 0);
+        EXPECT_TRUE(window->PressUnderWay());
+        const QPointer<QProgressDialog> progress = window->findChild<QProgressDialog*>();
+        ASSERT_FALSE(progress.isNull());
+        EXPECT_EQ(progress->labelText(), QStringLiteral("Counting the pages of \"1.pdf\" (1 of 2)."));
+        EXPECT_FALSE(window->BV(0)->isEnabled());
+        if (cancel) {
+            QPushButton* cancelButton = progress->findChild<QPushButton*>();
+            ASSERT_NE(cancelButton, nullptr);
+            EXPECT_EQ(cancelButton->text(), QStringLiteral("Cancel"));
+            cancelButton->click();
+            EXPECT_FALSE(window->PressUnderWay());
+            held->Release();
+            ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(DicEntries(), QStringList{"mImg"});
+            EXPECT_TRUE(desktop.launched.isEmpty());
+        } else {
+            held->Release();
+            ASSERT_TRUE(testing_support::ProcessEventsUntil([this] { return !window->PressUnderWay(); }, 60000));
+            EXPECT_EQ(Read(QStringLiteral("VelDicImage")),
+                      Joined({"1.pdf#1", "1.pdf#2", "2.pdf#1", "2.pdf#2", "1.pdf#1", "1.pdf#2", "2.pdf#1", "2.pdf#2"}));
+            EXPECT_EQ(Read(QStringLiteral("format")), QByteArray("0=0\n"));
+            EXPECT_EQ(desktop.launched, QStringList{folder.PathOf(QStringLiteral("dic"))});
+        }
+        EXPECT_TRUE(window->BV(0)->isEnabled());
+        EXPECT_TRUE(progress.isNull() || !progress->isVisible());
+    }
 }
 
 TEST_F(IndexBuilderTest, AFifoAtAnIndexNameWhereHardLinksAreRefusedStopsThePressWithItsNameAndNeverWaits) {
