@@ -1,12 +1,13 @@
 // The lookup window while the word-definition service is slow: a DICT server that trickles its answer (a line
-// every 20 ms for two seconds) and one that goes silent. Each iteration types a word and Return into the
-// lookup window and measures the window thread's longest stall (EventLoopStall) until the answer is shown,
-// or, for the silent server, for one second and then the close of the window that abandons the lookup.
+// every 20 ms for two seconds) and one that goes silent; and while a long answer is shown: one line of
+// 300,000 characters, and 20,000 definitions. Each iteration types a word and Return into the lookup window
+// and measures the window thread's longest stall (EventLoopStall) until the answer is shown whole, or, for
+// the silent server, for one second and then the close of the window that abandons the lookup.
 // "longest_stall_ms" is the worst over the iterations, "idle_ms" the same measure of an idle thread in the
 // same run; "longest_own_work_ms" is the most processor time the window thread itself spent between two
-// turns of its event loop, which leaves out the time other programs of a busy machine had the processor. With the Latin
-// tool installed, the same for a lookup of whitakers-words. The process is pinned to one CPU (FOLIVANT_BENCH_CPU,
-// default the CPU it starts on), the fake server's thread included.
+// turns of its event loop, which leaves out the time other programs of a busy machine had the processor.
+// With the Latin tool installed, the same for a lookup of whitakers-words. The process is pinned to one CPU
+// (FOLIVANT_BENCH_CPU, default the CPU it starts on), the fake server's thread included.
 #include "EventLoopStall.h"
 #include "ScannedBookWindow.h"
 #include "app/ThisAppModule.h"
@@ -115,6 +116,41 @@ void BM_LookupWhileTheServerIsSilent(benchmark::State& state) {
     LookupsAgainst(state, silent, QStringLiteral("silence"), 1000);
 }
 
+/// A server that answers the first DEFINE at once with the definitions given, and holds the connection.
+testing_support::FakeDictServer::Script Answering(const QList<QByteArray>& definitions) {
+    QByteArray answer = "150 " + QByteArray::number(definitions.size()) + " definitions retrieved\r\n";
+    for (const QByteArray& text : definitions) {
+        answer += "151 \"long\" db \"Db\"\r\n" + text + "\r\n.\r\n";
+    }
+    answer += "250 ok\r\n";
+    return [answer](testing_support::FakeConnection& c) {
+        c.Send("220 fake\r\n");
+        c.ReadLine();
+        c.Send(answer);
+        c.HoldUntilClosed();
+    };
+}
+
+/// An answer of one line of 300,000 characters: words and blanks, as a DICT server may send a dictionary's
+/// whole article on one line.
+void BM_LookupOfOneLongLine(benchmark::State& state) {
+    QByteArray line;
+    while (line.size() < 300000) {
+        line += "amo amas amat amamus amatis amant ";
+    }
+    line.truncate(300000);
+    LookupsAgainst(state, Answering({line}), QStringLiteral("long"), 0);
+}
+
+/// An answer of 20,000 short definitions (the client's limit of 1 MB for one answer holds them).
+void BM_LookupOf20000Definitions(benchmark::State& state) {
+    QList<QByteArray> definitions;
+    for (int i = 0; i < 20000; ++i) {
+        definitions << "long" + QByteArray::number(i) + " n. a meaning";
+    }
+    LookupsAgainst(state, Answering(definitions), QStringLiteral("long"), 0);
+}
+
 void BM_LatinToolLookup(benchmark::State& state) {
     if (QStandardPaths::findExecutable(LatinTool::kProgramName).isEmpty()) {
         state.SkipWithError("whitakers-words is not installed");
@@ -129,6 +165,8 @@ void BM_LatinToolLookup(benchmark::State& state) {
 
 BENCHMARK(BM_LookupWhileTheServerTrickles)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LookupWhileTheServerIsSilent)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LookupOfOneLongLine)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LookupOf20000Definitions)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LatinToolLookup)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -108,12 +108,16 @@ void Run(Task& task) {
 
 void Ended(Task& task) {
     JobState& state = *task.state;
-    QMetaObject::Connection hook;
     {
         std::lock_guard<std::mutex> lock(state.mutex);
-        hook = state.contextGone;
+        // The hook on the context's end goes on the context's thread: a disconnect from here would call the
+        // context's virtual functions while that thread may be destroying it. Posted under the lock, as a
+        // result is: a context destroyed meanwhile drops the event with its hooks.
+        if (state.context != nullptr) {
+            QMetaObject::invokeMethod(
+                state.context, [hook = state.contextGone] { QObject::disconnect(hook); }, Qt::QueuedConnection);
+        }
     }
-    QObject::disconnect(hook);
     Workers& workers = TheWorkers();
     std::lock_guard<std::mutex> lock(workers.mutex);
     workers.live.erase(state.registered);

@@ -86,7 +86,7 @@ void DictionaryAppWindow::CreateControls() {
     auto* place = new platform::ControlLayout(content);
     using platform::Lock;
 
-    TA = new QTextEdit(content);
+    TA = new SlicedTextEdit(content);
     TA->setObjectName(QStringLiteral("TA"));
     TA->setAcceptRichText(true);
     TA->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -169,14 +169,14 @@ void DictionaryAppWindow::Search() {
 }
 
 void DictionaryAppWindow::AskBeginning() {
-    TA->setPlainText(kNoResult);
+    TA->ShowText(kNoResult);
     session_->TextDefinition(searchText_, searchStart_, searchLength_ - searchPass_,
                              [this](const platform::Definition& d) { ErrorReport::Guard([&] { TakeDefinition(d); }); });
 }
 
 void DictionaryAppWindow::TakeDefinition(const platform::Definition& d) {
     if (d.found() || d.failed()) {
-        TA->setPlainText(d.text);
+        TA->ShowText(d.text);
         session_.reset();
         return;
     }

@@ -4,11 +4,11 @@
 #include "platform/FolderItem.h"
 #include "platform/Shell.h"
 #include "reference/ReferenceWindow.h"
+#include "reference/SlicedText.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextEdit>
 
 /// The single lookup window: the user types a word (or another window writes one into TF) and reads
 /// its definition in TA, from the word-definition service, or from the Latin tool while LatinWordCB is
@@ -41,8 +41,8 @@ class DictionaryAppWindow : public ReferenceWindow {
     /// Looks the word field's text up: whole, then ever shorter beginnings, the first answer shown when
     /// it comes.
     void Search();
-    /// A lookup has been asked and its answer has not come yet.
-    bool LookupUnderWay() const { return session_ || latinRun_; }
+    /// A lookup has been asked and its answer is not all shown yet.
+    bool LookupUnderWay() const { return session_ || latinRun_ || TA->Filling(); }
     /// 0 reads "DicAppWinPrefs" into the window's geometry; any other value writes it.
     void Pref(int mode);
     /// Starts the Latin tool on the word; when it ends with exit code 0 its output is shown under a
@@ -50,7 +50,8 @@ class DictionaryAppWindow : public ReferenceWindow {
     void mLatinWORDS(const QString& word);
 
     // Controls.
-    QTextEdit* TA = nullptr;
+    /// Answers of any length are shown without holding the window (see SlicedText).
+    SlicedTextEdit* TA = nullptr;
     QLineEdit* TF = nullptr;
     QPushButton* MinimizeBV = nullptr;
     QPushButton* OKBV = nullptr;

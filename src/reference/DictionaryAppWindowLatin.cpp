@@ -29,11 +29,11 @@ void DictionaryAppWindow::mLatinWORDS(const QString& word) {
 void DictionaryAppWindow::ShowLatinResult(bool ok, const QString& text) {
     if (!ok) {
         // The previous answer would otherwise read as this word's.
-        TA->setPlainText(text);
+        TA->ShowText(text);
         return;
     }
     const QChar eol = QLatin1Char('\n');
-    TA->setPlainText(kBanner + eol + kCredit + eol + eol + text + eol + eol);
+    TA->ShowText(kBanner + eol + kCredit + eol + eol + text + eol + eol);
 }
 
 void DictionaryAppWindow::LatinWordCB_Action() {

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <QMetaMethod>
 #include <QThread>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -150,6 +153,45 @@ TEST(BackgroundJob, StopAllJobsStopsRunningJobsAndDropsThoseNotBegun) {
     platform::Job later = platform::RunBeside(
         &context, [](std::stop_token) {}, [&delivered] { ++delivered; });
     EXPECT_TRUE(ProcessEventsUntil([&] { return delivered == 1; }));
+}
+
+/// A context that records the threads its connections were taken off in.
+class WatchedContext : public QObject {
+  public:
+    std::vector<QThread*> Disconnects() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return disconnectedIn_;
+    }
+
+  protected:
+    void disconnectNotify(const QMetaMethod&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        disconnectedIn_.push_back(QThread::currentThread());
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<QThread*> disconnectedIn_;
+};
+
+TEST(BackgroundJob, AJobsEndTouchesItsContextOnlyOnTheContextsThread) {
+    // A worker that took the job's hook off the context itself would call into a context that its own
+    // thread may be destroying at that moment.
+    WatchedContext context;
+    for (bool delivered : {true, false}) {
+        SCOPED_TRACE(delivered);
+        const size_t before = context.Disconnects().size();
+        platform::Job job = platform::RunBeside(
+            &context, [](std::stop_token) { return 1; }, [](int) {});
+        if (!delivered) {
+            job.Stop();
+        }
+        ASSERT_TRUE(ProcessEventsUntil([&] { return context.Disconnects().size() > before; }))
+            << "the hook stays on the context";
+    }
+    for (QThread* thread : context.Disconnects()) {
+        EXPECT_EQ(thread, context.thread());
+    }
 }
 
 // A job at normal priority runs as a batch thread: its full share of the processor, but its worker, woken,

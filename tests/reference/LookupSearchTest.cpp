@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 
 namespace {
 
@@ -172,6 +173,29 @@ TEST_F(LookupSearch, NoServerGivesOneClearLineAtOnce) {
     EXPECT_TRUE(shown.startsWith("No dictionary server answers at 127.0.0.1:")) << shown.toStdString();
     EXPECT_FALSE(shown.contains('\n'));
     EXPECT_EQ(client.lengths, std::vector<int>{5});
+}
+
+TEST_F(LookupSearch, AnAnswerOfOneLongLineOrOfManyDefinitionsIsShownWholeInBoundedBlocks) {
+    QString line;
+    while (line.size() < 300000) {
+        line += QStringLiteral("amo amas amat ");
+    }
+    line.truncate(300000);
+    QStringList definitions;
+    for (int i = 0; i < 20000; ++i) {
+        definitions << QStringLiteral("long%1 n. a meaning").arg(i);
+    }
+    DictionaryAppWindow* lookup = SettledLookupWindow();
+    for (const QString& answer : {line, definitions.join(QStringLiteral("\n\n"))}) {
+        service.known = {{QStringLiteral("long"), answer}};
+        lookup->TF->setText("long");
+        SearchAndWait(lookup);
+        EXPECT_EQ(lookup->TA->Text(), answer);
+        // Qt lays a block out in a time that grows with the square of its length.
+        for (QTextBlock block = lookup->TA->document()->begin(); block.isValid(); block = block.next()) {
+            ASSERT_LE(block.length() - 1, SlicedText::kLongestBlock);
+        }
+    }
 }
 
 TEST_F(LookupSearch, TheInstalledGcideShowsAccentedAndQuotedWordsUnderTheirPlainHeadwords) {
