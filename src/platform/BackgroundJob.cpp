@@ -2,15 +2,19 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
-#include <list>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -18,15 +22,21 @@ namespace detail {
 
 struct JobState {
     std::stop_source stop;
-    std::mutex mutex;            ///< guards what follows
+    /// Where the worker posts the result and the job's end: an object of the context's thread that is never
+    /// destroyed, so that no lock need keep the context alive while posting. A worker at idle priority loses
+    /// the processor to the thread its post wakes and may not get it back for long: it must hold no lock
+    /// that this thread then waits for.
+    QObject* relay = nullptr;
+    // On the context's thread only:
     QObject* context = nullptr;  ///< null once the context is destroyed
     QMetaObject::Connection contextGone;
-    JobPriority priority = JobPriority::Normal;
-    bool dropped = false;    ///< the result goes nowhere
-    bool delivered = false;  ///< the result was handed over
-    bool onThread = false;   ///< a worker runs the body; `thread` is that worker
+
+    std::atomic<bool> dropped{false};    ///< the result goes nowhere
+    std::atomic<bool> delivered{false};  ///< the result was handed over
+    std::atomic<JobPriority> priority{JobPriority::Normal};
+    std::mutex mutex;       ///< guards what follows, between LowerToIdle and the worker
+    bool onThread = false;  ///< a worker runs the body; `thread` is that worker
     pthread_t thread{};
-    std::list<std::weak_ptr<JobState>>::iterator registered;  ///< in Workers::live, while the job is not ended
 };
 
 }  // namespace detail
@@ -54,14 +64,23 @@ struct Task {
 /// The workers and what they share; never destroyed, so that a job running on at the program's end never
 /// meets a destroyed mutex.
 struct Workers {
-    std::mutex mutex;
+    std::mutex mutex;  ///< guards what follows; never taken by a worker at idle priority
     std::condition_variable work;
     std::deque<Task> queue;
-    std::list<std::weak_ptr<JobState>> live;  ///< jobs made and not ended
-    int threads = 0;
+    std::vector<std::weak_ptr<JobState>> made;  ///< jobs made, those ended and let go pruned now and then
+    size_t madeAfterPruning = 0;
     int idle = 0;
-    int running = 0;
+    std::atomic<int> threads{0};
+    std::atomic<int> running{0};
 };
+
+std::atomic<void (*)()> pauseAfterPosting{nullptr};
+
+void PauseAfterPosting() {
+    if (void (*pause)() = pauseAfterPosting.load()) {
+        pause();
+    }
+}
 
 Workers& TheWorkers() {
     static Workers* const workers = new Workers;
@@ -98,30 +117,30 @@ void Run(Task& task) {
         task.body(state.stop.get_token());
     } catch (...) {
         // A job hands its failures over in its result; one that throws has nothing to deliver.
-        std::lock_guard<std::mutex> lock(state.mutex);
         state.dropped = true;
     }
     task.body = nullptr;  // what the job held goes here, not on the window thread
+    // Taken at idle priority only when the job was lowered, and LowerToIdle takes it only to lower a job
+    // still at normal priority: the window never waits here for a worker that cannot get the processor.
     std::lock_guard<std::mutex> lock(state.mutex);
     state.onThread = false;
 }
 
-void Ended(Task& task) {
-    JobState& state = *task.state;
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
+void Ended(const std::shared_ptr<JobState>& state) {
+    if (state->relay != nullptr) {
         // The hook on the context's end goes on the context's thread: a disconnect from here would call the
-        // context's virtual functions while that thread may be destroying it. Posted under the lock, as a
-        // result is: a context destroyed meanwhile drops the event with its hooks.
-        if (state.context != nullptr) {
-            QMetaObject::invokeMethod(
-                state.context, [hook = state.contextGone] { QObject::disconnect(hook); }, Qt::QueuedConnection);
-        }
+        // context's virtual functions while that thread may be destroying it.
+        QMetaObject::invokeMethod(
+            state->relay,
+            [state] {
+                if (state->context != nullptr) {
+                    QObject::disconnect(state->contextGone);
+                }
+            },
+            Qt::QueuedConnection);
+        PauseAfterPosting();
     }
-    Workers& workers = TheWorkers();
-    std::lock_guard<std::mutex> lock(workers.mutex);
-    workers.live.erase(state.registered);
-    --workers.running;
+    --TheWorkers().running;
 }
 
 void WorkerLoop() {
@@ -140,15 +159,40 @@ void WorkerLoop() {
         ++workers.running;
         lock.unlock();
         Run(task);
-        Ended(task);
+        Ended(task.state);
         task.state.reset();
-        const bool normal = BackToNormal();
-        lock.lock();
-        if (!normal) {
-            break;
+        if (!BackToNormal()) {
+            --workers.threads;
+            return;
         }
+        lock.lock();
     }
     --workers.threads;
+}
+
+/// The never-destroyed object of that thread to which results are posted.
+QObject* RelayOf(QThread* thread) {
+    static std::mutex mutex;
+    static auto* const relays = new std::map<QThread*, QObject*>;
+    std::lock_guard<std::mutex> lock(mutex);
+    QObject*& relay = (*relays)[thread];
+    if (relay == nullptr) {
+        relay = new QObject;
+        relay->moveToThread(thread);
+        // A thread that ends takes its relay's events with it; a later thread at the same address gets its
+        // own relay.
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app == nullptr || thread != app->thread()) {
+            QObject::connect(
+                thread, &QThread::finished, relay,
+                [thread] {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    relays->erase(thread);
+                },
+                Qt::DirectConnection);
+        }
+    }
+    return relay;
 }
 
 }  // namespace
@@ -157,15 +201,15 @@ namespace detail {
 
 std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority) {
     auto state = std::make_shared<JobState>();
-    state->context = context;
     state->priority = priority;
-    std::weak_ptr<JobState> weak = state;
     if (context != nullptr) {
+        state->context = context;
+        state->relay = RelayOf(context->thread());
+        std::weak_ptr<JobState> weak = state;
         state->contextGone = QObject::connect(
             context, &QObject::destroyed, context,
             [weak] {
                 if (std::shared_ptr<JobState> job = weak.lock()) {
-                    std::lock_guard<std::mutex> lock(job->mutex);
                     job->context = nullptr;
                     job->dropped = true;
                     job->stop.request_stop();
@@ -175,8 +219,12 @@ std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority) {
     }
     Workers& workers = TheWorkers();
     std::lock_guard<std::mutex> lock(workers.mutex);
-    workers.live.push_front(state);
-    state->registered = workers.live.begin();
+    // Jobs ended and let go are pruned once their count has doubled: a constant time per job.
+    if (workers.made.size() >= 2 * workers.madeAfterPruning + 16) {
+        std::erase_if(workers.made, [](const std::weak_ptr<JobState>& job) { return job.expired(); });
+        workers.madeAfterPruning = workers.made.size();
+    }
+    workers.made.push_back(state);
     return state;
 }
 
@@ -198,27 +246,28 @@ void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::sto
 }
 
 void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> deliver) {
-    std::unique_lock<std::mutex> lock(state->mutex);
-    if (state->dropped || state->context == nullptr) {
-        lock.unlock();
-        deliver = nullptr;  // what the result holds is let go here, out of the lock
+    if (state->dropped || state->relay == nullptr) {
         return;
     }
-    // Posted under the lock: the context's destruction, which takes it too, then comes after the post, and
-    // Qt drops a destroyed object's pending events.
+    // Whether the context is still there, and the result still wanted, is decided on the context's thread,
+    // where the context is destroyed.
     QMetaObject::invokeMethod(
-        state->context,
+        state->relay,
         [state, deliver = std::move(deliver)]() mutable {
-            {
-                std::lock_guard<std::mutex> guard(state->mutex);
-                if (state->dropped) {
-                    return;
-                }
-                state->delivered = true;
+            if (state->context == nullptr || state->dropped) {
+                // A result not wanted may hold a whole book: it is let go beside the window too.
+                ReleaseBeside(std::make_shared<std::function<void()>>(std::move(deliver)));
+                return;
             }
+            state->delivered = true;
             deliver();
         },
         Qt::QueuedConnection);
+    PauseAfterPosting();
+}
+
+void SetPauseAfterPostingForTests(void (*pause)()) {
+    pauseAfterPosting = pause;
 }
 
 }  // namespace detail
@@ -239,10 +288,7 @@ void Job::Stop() {
     if (!state_) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->dropped = true;
-    }
+    state_->dropped = true;
     state_->stop.request_stop();
 }
 
@@ -253,45 +299,34 @@ void Job::AskToStop() {
 }
 
 void Job::LowerToIdle() {
-    if (!state_) {
+    if (!state_ || state_->priority.exchange(JobPriority::Idle) == JobPriority::Idle) {
         return;
     }
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->priority = JobPriority::Idle;
     if (state_->onThread) {
         SetPriority(state_->thread, JobPriority::Idle);
     }
 }
 
 bool Job::Running() const {
-    if (!state_) {
-        return false;
-    }
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return !state_->dropped && !state_->delivered;
+    return state_ && !state_->dropped && !state_->delivered;
 }
 
 void StopAllJobs() {
     Workers& workers = TheWorkers();
     std::deque<Task> notBegun;
-    std::list<std::shared_ptr<JobState>> live;
+    std::vector<std::shared_ptr<JobState>> made;
     {
         std::lock_guard<std::mutex> lock(workers.mutex);
         notBegun.swap(workers.queue);
-        for (const auto& weak : workers.live) {
+        for (const auto& weak : workers.made) {
             if (std::shared_ptr<JobState> state = weak.lock()) {
-                live.push_back(std::move(state));
+                made.push_back(std::move(state));
             }
         }
-        for (const Task& task : notBegun) {
-            workers.live.erase(task.state->registered);
-        }
     }
-    for (const auto& state : live) {
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->dropped = true;
-        }
+    for (const auto& state : made) {
+        state->dropped = true;
         state->stop.request_stop();
     }
     // What the jobs not begun hold (a book let go, a document to open) is not freed on the window thread at
@@ -309,9 +344,7 @@ void ReleaseBeside(std::shared_ptr<void> held) {
 }
 
 int JobsRunning() {
-    Workers& workers = TheWorkers();
-    std::lock_guard<std::mutex> lock(workers.mutex);
-    return workers.running;
+    return TheWorkers().running;
 }
 
 }  // namespace platform

@@ -23,6 +23,9 @@ void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::sto
 /// Runs `deliver` on the context's thread from its event loop, unless the context is gone or the job's
 /// result was dropped in the meantime (checked again there).
 void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> deliver);
+/// For tests: `pause` runs in the worker right after each post to a context's thread, where a worker at idle
+/// priority loses the processor to the thread it woke. Null for none.
+void SetPauseAfterPostingForTests(void (*pause)());
 }  // namespace detail
 
 class Job;

@@ -238,6 +238,100 @@ TEST(BackgroundJob, LoweringARunningJobMovesItsThreadToIdlePriority) {
     EXPECT_EQ(*policy, SCHED_IDLE);
 }
 
+/// Workers held in the pause after posting until the test lets them go.
+std::atomic<bool> workersLetGo{false};
+
+void HoldWorker() {
+    workersLetGo.wait(false);
+}
+
+// A worker at idle priority that posts a result wakes the window thread, which takes the processor from it
+// at once; the worker gets it back only when no thread at normal priority wants it (a render of the page
+// asked, say). Whatever it holds at that moment, the window must not need: here the worker is held right
+// after each post until the end of the test (a watchdog lets it go after a while, so a fault shows as a
+// failure, not a hang).
+TEST(BackgroundJob, AWorkerHeldRightAfterPostingHoldsNothingTheContextsThreadWaitsFor) {
+    QObject context;
+    workersLetGo = false;
+    platform::detail::SetPauseAfterPostingForTests(&HoldWorker);
+    std::promise<void> testEnded;
+    std::thread watchdog([ended = testEnded.get_future()] {
+        ended.wait_for(std::chrono::seconds(10));
+        workersLetGo = true;
+        workersLetGo.notify_all();
+    });
+
+    std::optional<int> got;
+    bool deliveredWhileHeld = false;
+    platform::Job job = platform::RunBeside(
+        &context, [](std::stop_token) { return 7; },
+        [&](int value) {
+            got = value;
+            deliveredWhileHeld = !workersLetGo;
+        },
+        platform::JobPriority::Idle);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return got.has_value(); }));
+    EXPECT_TRUE(deliveredWhileHeld);
+    // What the window does with its jobs meanwhile does not wait for the held worker either.
+    EXPECT_FALSE(job.Running());
+    job.LowerToIdle();
+    job.Stop();
+    platform::detail::SetPauseAfterPostingForTests(nullptr);
+    bool nextDelivered = false;
+    platform::Job next = platform::RunBeside(
+        &context, [](std::stop_token) {}, [&] { nextDelivered = true; });
+    EXPECT_TRUE(ProcessEventsUntil([&] { return nextDelivered; }));
+    EXPECT_FALSE(workersLetGo) << "the window thread waited for the held worker";
+
+    testEnded.set_value();
+    watchdog.join();
+}
+
+std::atomic<int> posts{0};
+
+void CountPost() {
+    ++posts;
+}
+
+/// Records the thread it dies on.
+struct DeathMarker {
+    std::promise<std::thread::id> died;
+    ~DeathMarker() { died.set_value(std::this_thread::get_id()); }
+};
+
+TEST(BackgroundJob, AResultPostedAndThenDroppedIsLetGoInAWorkerThread) {
+    // A book opened for a window that closed meanwhile holds milliseconds of freeing.
+    for (bool contextGone : {false, true}) {
+        SCOPED_TRACE(contextGone);
+        auto context = std::make_unique<QObject>();
+        posts = 0;
+        platform::detail::SetPauseAfterPostingForTests(&CountPost);
+        std::future<std::thread::id> diedOn;
+        bool delivered = false;
+        platform::Job job = platform::RunBeside(
+            context.get(),
+            [&diedOn](std::stop_token) {
+                auto marker = std::make_shared<DeathMarker>();
+                diedOn = marker->died.get_future();
+                return marker;
+            },
+            [&delivered](const std::shared_ptr<DeathMarker>&) { delivered = true; });
+        while (posts == 0) {
+            std::this_thread::yield();
+        }
+        platform::detail::SetPauseAfterPostingForTests(nullptr);
+        if (contextGone) {
+            context.reset();
+        } else {
+            job.Stop();
+        }
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return diedOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_FALSE(delivered);
+        EXPECT_NE(diedOn.get(), std::this_thread::get_id());
+    }
+}
+
 }  // namespace
 
 TEST(BackgroundJob, WhatIsReleasedBesideIsLetGoInAWorkerThread) {
