@@ -1,5 +1,6 @@
 #include "ScannedBook.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageSize>
@@ -10,6 +11,39 @@
 #include <vector>
 
 namespace scanned_book {
+
+namespace {
+
+// The two columns of lines of a page, in pixels at kDpi.
+constexpr int kColumnWidth = 1000;
+constexpr int kFirstLineTop = 250;
+constexpr int kLineHeight = 34;
+constexpr int kLinesPerColumn = 87;
+
+int ColumnLeft(int column) {
+    return 210 + column * (kColumnWidth + 60);
+}
+
+/// Writes the page's text over its scan, each line over a line of word blocks.
+void DrawTextLayer(QPainter& painter, int number) {
+    const QStringList lines = PageText(number);
+    painter.save();
+    painter.setPen(Qt::black);
+    painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 8));
+    for (int line = 0; line < lines.size(); ++line) {
+        const int column = line / kLinesPerColumn;
+        const int top = kFirstLineTop + (line % kLinesPerColumn) * kLineHeight;
+        painter.drawText(ColumnLeft(column), top + 21, lines[line]);
+    }
+    painter.restore();
+}
+
+}  // namespace
+
+QString PdfPath(const char* variable, const char* fileName) {
+    const QString path = qEnvironmentVariable(variable);
+    return path.isEmpty() ? QDir::temp().filePath(QString::fromUtf8(fileName)) : path;
+}
 
 QImage PagePicture(int number) {
     QImage page(kWidth, kHeight, QImage::Format_Grayscale8);
@@ -22,12 +56,11 @@ QImage PagePicture(int number) {
         painter.fillRect(random.bounded(kWidth), random.bounded(kHeight), 5, 5, QColor(grey, grey, grey));
     }
     // Two columns of lines of words, as a printed dictionary page.
-    const int columnWidth = 1000;
     for (int column = 0; column < 2; ++column) {
-        const int left = 210 + column * (columnWidth + 60);
-        for (int top = 250; top < 3200; top += 34) {
-            for (int x = left; x < left + columnWidth;) {
-                const int word = std::min(35 + random.bounded(170), left + columnWidth - x);
+        const int left = ColumnLeft(column);
+        for (int top = kFirstLineTop; top < kFirstLineTop + kLinesPerColumn * kLineHeight; top += kLineHeight) {
+            for (int x = left; x < left + kColumnWidth;) {
+                const int word = std::min(35 + random.bounded(170), left + kColumnWidth - x);
                 const int ink = 15 + random.bounded(45);
                 painter.fillRect(x, top, word, 21, QColor(ink, ink, ink));
                 x += word + 17;
@@ -38,6 +71,27 @@ QImage PagePicture(int number) {
     painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 60));
     painter.drawText(QRect(0, 3290, kWidth, 160), Qt::AlignCenter, QString::number(number));
     return page;
+}
+
+QStringList PageText(int number) {
+    static const char consonants[] = "bdghklmnprst";
+    static const char vowels[] = "aeiou";
+    QRandomGenerator random(static_cast<quint32>(7000 + number));
+    QStringList lines;
+    for (int line = 0; line < 2 * kLinesPerColumn; ++line) {
+        QString text;
+        while (text.size() < 40) {
+            if (!text.isEmpty()) {
+                text += QLatin1Char(' ');
+            }
+            for (int syllable = 1 + random.bounded(4); syllable > 0; --syllable) {
+                text += QLatin1Char(consonants[random.bounded(12)]);
+                text += QLatin1Char(vowels[random.bounded(5)]);
+            }
+        }
+        lines << text;
+    }
+    return lines;
 }
 
 namespace {
@@ -52,7 +106,7 @@ QImage Scanned(const QImage& page, int scanDpi) {
 
 }  // namespace
 
-bool EnsurePdf(const QString& path, int pages, int distinctScans, int scanDpi) {
+bool EnsurePdf(const QString& path, int pages, int distinctScans, int scanDpi, bool textLayer) {
     if (QFileInfo(path).size() > 0) {
         return true;
     }
@@ -79,6 +133,9 @@ bool EnsurePdf(const QString& path, int pages, int distinctScans, int scanDpi) {
                 painter.drawImage(QRect(0, 0, kWidth, kHeight), scans[static_cast<size_t>(number % distinctScans)]);
                 painter.fillRect(QRect(0, 3290, kWidth, 160), Qt::white);
                 painter.drawText(QRect(0, 3290, kWidth, 160), Qt::AlignCenter, QString::number(number));
+            }
+            if (textLayer) {
+                DrawTextLayer(painter, number);
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 /// A book of scanned dictionary pages for the benchmarks: A4 pages of one 300-dpi grey picture each
 /// (2480 x 3508 pixels: paper grain, two columns of dark word blocks, the page number at the foot).
@@ -11,6 +12,10 @@ constexpr int kDpi = 300;
 constexpr int kWidth = 2480;
 constexpr int kHeight = 3508;
 
+/// Where a benchmark keeps its book: the path in that environment variable, or else the file of that name in
+/// the system's temporary folder.
+QString PdfPath(const char* variable, const char* fileName);
+
 /// The picture of page number (from 1); the same picture for the same number on every run.
 QImage PagePicture(int number);
 
@@ -18,7 +23,13 @@ QImage PagePicture(int number);
 /// With distinctScans above 0, page n shows the picture of page (n mod distinctScans) + 1 with its own
 /// number printed over the foot, so that a book of a thousand scanned pages stays a file of modest size;
 /// poppler decodes the picture anew for every page all the same. A scanDpi below kDpi stores the pictures
-/// scanned at that resolution instead (a 200-dpi page is 1653 x 2339 pixels), on the same A4 pages.
-bool EnsurePdf(const QString& path, int pages, int distinctScans = 0, int scanDpi = kDpi);
+/// scanned at that resolution instead (a 200-dpi page is 1653 x 2339 pixels), on the same A4 pages. With
+/// textLayer, each page also carries the lines of PageText over its scan, as a scan read by OCR does.
+bool EnsurePdf(const QString& path, int pages, int distinctScans = 0, int scanDpi = kDpi, bool textLayer = false);
+
+/// The text layer of page number (from 1): two columns of 87 lines of made-up words (about 1,200 words and
+/// 8,000 characters), the same on every run. The words are spelt with letters from "abdeghiklmnoprstu" only,
+/// so a word with any other letter ("xylograph") is on no page.
+QStringList PageText(int number);
 
 }  // namespace scanned_book

@@ -135,7 +135,7 @@ double ResidentMB() {
 }
 
 int RunScannedBookBenchmarks(int argc, char** argv, const QString& pdfPath, int pages, int distinctScans,
-                             bool pinToOneCpu, int scanDpi) {
+                             bool pinToOneCpu, int scanDpi, bool textLayer) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
@@ -143,7 +143,7 @@ int RunScannedBookBenchmarks(int argc, char** argv, const QString& pdfPath, int 
         PinToOneCpu();
     }
     QApplication app(argc, argv);
-    if (!scanned_book::EnsurePdf(pdfPath, pages, distinctScans, scanDpi)) {
+    if (!scanned_book::EnsurePdf(pdfPath, pages, distinctScans, scanDpi, textLayer)) {
         return 1;
     }
     benchmark::Initialize(&argc, argv);

@@ -50,10 +50,10 @@ double ResidentMB();
 double Median(std::vector<double> times);
 
 /// The main of a scanned-book benchmark: the offscreen platform unless another is set, one CPU when
-/// pinToOneCpu, the book's PDF made when missing (distinctScans and scanDpi as scanned_book::EnsurePdf
-/// takes them), then every benchmark of the program.
+/// pinToOneCpu, the book's PDF made when missing (distinctScans, scanDpi and textLayer as
+/// scanned_book::EnsurePdf takes them), then every benchmark of the program.
 int RunScannedBookBenchmarks(int argc, char** argv, const QString& pdfPath, int pages, int distinctScans,
-                             bool pinToOneCpu, int scanDpi = scanned_book::kDpi);
+                             bool pinToOneCpu, int scanDpi = scanned_book::kDpi, bool textLayer = false);
 
 /// The counters "<name>_median_ms", "poppler_median_ms" and "ratio" (the first median over poppler's).
 void ReportAgainstPoppler(benchmark::State& state, const char* name, const std::vector<double>& times,

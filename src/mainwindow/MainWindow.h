@@ -22,6 +22,7 @@ namespace platform {
 class ControlLayout;
 class PdfDocument;
 class PdfOpener;
+class PdfSelection;
 }  // namespace platform
 
 /// The program's main document window, in browse mode or dictionary edition mode. Only
@@ -291,6 +292,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void SearchOptionBV_Open();
     /// True when the key is consumed.
     bool SearchPDF_KeyDown(const QString& key);
+    /// True while a find runs (its hit, or the end of the document, not shown yet).
+    bool IsFinding() const { return find_.Running(); }
     bool _EditSearchPDF_Action();
     bool _EditStartSearch_Action();
 
@@ -466,4 +469,9 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// Return there starts again from the document's beginning; serial 0 while the last find found a hit.
     quint64 findEndedInDocument_ = 0;
     int findEndedOnPage_ = -1;
+    /// The find under way: it reads the pages' text beside the window thread. A newer find, another book or
+    /// the window's end drops it.
+    platform::Job find_;
+    /// Shows what a find asked for on that page of that document found, unless the book changed meanwhile.
+    void ShowFound(const std::shared_ptr<platform::PdfDocument>& document, int page, platform::PdfSelection found);
 };

@@ -113,6 +113,7 @@ void MainWindow::ClearGroupState() {
     DictionaryGroupPrefFi = FolderItem();
     EditPrevWord.clear();
     ErrataFi = FolderItem();
+    find_.Stop();
     PDFdoc.reset();
 }
 

@@ -80,6 +80,14 @@ TEST_F(PdfDocumentTest, FindsInDocumentOrderWithBothOptions) {
     EXPECT_EQ(doc->findStringFromSelection("de la", {}, kPdfFindLiteral).stringValue(), "de la");
 }
 
+TEST_F(PdfDocumentTest, AFindAskedToStopEndsWithoutItsHit) {
+    auto doc = Open({"one", "two", "the hit"});
+    int asked = 0;
+    const auto stopAtTheThirdPage = [&asked] { return ++asked > 2; };
+    EXPECT_TRUE(doc->findStringFromSelection("hit", {}, kPdfFindCaseInsensitive, stopAtTheThirdPage).isNull());
+    EXPECT_EQ(doc->findStringFromPage("hit", 1, kPdfFindCaseInsensitive, [] { return false; }).stringValue(), "hit");
+}
+
 TEST_F(PdfDocumentTest, WithoutTheLiteralOptionEquivalentAccentsMatch) {
     const QString composed = QString::fromUtf8("Le caf\u00e9 Ol\u00e9 cafe");
     const QString decomposed = QString::fromUtf8("caf") + QChar(u'e') + QChar(0x0301);

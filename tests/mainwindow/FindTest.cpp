@@ -1,13 +1,15 @@
 // Find in the PDF: both comparison options, stepping through the hits, the wrap-around after the last one,
-// and the find field's keys.
+// the find field's keys, and finds that read a long book beside the window.
 #include "MainWindowFixture.h"
 
 #include "display/MyPDFView.h"
+#include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfDocument.h"
 
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 
 class FindTest : public MainWindowFixture {
   protected:
@@ -50,10 +52,38 @@ class FindTest : public MainWindowFixture {
         return window;
     }
 
-    static void Find(MainWindow* window, const QString& text) {
+    /// A dictionary of two books, "long.pdf" (headword "A") of 200 pages whose last alone reads "Dernier mot",
+    /// and "short.pdf" (headword "B"); the window has opened both and shows page 1 of the long one.
+    MainWindow* LongBookWindow() {
+        WriteIndexedDictionary("A", "D", {"A", "B"}, {"long.pdf#1", "short.pdf#1"}, {"long.pdf", "short.pdf"});
+        QStringList pages(199, QStringLiteral("rien ici\nni ici"));
+        pages << QStringLiteral("Dernier mot");
+        EXPECT_TRUE(testing_support::WriteTextPdf(GroupPath("A") + "/D/mImg/long.pdf", pages));
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, "A");
+        TypeAndReturn(window, "b");
+        TypeAndReturn(window, "a");
+        EXPECT_EQ(window->PDFdoc->pageCount(), 200);
+        return window;
+    }
+
+    /// Return in the find field with that text; the find runs on after it.
+    static void PressFind(MainWindow* window, const QString& text) {
         window->SearchPDF->setFocus();
         window->SearchPDF->setText(text);
         QTest::keyClick(window->SearchPDF, Qt::Key_Return);
+    }
+
+    /// Return in the find field with that text, until what it found is shown.
+    static void Find(MainWindow* window, const QString& text) {
+        PressFind(window, text);
+        ASSERT_TRUE(WaitUntil([window] { return !window->IsFinding(); })) << "the find never ended";
+    }
+
+    /// Until every job has ended and what they delivered is shown.
+    static void WaitForAllJobs() {
+        ASSERT_TRUE(WaitUntil([] { return platform::JobsRunning() == 0; }));
+        QCoreApplication::processEvents();
     }
 
     /// The page of the view's selection; -1 when nothing is selected.
@@ -151,4 +181,52 @@ TEST_F(FindTest, TheFindFieldsKeys) {
     // Tab goes to the search field, also without a dictionary.
     QTest::keyClick(window->SearchPDF, Qt::Key_Tab);
     EXPECT_TRUE(window->SearchTF->hasFocus());
+}
+
+TEST_F(FindTest, TheWindowGoesOnWhileAFindReadsThePages) {
+    MainWindow* window = LongBookWindow();
+    bool shownBeforeTheWindowGotBack = true;
+    QMetaObject::invokeMethod(
+        window, [&] { shownBeforeTheWindowGotBack = !window->PDFView->currentSelection().isNull(); },
+        Qt::QueuedConnection);
+    PressFind(window, "dernier");
+    ASSERT_TRUE(WaitUntil([window] { return !window->IsFinding(); }));
+    EXPECT_FALSE(shownBeforeTheWindowGotBack);
+    EXPECT_EQ(SelectedPage(window), 199);
+    EXPECT_EQ(window->PDFView->currentSelection().stringValue(), "Dernier");
+    EXPECT_EQ(window->PDFdoc->indexForPage(window->PDFView->currentPage()), 199);
+}
+
+TEST_F(FindTest, ANewerFindReplacesOneUnderWay) {
+    MainWindow* window = LongBookWindow();
+    // Both before the first has shown anything: only the second is shown, from where both were asked.
+    PressFind(window, "dernier");
+    PressFind(window, "ni ici");
+    EXPECT_EQ(SelectedPage(window), -1);
+    WaitForAllJobs();
+    EXPECT_EQ(SelectedPage(window), 0);
+    EXPECT_EQ(window->PDFView->currentSelection().stringValue(), "ni ici");
+}
+
+TEST_F(FindTest, AFindUnderWayEndsWithItsWindowOrItsBook) {
+    {
+        SCOPED_TRACE("the window closed");
+        QPointer<MainWindow> window = LongBookWindow();
+        PressFind(window, "dernier");
+        EXPECT_EQ(SelectedPage(window), -1);
+        window->close();
+        EXPECT_TRUE(WaitUntil([&] { return window.isNull(); }));
+        WaitForAllJobs();
+    }
+    {
+        SCOPED_TRACE("another book shown");
+        MainWindow* window = LongBookWindow();
+        PressFind(window, "dernier");
+        EXPECT_EQ(SelectedPage(window), -1);
+        TypeAndReturn(window, "b");  // the short book, open already: shown at once
+        ASSERT_TRUE(window->PDFdocFiPath.endsWith("short.pdf"));
+        WaitForAllJobs();
+        EXPECT_EQ(SelectedPage(window), -1);
+        EXPECT_EQ(window->PDFdoc->indexForPage(window->PDFView->currentPage()), 0);
+    }
 }

@@ -66,6 +66,34 @@ std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, i
     return {-1, -1};
 }
 
+/// The text of a page with its character boxes, read on that poppler document (an empty text for none).
+std::shared_ptr<const PdfTextLayout> ReadLayout(Poppler::Document* document, int index) {
+    auto layout = std::make_shared<PdfTextLayout>();
+    std::unique_ptr<Poppler::Page> page = document ? document->page(index) : nullptr;
+    if (!page) {
+        return layout;
+    }
+    std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page->textList();
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Poppler::TextBox& box = *boxes[i];
+        QString text = box.text();
+        QVector<QRectF> charBoxes;
+        charBoxes.reserve(text.size());
+        for (int c = 0; c < text.size(); ++c) {
+            charBoxes.append(box.charBoundingBox(c));
+        }
+        layout->AppendWord(text, box.boundingBox(), charBoxes);
+        if (i + 1 < boxes.size()) {
+            if (box.hasSpaceAfter()) {
+                layout->AppendSeparator(QLatin1Char(' '));
+            } else if (box.nextWord() == nullptr) {
+                layout->AppendSeparator(QLatin1Char('\n'));
+            }
+        }
+    }
+    return layout;
+}
+
 QSizeF SizeOf(Poppler::Document& document, int index) {
     std::unique_ptr<Poppler::Page> page = document.page(index);
     const QSizeF size = page ? page->pageSizeF() : QSizeF();
@@ -188,71 +216,72 @@ std::shared_ptr<const PdfTextLayout> PdfDocument::textLayout(int index) {
     if (index < 0 || index >= pageCount_) {
         return std::make_shared<const PdfTextLayout>();
     }
-    {
-        std::lock_guard<std::mutex> cacheLock(cacheMutex_);
-        if (layouts_[index]) {
-            return layouts_[index];
-        }
+    if (std::shared_ptr<const PdfTextLayout> kept = KeptLayout(index)) {
+        return kept;
     }
-    auto layout = std::make_shared<PdfTextLayout>();
     std::lock_guard<std::mutex> lock(mutex_);
-    Poppler::Document* document = TextDocument();
-    if (std::unique_ptr<Poppler::Page> page = document ? document->page(index) : nullptr) {
-        std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page->textList();
-        for (size_t i = 0; i < boxes.size(); ++i) {
-            const Poppler::TextBox& box = *boxes[i];
-            QString text = box.text();
-            QVector<QRectF> charBoxes;
-            charBoxes.reserve(text.size());
-            for (int c = 0; c < text.size(); ++c) {
-                charBoxes.append(box.charBoundingBox(c));
-            }
-            layout->AppendWord(text, box.boundingBox(), charBoxes);
-            if (i + 1 < boxes.size()) {
-                if (box.hasSpaceAfter()) {
-                    layout->AppendSeparator(QLatin1Char(' '));
-                } else if (box.nextWord() == nullptr) {
-                    layout->AppendSeparator(QLatin1Char('\n'));
-                }
-            }
-        }
-    }
-    std::lock_guard<std::mutex> cacheLock(cacheMutex_);
-    layouts_[index] = layout;
-    return layout;
+    return Keep(index, ReadLayout(TextDocument(), index));
 }
 
-PdfSelection PdfDocument::findStringFromSelection(const QString& text, const PdfSelection& start, int options) {
+std::shared_ptr<const PdfTextLayout> PdfDocument::KeptLayout(int index) {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    return layouts_[index];
+}
+
+std::shared_ptr<const PdfTextLayout> PdfDocument::Keep(int index, std::shared_ptr<const PdfTextLayout> layout) {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (!layouts_[index]) {
+        layouts_[index] = std::move(layout);
+    }
+    return layouts_[index];
+}
+
+PdfSelection PdfDocument::findStringFromSelection(const QString& text, const PdfSelection& start, int options,
+                                                  const std::function<bool()>& stop) {
     if (!start.isNull() && start.document().get() == this) {
         const PdfSelection::Range& last = start.ranges().last();
-        return FindFrom(text, last.page, last.end, options);
+        return FindFrom(text, last.page, last.end, options, stop);
     }
-    return FindFrom(text, 0, 0, options);
+    return FindFrom(text, 0, 0, options, stop);
 }
 
-PdfSelection PdfDocument::findStringFromPage(const QString& text, int pageIndex, int options) {
-    return FindFrom(text, std::max(0, pageIndex), 0, options);
+PdfSelection PdfDocument::findStringFromPage(const QString& text, int pageIndex, int options,
+                                             const std::function<bool()>& stop) {
+    return FindFrom(text, std::max(0, pageIndex), 0, options, stop);
 }
 
-PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int options) {
+PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int options,
+                                   const std::function<bool()>& stop) {
     if (text.isEmpty() || pageCount_ == 0) {
         return {};
     }
     Qt::CaseSensitivity sensitivity = (options & kPdfFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool literal = (options & kPdfFindLiteral) != 0;
-    for (; page < pageCount_; ++page, from = 0) {
-        std::shared_ptr<const PdfTextLayout> layout = textLayout(page);
+    // Taken at the first page whose text was not read yet, and given back for the renders at the end.
+    std::unique_ptr<Poppler::Document> reader;
+    bool taken = false;
+    PdfSelection found;
+    for (; page < pageCount_ && found.isNull() && !(stop && stop()); ++page, from = 0) {
+        std::shared_ptr<const PdfTextLayout> layout = KeptLayout(page);
+        if (!layout) {
+            if (!std::exchange(taken, true)) {
+                reader = renderSource_->Take();
+            }
+            layout = Keep(page, ReadLayout(reader.get(), page));
+        }
         if (literal) {
-            qsizetype found = layout->text().indexOf(text, from, sensitivity);
-            if (found >= 0) {
-                int begin = static_cast<int>(found);
-                return PdfSelection(shared_from_this(), {{page, begin, begin + static_cast<int>(text.size())}});
+            if (qsizetype begin = layout->text().indexOf(text, from, sensitivity); begin >= 0) {
+                found = PdfSelection(shared_from_this(),
+                                     {{page, static_cast<int>(begin), static_cast<int>(begin + text.size())}});
             }
         } else if (auto [begin, end] = FindEquivalent(layout->text(), text, from, sensitivity); begin >= 0) {
-            return PdfSelection(shared_from_this(), {{page, begin, end}});
+            found = PdfSelection(shared_from_this(), {{page, begin, end}});
         }
     }
-    return {};
+    if (reader) {
+        renderSource_->Give(std::move(reader));
+    }
+    return found;
 }
 
 QImage PdfDocument::renderPage(int index, double xres, double yres, bool antialias, const std::atomic<bool>* cancel,

@@ -28,11 +28,12 @@ inline constexpr int kPdfFindLiteral = 2;
 /// An open PDF document over poppler, shared (std::shared_ptr) by the window that opened it and the view
 /// that shows it. poppler documents are not safe across threads: pages render on poppler documents of their
 /// own (renderSource), the first of them the one the opening loaded, so a render never holds up the window
-/// nor loads the book a second time; the text of the pages comes from one more of them, behind one mutex
-/// that no work beside the window takes. Page sizes: the page to be shown first and its neighbours are
-/// measured when the document opens; the others are measured beside the window (measurePageSizes, a 3,000-
-/// page book takes poppler a tenth of a second) and handed to the document on its own thread. The document
-/// lets go of its poppler documents in a worker thread: freeing a long book takes milliseconds.
+/// nor loads the book a second time; the text of a page the window asks for comes from one more of them,
+/// behind one mutex that no work beside the window takes, and a find beside the window reads pages on one
+/// of its own. The text of a page, once read, is kept and shared by both. Page sizes: the page to be shown first and
+/// its neighbours are measured when the document opens; the others are measured beside the window (measurePageSizes, a
+/// 3,000- page book takes poppler a tenth of a second) and handed to the document on its own thread. The document lets
+/// go of its poppler documents in a worker thread: freeing a long book takes milliseconds.
 class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
   public:
     /// Opens the file and measures every page; never null. A file that cannot be read as a PDF (or is
@@ -64,10 +65,15 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// to the end of the document, or when text is empty. options: kPdfFindCaseInsensitive ignores letter
     /// case; kPdfFindLiteral compares exact characters, and without it canonically equivalent spellings
     /// match (an accented letter written as one character or as a letter and a combining accent).
-    PdfSelection findStringFromSelection(const QString& text, const PdfSelection& start, int options);
+    /// From any thread: the pages not read yet are read on a poppler document of the find's own, so a find
+    /// beside the window never holds up the window's own reading of a page. stop (when given) is asked
+    /// before each page; once it answers true the find ends with the nil selection.
+    PdfSelection findStringFromSelection(const QString& text, const PdfSelection& start, int options,
+                                         const std::function<bool()>& stop = {});
     /// The first occurrence of text from the top of the page of that index (from 0) on, in document order;
     /// as findStringFromSelection otherwise.
-    PdfSelection findStringFromPage(const QString& text, int pageIndex, int options);
+    PdfSelection findStringFromPage(const QString& text, int pageIndex, int options,
+                                    const std::function<bool()>& stop = {});
 
     /// Size of a page in points; empty outside the document. Never waits for poppler: a page not measured
     /// yet answers the size of the page measured first (the pages of a book are mostly of one size). On the
@@ -98,12 +104,16 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// The poppler document for the text of the pages, taken from the render source on first use; called
     /// under mutex_.
     Poppler::Document* TextDocument();
-    PdfSelection FindFrom(const QString& text, int page, int from, int options);
+    /// The text of a page read before; null when it was not.
+    std::shared_ptr<const PdfTextLayout> KeptLayout(int index);
+    /// Keeps the text of a page just read, unless another thread kept it first; what is kept.
+    std::shared_ptr<const PdfTextLayout> Keep(int index, std::shared_ptr<const PdfTextLayout> layout);
+    PdfSelection FindFrom(const QString& text, int page, int from, int options, const std::function<bool()>& stop);
 
     FolderItem file_;
     quint64 serial_ = 0;
     int pageCount_ = 0;
-    std::mutex mutex_;  ///< guards document_; no render and no measuring ever takes it
+    std::mutex mutex_;  ///< guards document_; no work beside the window ever takes it
     std::unique_ptr<Poppler::Document> document_;
     std::vector<QSizeF> pageSizes_;  ///< empty for a page not measured yet
     QSizeF provisional_;             ///< what a page not measured yet answers
