@@ -73,13 +73,17 @@ QImage PagePicture(int number) {
     return page;
 }
 
+QString PageMark(int number) {
+    return QStringLiteral("W%1").arg(number, 4, 10, QLatin1Char('0'));
+}
+
 QStringList PageText(int number) {
     static const char consonants[] = "bdghklmnprst";
     static const char vowels[] = "aeiou";
     QRandomGenerator random(static_cast<quint32>(7000 + number));
     QStringList lines;
     for (int line = 0; line < 2 * kLinesPerColumn; ++line) {
-        QString text;
+        QString text = line == 0 ? PageMark(number) : QString();
         while (text.size() < 40) {
             if (!text.isEmpty()) {
                 text += QLatin1Char(' ');

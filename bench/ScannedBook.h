@@ -27,9 +27,13 @@ QImage PagePicture(int number);
 /// textLayer, each page also carries the lines of PageText over its scan, as a scan read by OCR does.
 bool EnsurePdf(const QString& path, int pages, int distinctScans = 0, int scanDpi = kDpi, bool textLayer = false);
 
+/// The mark of page number (from 1): "W" and the number in four digits ("W0001").
+QString PageMark(int number);
+
 /// The text layer of page number (from 1): two columns of 87 lines of made-up words (about 1,200 words and
-/// 8,000 characters), the same on every run. The words are spelt with letters from "abdeghiklmnoprstu" only,
-/// so a word with any other letter ("xylograph") is on no page.
+/// 8,000 characters), the same on every run, the first word the page's mark. The other words are spelt with letters
+/// from "abdeghiklmnoprstu" only, so a mark is on its page alone, and a word with any other letter ("xylograph") is on
+/// no page.
 QStringList PageText(int number);
 
 }  // namespace scanned_book

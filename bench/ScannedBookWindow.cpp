@@ -32,7 +32,7 @@ bool WriteLines(const QString& path, const QStringList& lines) {
 }  // namespace
 
 QString ScannedBookWindow::Headword(int page) {
-    return QStringLiteral("W%1").arg(page, 4, 10, QLatin1Char('0'));
+    return scanned_book::PageMark(page);
 }
 
 ScannedBookWindow::ScannedBookWindow(const QString& pdfPath, int pages, const QString& fileName) {

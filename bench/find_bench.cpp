@@ -1,16 +1,18 @@
 // Find in the PDF in a 3,000-page book of scanned 300-dpi pages that carries a text layer, as a scanned
-// dictionary read by OCR does (two columns of about 1,200 words a page): Return in the find field with a
-// word that is on no page, so that every page's text is read, until the find has ended. The first find
-// reads the text of the pages from the file; the ones after it find the pages' text read already. Each
-// find measures the longest time the window's event loop stood still from the key press to the find's end,
-// and the longest gap of the same thread doing nothing just before ("caused" is the first minus the
-// second). The process is pinned to one CPU (FOLIVANT_BENCH_CPU), as the other page benchmarks.
+// dictionary read by OCR does (two columns of about 1,200 words a page). Return in the find field with a
+// word that is on no page reads every page's text until the find ends: the first find reads the pages from
+// the file, the ones after it find their text read already. Return with the mark of page 2,990, from the
+// first page, until that page is shown with its hit. Each find measures the longest time the window's event
+// loop stood still from the key press on, and the longest gap of the same thread doing nothing just before
+// ("caused" is the first minus the second). The process is pinned to one CPU (FOLIVANT_BENCH_CPU), as the
+// other page benchmarks.
 //
 // The PDF is written once to $FOLIVANT_FIND_BENCH_PDF (default: folivant-find-bench-3000p-ocr.pdf in the
 // system's temporary folder) and used again by later runs.
 #include "EventLoopStall.h"
 #include "ScannedBook.h"
 #include "ScannedBookWindow.h"
+#include "display/MyPDFView.h"
 #include "mainwindow/MainWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -29,49 +32,92 @@ QString BenchPdfPath() {
     return scanned_book::PdfPath("FOLIVANT_FIND_BENCH_PDF", "folivant-find-bench-3000p-ocr.pdf");
 }
 
-/// The first iteration is the book's first find: run the benchmark alone, or first, in its process.
-void BM_FindAWordOnNoPage(benchmark::State& state) {
-    static ScannedBookWindow f(BenchPdfPath(), kPages);
-    f.window->SearchTF->setText(ScannedBookWindow::Headword(1));
-    QTest::keyClick(f.window->SearchTF, Qt::Key_Return);
-    f.WaitUntilShown(1);
-    f.Settle();
+ScannedBookWindow& Fixture() {
+    static ScannedBookWindow* fixture = [] {
+        auto* made = new ScannedBookWindow(BenchPdfPath(), kPages);
+        made->window->SearchTF->setText(ScannedBookWindow::Headword(1));
+        QTest::keyClick(made->window->SearchTF, Qt::Key_Return);
+        made->WaitUntilShown(1);
+        made->Settle();
+        return made;
+    }();
+    return *fixture;
+}
+
+struct TimedFind {
+    double seconds = 0;
+    double causedMs = 0;
+};
+
+/// Return in the find field with that text, until the find has ended and done() answers true.
+TimedFind Find(ScannedBookWindow& f, const QString& text, const std::function<bool()>& done) {
     f.window->SearchPDF->setFocus();
-    f.window->SearchPDF->setText(QStringLiteral("xylograph"));
-    std::vector<double> caused;
-    std::vector<double> finds;
+    f.window->SearchPDF->setText(text);
+    const double idle = IdleLongestGapMs();
+    QElapsedTimer timer;
+    TimedFind find;
+    const double gap = LongestGapDuring(
+        [&] {
+            timer.start();
+            QTest::keyClick(f.window->SearchPDF, Qt::Key_Return);
+        },
+        [&] {
+            if (f.window->IsFinding() || !done()) {
+                return false;
+            }
+            find.seconds = timer.nsecsElapsed() / 1e9;
+            return true;
+        },
+        600000);
+    find.causedMs = gap - idle;
+    return find;
+}
+
+/// The first iteration is the book's first find: run this benchmark alone, or first, in its process.
+void BM_FindAWordOnNoPage(benchmark::State& state) {
+    ScannedBookWindow& f = Fixture();
+    std::vector<TimedFind> finds;
     for (auto _ : state) {
-        const double idle = IdleLongestGapMs();
-        QElapsedTimer timer;
-        double ended = 0;
-        const double gap = LongestGapDuring(
-            [&] {
-                timer.start();
-                QTest::keyClick(f.window->SearchPDF, Qt::Key_Return);
-            },
-            [&] {
-                if (f.window->IsFinding()) {
-                    return false;
-                }
-                ended = timer.nsecsElapsed() / 1e9;
-                return true;
-            },
-            600000);
-        state.SetIterationTime(ended);
-        caused.push_back(gap - idle);
-        finds.push_back(ended);
+        finds.push_back(Find(f, QStringLiteral("xylograph"), [] { return true; }));
+        state.SetIterationTime(finds.back().seconds);
     }
     if (finds.size() < 2) {
         state.SkipWithError("at least two iterations: the first find and the ones after it");
         return;
     }
-    state.counters["first_find_ms"] = 1000 * finds.front();
-    state.counters["first_caused_ms"] = caused.front();
-    state.counters["later_find_median_ms"] = 1000 * Median({finds.begin() + 1, finds.end()});
-    state.counters["later_caused_max_ms"] = *std::max_element(caused.begin() + 1, caused.end());
+    std::vector<double> later;
+    double laterCaused = 0;
+    for (size_t i = 1; i < finds.size(); ++i) {
+        later.push_back(finds[i].seconds);
+        laterCaused = std::max(laterCaused, finds[i].causedMs);
+    }
+    state.counters["first_find_ms"] = 1000 * finds.front().seconds;
+    state.counters["first_caused_ms"] = finds.front().causedMs;
+    state.counters["later_find_median_ms"] = 1000 * Median(later);
+    state.counters["later_caused_max_ms"] = laterCaused;
     state.counters["resident_mb"] = ResidentMB();
 }
 BENCHMARK(BM_FindAWordOnNoPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
+/// From the first page with nothing selected, the mark of page 2,990 until that page is shown.
+void BM_FindAWordOnALatePage(benchmark::State& state) {
+    ScannedBookWindow& f = Fixture();
+    constexpr int kPage = 2990;
+    std::vector<double> seconds;
+    double caused = 0;
+    for (auto _ : state) {
+        f.window->PDFPage(6);
+        f.window->PDFView->clearSelection();
+        f.Settle();
+        const TimedFind find = Find(f, ScannedBookWindow::Headword(kPage), [&] { return f.Shown(kPage); });
+        state.SetIterationTime(find.seconds);
+        seconds.push_back(find.seconds);
+        caused = std::max(caused, find.causedMs);
+    }
+    state.counters["find_median_ms"] = 1000 * Median(seconds);
+    state.counters["caused_max_ms"] = caused;
+}
+BENCHMARK(BM_FindAWordOnALatePage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace
 

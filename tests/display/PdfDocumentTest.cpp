@@ -85,6 +85,10 @@ TEST_F(PdfDocumentTest, AFindAskedToStopEndsWithoutItsHit) {
     int asked = 0;
     const auto stopAtTheThirdPage = [&asked] { return ++asked > 2; };
     EXPECT_TRUE(doc->findStringFromSelection("hit", {}, kPdfFindCaseInsensitive, stopAtTheThirdPage).isNull());
+    // A page the stopped find passed is found with the boxes of its characters.
+    const PdfSelection two = doc->findStringFromSelection("two", {}, kPdfFindCaseInsensitive);
+    EXPECT_EQ(two.stringValue(), "two");
+    EXPECT_FALSE(two.boundsForPage(1).isEmpty());
     EXPECT_EQ(doc->findStringFromPage("hit", 1, kPdfFindCaseInsensitive, [] { return false; }).stringValue(), "hit");
 }
 

@@ -66,6 +66,17 @@ std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, i
     return {-1, -1};
 }
 
+/// The range of the first occurrence of needle in text from position from: exact characters when literal,
+/// else canonically equivalent ones; (-1, -1) when there is none.
+std::pair<int, int> FindIn(const QString& text, const QString& needle, int from, Qt::CaseSensitivity sensitivity,
+                           bool literal) {
+    if (!literal) {
+        return FindEquivalent(text, needle, from, sensitivity);
+    }
+    const qsizetype begin = text.indexOf(needle, from, sensitivity);
+    return begin < 0 ? std::pair(-1, -1) : std::pair(static_cast<int>(begin), static_cast<int>(begin + needle.size()));
+}
+
 /// The text of a page with its character boxes, read on that poppler document (an empty text for none).
 std::shared_ptr<const PdfTextLayout> ReadLayout(Poppler::Document* document, int index) {
     auto layout = std::make_shared<PdfTextLayout>();
@@ -128,6 +139,7 @@ PdfDocument::PdfDocument(const FolderItem& file, int firstPage) : file_(file), s
     pageSizes_.assign(pageCount_, QSizeF());
     unmeasured_ = pageCount_;
     layouts_.assign(pageCount_, nullptr);
+    texts_.assign(pageCount_, std::nullopt);
     if (firstPage < 0) {
         for (int index = 0; index < pageCount_; ++index) {
             pageSizes_[index] = SizeOf(*document, index);
@@ -232,8 +244,21 @@ std::shared_ptr<const PdfTextLayout> PdfDocument::Keep(int index, std::shared_pt
     std::lock_guard<std::mutex> lock(cacheMutex_);
     if (!layouts_[index]) {
         layouts_[index] = std::move(layout);
+        texts_[index].reset();
     }
     return layouts_[index];
+}
+
+std::optional<QString> PdfDocument::KeptText(int index) {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    return layouts_[index] ? layouts_[index]->text() : texts_[index];
+}
+
+void PdfDocument::KeepText(int index, const QString& text) {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (!layouts_[index]) {
+        texts_[index] = text;
+    }
 }
 
 PdfSelection PdfDocument::findStringFromSelection(const QString& text, const PdfSelection& start, int options,
@@ -257,24 +282,29 @@ PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int 
     }
     Qt::CaseSensitivity sensitivity = (options & kPdfFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool literal = (options & kPdfFindLiteral) != 0;
-    // Taken at the first page whose text was not read yet, and given back for the renders at the end.
+    // Taken at the first page whose text is to be read, and given back for the renders at the end.
     std::unique_ptr<Poppler::Document> reader;
     bool taken = false;
+    const auto read = [&](int index) {
+        if (!std::exchange(taken, true)) {
+            reader = renderSource_->Take();
+        }
+        return ReadLayout(reader.get(), index);
+    };
     PdfSelection found;
     for (; page < pageCount_ && found.isNull() && !(stop && stop()); ++page, from = 0) {
-        std::shared_ptr<const PdfTextLayout> layout = KeptLayout(page);
-        if (!layout) {
-            if (!std::exchange(taken, true)) {
-                reader = renderSource_->Take();
-            }
-            layout = Keep(page, ReadLayout(reader.get(), page));
+        std::optional<QString> pageText = KeptText(page);
+        std::shared_ptr<const PdfTextLayout> layout;
+        if (!pageText) {
+            layout = read(page);
+            pageText = layout->text();
+            KeepText(page, *pageText);
         }
-        if (literal) {
-            if (qsizetype begin = layout->text().indexOf(text, from, sensitivity); begin >= 0) {
-                found = PdfSelection(shared_from_this(),
-                                     {{page, static_cast<int>(begin), static_cast<int>(begin + text.size())}});
+        if (const auto [begin, end] = FindIn(*pageText, text, from, sensitivity, literal); begin >= 0) {
+            // The hit is shown with the boxes of its page's characters: read here, not by the window.
+            if (!KeptLayout(page)) {
+                Keep(page, layout ? std::move(layout) : read(page));
             }
-        } else if (auto [begin, end] = FindEquivalent(layout->text(), text, from, sensitivity); begin >= 0) {
             found = PdfSelection(shared_from_this(), {{page, begin, end}});
         }
     }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace Poppler {
@@ -30,10 +31,12 @@ inline constexpr int kPdfFindLiteral = 2;
 /// own (renderSource), the first of them the one the opening loaded, so a render never holds up the window
 /// nor loads the book a second time; the text of a page the window asks for comes from one more of them,
 /// behind one mutex that no work beside the window takes, and a find beside the window reads pages on one
-/// of its own. The text of a page, once read, is kept and shared by both. Page sizes: the page to be shown first and
-/// its neighbours are measured when the document opens; the others are measured beside the window (measurePageSizes, a
-/// 3,000- page book takes poppler a tenth of a second) and handed to the document on its own thread. The document lets
-/// go of its poppler documents in a worker thread: freeing a long book takes milliseconds.
+/// of its own. The text of a page, once read, is kept; a find keeps only the characters of the pages it
+/// passes (with their boxes, the pages of a long book's text layer take a gigabyte). Page sizes: the page
+/// to be shown first and its neighbours are measured when the document opens; the others are measured
+/// beside the window (measurePageSizes, a 3,000-page book takes poppler a tenth of a second) and handed to
+/// the document on its own thread. The document lets go of its poppler documents in a worker thread:
+/// freeing a long book takes milliseconds.
 class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
   public:
     /// Opens the file and measures every page; never null. A file that cannot be read as a PDF (or is
@@ -108,6 +111,10 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     std::shared_ptr<const PdfTextLayout> KeptLayout(int index);
     /// Keeps the text of a page just read, unless another thread kept it first; what is kept.
     std::shared_ptr<const PdfTextLayout> Keep(int index, std::shared_ptr<const PdfTextLayout> layout);
+    /// The characters of a page read before, with or without their boxes.
+    std::optional<QString> KeptText(int index);
+    /// Keeps the characters of a page a find read, unless its whole text is kept already.
+    void KeepText(int index, const QString& text);
     PdfSelection FindFrom(const QString& text, int page, int from, int options, const std::function<bool()>& stop);
 
     FolderItem file_;
@@ -119,8 +126,9 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     QSizeF provisional_;             ///< what a page not measured yet answers
     int unmeasured_ = 0;
     std::shared_ptr<PdfRenderSource> renderSource_;
-    std::mutex cacheMutex_;  ///< guards the layouts, which never need poppler once made
+    std::mutex cacheMutex_;  ///< guards the layouts and texts, which never need poppler once made
     std::vector<std::shared_ptr<const PdfTextLayout>> layouts_;
+    std::vector<std::optional<QString>> texts_;  ///< of pages whose layout is not kept
 };
 
 }  // namespace platform
