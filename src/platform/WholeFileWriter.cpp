@@ -149,7 +149,7 @@ void WriteWholeFile(const FolderItem& file, const QByteArray& bytes) {
     }
 }
 
-bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure) {
+bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure, std::stop_token stop) {
     const auto quoted = [](const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); };
     QFile in(sourcePath);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -163,6 +163,10 @@ bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString
     }
     constexpr qint64 chunkSize = 1 << 20;
     while (!in.atEnd()) {
+        if (stop.stop_requested()) {
+            failure.clear();
+            return false;
+        }
         const QByteArray chunk = in.read(chunkSize);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
             failure = QStringLiteral("%1 could not be read: %2").arg(quoted(sourcePath), in.errorString());

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <stop_token>
 
 namespace platform {
 
@@ -56,7 +57,8 @@ void WriteWholeFile(const FolderItem& file, const QByteArray& bytes);
 
 /// Copies a file's content and permissions to the target path through a WholeFileWriter: the target
 /// changes only once the whole content is there, and a link at the target's name is replaced. False,
-/// with what went wrong in failure, when the source cannot be read or the target written.
-bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure);
+/// with what went wrong in failure, when the source cannot be read or the target written. A stop asked for
+/// is seen between two chunks: the copy then ends false with no failure, and the target stays as it was.
+bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure, std::stop_token stop = {});
 
 }  // namespace platform

@@ -53,12 +53,21 @@ void mFiMod_SortFiArray(QFileInfoList& items);
 /// that is or holds a folder being copied (the source itself, its group, "/") is left out, since following
 /// it would copy the disk rather than the source. An entry that cannot be copied, or is left out, is passed
 /// over and the rest of the folder still copied; a copy that is not complete is told to the user and gives
-/// the null item (the empty path, an empty QFileInfo). A null item throws platform::NilObjectException.
+/// the null item (the empty path, an empty QFileInfo); one stopped before its end (see below) gives the null
+/// item without a message. A null item throws platform::NilObjectException.
 FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder);
-/// The same copy without a message: what could not be copied is described in failure (empty after a full
-/// copy), for a caller that reports its failures together.
-FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
-                                              QString& failure);
+/// How a copy for a caller that reports its failures together ended.
+struct CopyResult {
+    FolderItem copy;       ///< the null item unless everything was copied
+    QString failure;       ///< what could not be copied; empty after a full copy and after a stop
+    bool stopped = false;  ///< stopped before its end (see below): nothing more was copied
+};
+/// The same copy without a message. Each file's content is copied beside the window thread, whose own
+/// events (not the user's input) are served meanwhile. The copy stops where it is when the owner (if any) is
+/// destroyed, when every job is stopped and when the program quits; a file it was copying then never stands
+/// half copied under its name.
+CopyResult mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
+                                              QObject* owner);
 QString mFiMod_CopyFileOrFolderTo_Complete(const QString& sourcePath, const QString& destinationFolderPath);
 QFileInfo mFiMod_CopyFileOrFolderTo_Complete(const QFileInfo& source, const QFileInfo& destinationFolder);
 /// The canonical paths a complete copy of source reads from: the source itself and the target of every link

@@ -1,14 +1,19 @@
 #include "text/Fi_Module.h"
 #include "text/ResolvedEntry.h"
 
+#include "platform/BackgroundJob.h"
 #include "platform/Dialogs.h"
 #include "platform/PlatformErrors.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
+#include <QTimer>
+#include <optional>
 
 namespace Fi_Module {
 namespace {
@@ -17,7 +22,17 @@ struct CopyRun {
     QSet<QString> foldersOnPath;  ///< canonical paths of the source folders being copied, outermost first
     QSet<QString> foldersMade;    ///< canonical paths of the folders this copy made
     QStringList failures;         ///< what went wrong, for the message
+    bool hasOwner = false;        ///< the copy stops when its owner is gone
+    QPointer<QObject> owner;
+    bool stopped = false;
 };
+
+/// Whether the copy is to stop: its owner went while the window's events were served, or a file's copy was
+/// stopped.
+bool Stopping(CopyRun& run) {
+    run.stopped = run.stopped || (run.hasOwner && run.owner.isNull());
+    return run.stopped;
+}
 
 void Fail(CopyRun& run, const QString& what) {
     run.failures << what;
@@ -48,6 +63,58 @@ void Yield() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+// A job stopped with every other one delivers nothing: the wait for a file's copy looks this often whether
+// its job still runs.
+constexpr int kStoppedJobLookMs = 50;
+
+/// Copies a file's content in a worker while the window thread serves its own events (not the user's input,
+/// as between entries): a scanned book of hundreds of megabytes takes seconds to read, write and put on the
+/// disk. False when it was not copied; run.stopped then tells a stop from a failure.
+bool CopyFileBeside(const QString& sourcePath, const QString& targetPath, CopyRun& run) {
+    struct Copied {
+        bool done = false;
+        QString failure;
+    };
+    if (Stopping(run)) {
+        return false;
+    }
+    QEventLoop wait;
+    std::optional<Copied> copied;
+    platform::Job job = platform::RunBeside(
+        &wait,
+        [sourcePath, targetPath](std::stop_token stop) {
+            Copied result;
+            result.done = platform::CopyWholeFile(sourcePath, targetPath, result.failure, stop);
+            return result;
+        },
+        [&copied, &wait](Copied result) {
+            copied = std::move(result);
+            wait.quit();
+        });
+    // The wait also ends when no result can come: the owner gone, every job stopped, the program quitting (which
+    // ends every event loop).
+    if (run.hasOwner) {
+        QObject::connect(run.owner, &QObject::destroyed, &wait, &QEventLoop::quit);
+    }
+    QTimer stoppedJob;
+    QObject::connect(&stoppedJob, &QTimer::timeout, &wait, [&job, &wait] {
+        if (!job.Running()) {
+            wait.quit();
+        }
+    });
+    stoppedJob.start(kStoppedJobLookMs);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!copied) {
+        // The job's end, as the handle goes, stops the copy between two chunks and removes its new file.
+        run.stopped = true;
+        return false;
+    }
+    if (!copied->done) {
+        Fail(run, copied->failure);
+    }
+    return copied->done;
+}
+
 /// Copies source (links already followed) into the destination folder under the given name; shownPath is
 /// the path the user knows the source by. The null item when something could not be copied.
 FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const FolderItem& destinationFolder,
@@ -70,6 +137,9 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
         bool complete = true;
         for (const FolderItem& entry : source.Entries()) {
             Yield();
+            if (Stopping(run)) {
+                break;
+            }
             const FolderItem resolved = detail::ResolvedEntry(entry);
             const QFileInfo resolvedInfo(resolved.NativePath());
             // The copy itself, when it lies inside the source, is not copied again.
@@ -86,16 +156,11 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
             complete = !CopyItem(resolved, entry.NativePath(), target, entry.Name(), run).IsNull() && complete;
         }
         run.foldersOnPath.remove(sourceCanonical);
-        return complete ? target : FolderItem();
+        return complete && !run.stopped ? target : FolderItem();
     }
 
     if (sourceInfo.isFile()) {
-        QString failure;
-        if (!platform::CopyWholeFile(source.NativePath(), target.NativePath(), failure)) {
-            Fail(run, failure);
-            return {};
-        }
-        return target;
+        return CopyFileBeside(source.NativePath(), target.NativePath(), run) ? target : FolderItem();
     }
 
     if (!sourceInfo.exists()) {
@@ -147,31 +212,36 @@ QStringList ItemsACopyReads(const FolderItem& source) {
     return reads;
 }
 
-FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
-                                              QString& failure) {
+CopyResult mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
+                                              QObject* owner) {
     if (source.IsNull() || destinationFolder.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("mFiMod_CopyFileOrFolderTo_Complete: no item"));
     }
     CopyRun run;
-    FolderItem copy;
+    run.hasOwner = owner != nullptr;
+    run.owner = owner;
+    CopyResult result;
     if (!destinationFolder.Directory()) {
         Fail(run,
              QStringLiteral("the destination folder %1 does not exist.").arg(Quoted(destinationFolder.NativePath())));
     } else {
-        copy = CopyItem(detail::ResolvedEntry(source), source.NativePath(), destinationFolder, source.Name(), run);
+        result.copy =
+            CopyItem(detail::ResolvedEntry(source), source.NativePath(), destinationFolder, source.Name(), run);
     }
-    failure = copy.IsNull() ? run.failures.join(QStringLiteral("; ")) : QString();
-    return copy;
+    result.stopped = run.stopped;
+    if (result.copy.IsNull() && !result.stopped) {
+        result.failure = run.failures.join(QStringLiteral("; "));
+    }
+    return result;
 }
 
 FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder) {
-    QString failure;
-    const FolderItem copy = mFiMod_CopyFileOrFolderTo_Complete(source, destinationFolder, failure);
-    if (copy.IsNull()) {
+    const CopyResult result = mFiMod_CopyFileOrFolderTo_Complete(source, destinationFolder, nullptr);
+    if (result.copy.IsNull() && !result.stopped) {
         platform::MsgBox(QStringLiteral("The copy of %1 into %2 failed: %3")
-                             .arg(Quoted(source.NativePath()), Quoted(destinationFolder.NativePath()), failure));
+                             .arg(Quoted(source.NativePath()), Quoted(destinationFolder.NativePath()), result.failure));
     }
-    return copy;
+    return result.copy;
 }
 
 QString mFiMod_CopyFileOrFolderTo_Complete(const QString& sourcePath, const QString& destinationFolderPath) {

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QSet>
 
 using platform::Lock;
@@ -281,17 +282,27 @@ void ExpDicDlg::OKBT_Action() {
 
     PB->setMaximum(std::max(0, MainLB->rowCount() - 1));
     QStringList failures;
+    // Serving events between and during copies may close the dialog (it is then destroyed), and the program
+    // may quit: the export then ends where it is, and nothing is told as done.
+    const QPointer<ExpDicDlg> alive(this);
     for (int r = 0; r < MainLB->rowCount(); ++r) {
         PB->setValue(r);
         PB->repaint();
         if (Ticked(r)) {
             QString failure;
             const FolderItem source = RowFolder(r);
-            if (!mExportDic(source, destination, failure)) {
+            const Exported exported = mExportDic(source, destination, failure);
+            if (exported == Exported::Stopped) {
+                return;
+            }
+            if (exported == Exported::Failed) {
                 failures << source.Name() + QStringLiteral(": ") + failure;
             }
         }
         tools::YieldToEventLoop();
+        if (!alive) {
+            return;
+        }
     }
     PB->setValue(PB->maximum());
     PB->repaint();
@@ -302,7 +313,7 @@ void ExpDicDlg::OKBT_Action() {
     close();
 }
 
-bool ExpDicDlg::mExportDic(const FolderItem& source, const FolderItem& destination, QString& failure) {
+ExpDicDlg::Exported ExpDicDlg::mExportDic(const FolderItem& source, const FolderItem& destination, QString& failure) {
     // Taken as it stands: a link of that name is a link to remove, not a folder to write into.
     const FolderItem existing = destination.ExactChild(source.Name());
     if (existing.Exists()) {
@@ -311,17 +322,22 @@ bool ExpDicDlg::mExportDic(const FolderItem& source, const FolderItem& destinati
         // answer; the report says why.
         if (const QString read = ReadFromWithin(existing); !read.isEmpty()) {
             failure = KeptExistingReason(existing.NativePath(), read);
-            return false;
+            return Exported::Failed;
         }
         if (platform::dialogs().AskYesNo(ReplaceQuestion(source.Name())) != platform::Answer::Yes) {
-            return true;
+            return Exported::Done;
         }
         // Copying into what is left of the old folder would mix two dictionaries.
         if (!RemoveExisting(existing)) {
             failure = QStringLiteral("\"%1\" could not be deleted; nothing was copied.").arg(existing.NativePath());
-            return false;
+            return Exported::Failed;
         }
     }
     // The copy keeps every entry's own name: page entries name a link in mImg, not what it points to.
-    return !Fi_Module::mFiMod_CopyFileOrFolderTo_Complete(source, destination, failure).IsNull();
+    const Fi_Module::CopyResult copied = Fi_Module::mFiMod_CopyFileOrFolderTo_Complete(source, destination, this);
+    failure = copied.failure;
+    if (copied.stopped) {
+        return Exported::Stopped;
+    }
+    return copied.copy.IsNull() ? Exported::Failed : Exported::Done;
 }

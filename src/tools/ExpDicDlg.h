@@ -53,9 +53,12 @@ class ExpDicDlg : public QMainWindow {
     void CancelBT_Action();
     /// Exports the ticked rows into a folder the user chooses.
     void OKBT_Action();
-    /// Copies one dictionary folder into the destination folder; false (with the reason) when it was not
-    /// copied completely. A dictionary the user chose not to replace is no failure.
-    bool mExportDic(const FolderItem& source, const FolderItem& destination, QString& failure);
+    /// How the export of one dictionary ended.
+    enum class Exported { Done, Failed, Stopped };
+    /// Copies one dictionary folder into the destination folder; Failed (with the reason) when it was not
+    /// copied completely, Stopped when the copy stopped before its end: the dialog went, or the program quits.
+    /// A dictionary the user chose not to replace is Done.
+    Exported mExportDic(const FolderItem& source, const FolderItem& destination, QString& failure);
 
     /// Whether row r is ticked, and its dictionary folder.
     bool Ticked(int row) const;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <stop_token>
 
 using platform::WholeFileWriter;
 using testing_support::EntryNames;
@@ -108,6 +109,19 @@ TEST(WholeFileWriter, AFailedOrCancelledWriteLeavesTheOldFile) {
         EXPECT_TRUE(error.Message().contains(folder.PathOf("missing/name"))) << error.Message().toStdString();
     }
     EXPECT_EQ(EntryNames(folder.PathOf("dic")), (QStringList{"folder", "name"}));
+}
+
+TEST(WholeFileWriter, ACopyAskedToStopLeavesTheTargetAsItWasAndTellsNoFailure) {
+    TestFolder folder;
+    const QString source = folder.WriteFile("book.pdf", QByteArray(3 << 20, 'p'));
+    folder.WriteFile("out/book.pdf", "old");
+    std::stop_source stop;
+    stop.request_stop();
+    QString failure;
+    EXPECT_FALSE(platform::CopyWholeFile(source, folder.PathOf("out/book.pdf"), failure, stop.get_token()));
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_EQ(folder.ReadFile("out/book.pdf"), "old");
+    EXPECT_EQ(EntryNames(folder.PathOf("out")), QStringList{"book.pdf"});
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 #include "text/Fi_Module.h"
 
+#include "platform/BackgroundJob.h"
 #include "platform/PlatformErrors.h"
+#include "support/EventLoopWait.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <memory>
 
 using namespace Fi_Module;
 using testing_support::ScriptedDialogs;
@@ -161,8 +165,10 @@ TEST_F(FolderCopyTest, ALinkToAFolderThatHoldsWhatIsBeingCopiedIsLeftOutAndTold)
     ASSERT_TRUE(QFile::link(QStringLiteral(".."), dic + QStringLiteral("/mImg/self")));                // itself
     ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("scans")), dic + QStringLiteral("/scans")));  // elsewhere
 
-    QString failure;
-    EXPECT_TRUE(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(dic), FolderItem(dest), failure).IsNull());
+    const CopyResult copied = mFiMod_CopyFileOrFolderTo_Complete(FolderItem(dic), FolderItem(dest), nullptr);
+    EXPECT_TRUE(copied.copy.IsNull());
+    EXPECT_FALSE(copied.stopped);
+    const QString& failure = copied.failure;
 
     EXPECT_EQ(testing_support::EntryNames(dest + QStringLiteral("/Dic")), (QStringList{"mImg", "scans"}));
     EXPECT_EQ(testing_support::EntryNames(dest + QStringLiteral("/Dic/mImg")), QStringList{"01.pdf"});
@@ -235,6 +241,7 @@ TEST_F(FolderCopyTest, AFailedCopyIsToldAndGivesNoItem) {
     };
     const QString broken = dic + QStringLiteral("/broken");
     const QString fifo = folder.PathOf(QStringLiteral("fifo"));
+    const QString taken = folder.PathOf(QStringLiteral("taken/VelDicHeadWord"));
     const Case cases[] = {
         {"a link to nothing inside the folder",
          [&] { ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("gone")), broken)); }, dic, dest, broken},
@@ -247,6 +254,9 @@ TEST_F(FolderCopyTest, AFailedCopyIsToldAndGivesNoItem) {
          [&] { ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0); }, fifo, dest, fifo},
         {"a source that does not exist", [] {}, folder.PathOf(QStringLiteral("missing")), dest,
          folder.PathOf(QStringLiteral("missing"))},
+        {"a file whose name in the destination is a folder, which it cannot replace",
+         [&] { folder.WriteFile(QStringLiteral("taken/VelDicHeadWord/inside"), "kept"); },
+         dic + QStringLiteral("/VelDicHeadWord"), folder.PathOf(QStringLiteral("taken")), taken},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -262,9 +272,83 @@ TEST_F(FolderCopyTest, AFailedCopyIsToldAndGivesNoItem) {
     }
     // Nothing was lost on the way.
     EXPECT_EQ(folder.ReadFile(QStringLiteral("Dic/VelDicHeadWord")), "words");
+    EXPECT_EQ(testing_support::EntryNames(taken), QStringList{"inside"});
+    EXPECT_EQ(testing_support::EntryNames(folder.PathOf(QStringLiteral("taken"))), QStringList{"VelDicHeadWord"});
     EXPECT_EQ(mFiMod_CopyFileOrFolderTo_Complete(folder.PathOf("missing"), dest), QString());
     EXPECT_THROW(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(), FolderItem(dest)), platform::NilObjectException);
     EXPECT_THROW(mFiMod_CopyFileOrFolderTo_Complete(FolderItem(dic), FolderItem()), platform::NilObjectException);
+}
+
+// ---- copies of big files
+
+/// Bytes that differ from one position to the next over more than the copy's 1 MB chunks.
+QByteArray Pattern(int size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 4099) & 0xff);
+    }
+    return bytes;
+}
+
+constexpr int kMB = 1 << 20;
+
+TEST_F(FolderCopyTest, ABigFileIsCopiedWhileTheWindowServesItsEvents) {
+    const QByteArray content = Pattern(5 * kMB + 123);
+    const QString file = folder.WriteFile(QStringLiteral("src/01.pdf"), content);
+    const QString dest = folder.MakeFolder(QStringLiteral("dest"));
+    QObject owner;
+    bool copyReturned = false;
+    bool servedDuringTheCopy = false;
+    // Posted before the copy begins, so in the window's queue it comes before whatever ends the copy.
+    QMetaObject::invokeMethod(
+        &owner, [&] { servedDuringTheCopy = !copyReturned; }, Qt::QueuedConnection);
+
+    const CopyResult copied = mFiMod_CopyFileOrFolderTo_Complete(FolderItem(file), FolderItem(dest), &owner);
+    copyReturned = true;
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(servedDuringTheCopy);
+    EXPECT_EQ(copied.copy.NativePath(), dest + QStringLiteral("/01.pdf"));
+    EXPECT_FALSE(copied.stopped);
+    EXPECT_TRUE(copied.failure.isEmpty()) << copied.failure.toStdString();
+    EXPECT_TRUE(folder.ReadFile(QStringLiteral("dest/01.pdf")) == content);
+    EXPECT_EQ(testing_support::EntryNames(dest), QStringList{"01.pdf"});
+}
+
+TEST_F(FolderCopyTest, ACopyStoppedWhileAFileIsCopiedEndsSilentlyAndLeavesNoPartOfIt) {
+    const QByteArray content = Pattern(32 * kMB);
+    const QString file = folder.WriteFile(QStringLiteral("src/01.pdf"), content);
+    struct Case {
+        const char* what;
+        std::function<void(std::unique_ptr<QObject>& owner)> stop;
+    };
+    const Case cases[] = {
+        {"every job stopped, as the program quits", [](std::unique_ptr<QObject>&) { platform::StopAllJobs(); }},
+        {"the owner gone", [](std::unique_ptr<QObject>& owner) { owner.reset(); }},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dest = folder.MakeFolder(QStringLiteral("dest%1").arg(++run));
+        auto owner = std::make_unique<QObject>();
+        // Posted before the copy begins: it comes while the file is being copied, before its result.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [&] { c.stop(owner); }, Qt::QueuedConnection);
+
+        const CopyResult copied = mFiMod_CopyFileOrFolderTo_Complete(FolderItem(file), FolderItem(dest), owner.get());
+
+        EXPECT_TRUE(copied.stopped);
+        EXPECT_TRUE(copied.copy.IsNull());
+        EXPECT_TRUE(copied.failure.isEmpty()) << copied.failure.toStdString();
+        // The worker ends between two chunks (or has put the whole file in place just before the stop).
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }, 60000));
+        const QStringList left = testing_support::EntryNames(dest);
+        if (!left.isEmpty()) {
+            EXPECT_EQ(left, QStringList{"01.pdf"});
+            EXPECT_TRUE(folder.ReadFile(QStringLiteral("dest%1/01.pdf").arg(run)) == content);
+        }
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 }  // namespace

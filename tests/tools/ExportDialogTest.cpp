@@ -374,6 +374,23 @@ TEST_F(ExportDialogTest, WhatATickedDictionaryReadsFromIsNeverDeleted) {
     EXPECT_EQ(desktop.launched, QStringList{out});
 }
 
+TEST_F(ExportDialogTest, AnExportEndsWhereItIsWhenTheDialogClosesAndTellsNothing) {
+    MakeDic(QStringLiteral("groups/g/A"));
+    MakeDic(QStringLiteral("groups/g/B"));
+    const QString out = folder.MakeFolder(QStringLiteral("out"));
+    Open();
+    dialog->CheckBV_Action(0);
+    // Served while A is being copied, as the program's end closes every window.
+    QTimer::singleShot(0, dialog, [this] { dialog->close(); });
+    ExportTo(out);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(dialogs.shown, QStringList{ExpDicDlg::kChooseDestinationPrompt});
+    EXPECT_TRUE(desktop.launched.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/B")));
+}
+
 TEST_F(ExportDialogTest, CancelClosesWithoutCopying) {
     MakeDic(QStringLiteral("groups/g/A"));
     Open();
