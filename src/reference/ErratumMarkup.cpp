@@ -196,27 +196,13 @@ class Scan {
 
     void Open(const QString& name, bool selfClosing) {
         if (const ImpliedEnd* implied = ImpliedEndOf(name)) {
-            for (qsizetype j = static_cast<qsizetype>(open_.size()) - 1; j >= 0; --j) {
-                if (IsOneOf(open_[j], implied->ends)) {
-                    PopTo(j);
-                    break;
-                }
-                if (IsOneOf(open_[j], implied->within)) {
-                    break;
-                }
+            const qsizetype end = TopmostOf(implied->ends);
+            if (end > TopmostOf(implied->within)) {
+                PopTo(end);
             }
         }
-        if (IsOneOf(name, LineElements())) {
-            // A block ends the paragraph it stands in.
-            for (qsizetype j = static_cast<qsizetype>(open_.size()) - 1; j >= 0; --j) {
-                if (open_[j] == QLatin1String("p")) {
-                    PopTo(j);
-                    break;
-                }
-                if (!IsOneOf(open_[j], InlineElements())) {
-                    break;
-                }
-            }
+        if (IsOneOf(name, LineElements()) && !blocks_.empty() && open_[blocks_.back()] == QLatin1String("p")) {
+            PopTo(blocks_.back());  // a block ends the paragraph it stands in
         }
         if (name == QLatin1String("td") || name == QLatin1String("th")) {
             ++cells;
@@ -230,7 +216,12 @@ class Scan {
         if (selfClosing || IsOneOf(name, VoidElements())) {
             return;
         }
+        const qsizetype at = static_cast<qsizetype>(open_.size());
         open_.push_back(name);
+        openAt_[name].push_back(at);
+        if (!IsOneOf(name, InlineElements())) {
+            blocks_.push_back(at);
+        }
         deepest = std::max(deepest, static_cast<int>(open_.size()));
         if (name == QLatin1String("table")) {
             deepestTables = std::max(deepestTables, ++tables_);
@@ -240,15 +231,28 @@ class Scan {
     }
 
     void Close(const QString& name) {
-        for (qsizetype j = static_cast<qsizetype>(open_.size()) - 1; j >= 0; --j) {
-            if (open_[j] == name) {
-                PopTo(j);
-                if (IsOneOf(name, LineElements())) {
-                    Separate(QLatin1Char('\n'));
-                }
-                return;
-            }
+        const qsizetype at = TopmostOf(name);
+        if (at < 0) {
+            return;
         }
+        PopTo(at);
+        if (IsOneOf(name, LineElements())) {
+            Separate(QLatin1Char('\n'));
+        }
+    }
+
+    /// Where the innermost open element of that name stands; -1 when none is open.
+    qsizetype TopmostOf(const QString& name) const {
+        const auto found = openAt_.constFind(name);
+        return found == openAt_.constEnd() || found->empty() ? -1 : found->back();
+    }
+
+    qsizetype TopmostOf(const QSet<QString>& names) const {
+        qsizetype topmost = -1;
+        for (const QString& name : names) {
+            topmost = std::max(topmost, TopmostOf(name));
+        }
+        return topmost;
     }
 
     /// Ends the element open at `index` with every element inside it.
@@ -259,6 +263,10 @@ class Scan {
                 --tables_;
             } else if (name == QLatin1String("pre")) {
                 --pre_;
+            }
+            openAt_[name].pop_back();
+            if (!blocks_.empty() && blocks_.back() == static_cast<qsizetype>(open_.size()) - 1) {
+                blocks_.pop_back();
             }
             open_.pop_back();
         }
@@ -303,6 +311,11 @@ class Scan {
     const QString& html_;
     const bool wantText_;
     std::vector<QString> open_;
+    /// Where in `open_` the elements of each name stand, innermost last, and the elements that are not
+    /// inline: what the page leaves open is found without a walk down `open_`, which a page of many tags
+    /// left open would make take a time that grows with the square of its length.
+    QHash<QString, std::vector<qsizetype>> openAt_;
+    std::vector<qsizetype> blocks_;
     int tables_ = 0;
     int pre_ = 0;
     bool space_ = false;  ///< blanks met since the last character written
@@ -312,7 +325,8 @@ class Scan {
 
 QString WhyNotLaidOut(const QString& html) {
     if (html.size() > kLongestLaidOut) {
-        return QStringLiteral("it is longer than %1 characters").arg(QLocale(QLocale::English).toString(kLongestLaidOut));
+        return QStringLiteral("it is longer than %1 characters")
+            .arg(QLocale(QLocale::English).toString(kLongestLaidOut));
     }
     const Scan scan(html, false);
     if (scan.deepest > kDeepestNesting) {

@@ -19,10 +19,22 @@ QString ErratumView::Text() const {
     return SlicedText::Text(*document());
 }
 
+void ErratumView::backward() {
+    Go([this] { QTextBrowser::backward(); });
+}
+
+void ErratumView::forward() {
+    Go([this] { QTextBrowser::forward(); });
+}
+
 void ErratumView::doSetSource(const QUrl& name, QTextDocument::ResourceType type) {
+    Go([&] { QTextBrowser::doSetSource(name, type); });
+}
+
+void ErratumView::Go(const std::function<void()>& load) {
     fill_->Stop();
     asText_.reset();
-    QTextBrowser::doSetSource(name, type);
+    load();
     if (asText_) {
         fill_->Show(*asText_);
         asText_.reset();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QTextBrowser>
+#include <functional>
 #include <optional>
 
 class SlicedText;
@@ -20,12 +21,18 @@ class ErratumView : public QTextBrowser {
     bool Filling() const;
     /// The text shown, each long line whole.
     QString Text() const;
+    void backward() override;
+    void forward() override;
 
   protected:
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
     QMimeData* createMimeDataFromSelection() const override;
 
   private:
+    /// Shows the page that `load` goes to, as its text when it is more than is laid out. The history of
+    /// the view goes back and forth without doSetSource.
+    void Go(const std::function<void()>& load);
+
     SlicedText* fill_;
     /// The page just read, when it is shown as text: what is shown.
     std::optional<QString> asText_;

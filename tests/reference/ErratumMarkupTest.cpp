@@ -22,6 +22,14 @@ TEST(ErratumMarkup, TheTextOfAPage) {
         {"a < that begins no tag", "x < y", "x < y"},
         {"a > inside an attribute", "<a title=\"x>y\">z</a>", "z"},
         {"a comment", "a<!-- <div>b</div> -->c", "ac"},
+        // Tags left open in their thousands, then what they would end were they other tags.
+        {"end tags of no open tag", QString("<b>").repeated(40000) + "a" + QString("</i>").repeated(40000), "a"},
+        {"list items and blocks under inline tags",
+         QString("<b>").repeated(20000) + QString("<li>a</li><div>b</div>").repeated(20000),
+         QString("a\nb\n").repeated(20000).chopped(1)},
+        {"blocks beside a paragraph that an element holds open",
+         "<p>a<x>" + QString("<i>").repeated(20000) + QString("<div>b</div>").repeated(20000),
+         "a\n" + QString("b\n").repeated(20000).chopped(1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -128,4 +128,34 @@ TEST(ErratumView, APageBeyondWhatIsLaidOutIsShownAsItsText) {
     EXPECT_EQ(Shown(view), words);
 }
 
+TEST(ErratumView, GoingBackAndForthShowsAPageAsOnItsFirstVisit) {
+    const QString words = QStringLiteral("p. 12, l. 3: read AMO");
+    TestFolder folder;
+    const QString big =
+        folder.WriteFile(QStringLiteral("big/Note.html"), QString("<p>" + words + "</p>").repeated(10000).toUtf8());
+    const QString small =
+        folder.WriteFile(QStringLiteral("small/Note.html"), "<table><tr><td>" + words.toUtf8() + "</td></tr></table>");
+    const QString bigText =
+        QStringLiteral("The erratum page \"%1\" is shown as text: it is longer than 65,536 characters.\n\n").arg(big) +
+        QString(words + "\n").repeated(10000).chopped(1);
+    ErratumView view;
+    view.setSource(QUrl::fromLocalFile(big));
+    view.setSource(QUrl::fromLocalFile(small));
+    view.backward();
+    EXPECT_EQ(view.source(), QUrl::fromLocalFile(big));
+    const QString shown = ShownWhole(view);
+    EXPECT_TRUE(shown == bigText) << shown.size() << " characters: " << shown.left(200).toStdString();
+    view.forward();
+    EXPECT_EQ(view.source(), QUrl::fromLocalFile(small));
+    EXPECT_TRUE(HasFrames(view));
+    EXPECT_EQ(Shown(view), words);
+    // Leaving a page whose text still comes in puts no more of it into the next.
+    view.backward();
+    EXPECT_TRUE(view.Filling());
+    view.forward();
+    EXPECT_FALSE(view.Filling());
+    EXPECT_TRUE(HasFrames(view));
+    EXPECT_EQ(Shown(view), words);
+}
+
 }  // namespace
