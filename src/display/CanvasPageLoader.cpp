@@ -68,12 +68,7 @@ FolderItem PageFileFolder(const CanvasPageJob& job) {
         return shared;
     }
     const FolderItem own = shared.ExactChild(QFileInfo(target.absolutePath()).fileName());
-    if (own.Alias() || (own.Exists() && !own.Directory())) {
-        own.Delete();
-    }
-    if (!own.CreateAsFolder()) {
-        throw platform::NilObjectException(QStringLiteral("the folder \"%1\" cannot be made").arg(own.NativePath()));
-    }
+    platform::MakeFolderInPlace(own);
     return own;
 }
 

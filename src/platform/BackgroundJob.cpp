@@ -71,7 +71,7 @@ struct Workers {
     size_t madeAfterPruning = 0;
     int idle = 0;
     std::atomic<int> threads{0};
-    std::atomic<int> running{0};
+    std::atomic<int> running{0};  ///< jobs given to the workers and not ended, begun or not
 };
 
 std::atomic<void (*)()> pauseAfterPosting{nullptr};
@@ -109,9 +109,11 @@ void Run(Task& task) {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.onThread = true;
         state.thread = pthread_self();
-        if (state.priority == JobPriority::Idle) {
-            SetPriority(state.thread, JobPriority::Idle);
-        }
+    }
+    // Lowered out of the lock, which LowerToIdle may be about to take. A job lowered in between is lowered by
+    // LowerToIdle too: the same thing twice.
+    if (state.priority == JobPriority::Idle) {
+        SetPriority(pthread_self(), JobPriority::Idle);
     }
     try {
         task.body(state.stop.get_token());
@@ -143,7 +145,11 @@ void Ended(const std::shared_ptr<JobState>& state) {
     --TheWorkers().running;
 }
 
+/// Whether this thread is a worker.
+thread_local bool onWorker = false;
+
 void WorkerLoop() {
+    onWorker = true;
     BackToNormal();
     Workers& workers = TheWorkers();
     std::unique_lock<std::mutex> lock(workers.mutex);
@@ -156,7 +162,6 @@ void WorkerLoop() {
         }
         Task task = std::move(workers.queue.front());
         workers.queue.pop_front();
-        ++workers.running;
         lock.unlock();
         Run(task);
         Ended(task.state);
@@ -232,6 +237,7 @@ void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::sto
     Workers& workers = TheWorkers();
     std::lock_guard<std::mutex> lock(workers.mutex);
     workers.queue.push_back({state, std::move(body)});
+    ++workers.running;
     if (workers.idle > static_cast<int>(workers.queue.size()) - 1 || workers.threads >= kMaxWorkers) {
         workers.work.notify_one();
         return;
@@ -319,6 +325,7 @@ void StopAllJobs() {
     {
         std::lock_guard<std::mutex> lock(workers.mutex);
         notBegun.swap(workers.queue);
+        workers.running -= static_cast<int>(notBegun.size());
         for (const auto& weak : workers.made) {
             if (std::shared_ptr<JobState> state = weak.lock()) {
                 made.push_back(std::move(state));
@@ -337,6 +344,12 @@ void StopAllJobs() {
 
 void ReleaseBeside(std::shared_ptr<void> held) {
     if (!held) {
+        return;
+    }
+    if (onWorker) {
+        // Already beside the window: let go here. A job of its own would take the workers' lock, perhaps at
+        // idle priority, which the window thread takes to start a job.
+        held.reset();
         return;
     }
     detail::Enqueue(detail::MakeJob(nullptr, JobPriority::Normal),

@@ -102,7 +102,8 @@ void StopAllJobs();
 /// let go yet is kept until the process ends.
 void ReleaseBeside(std::shared_ptr<void> held);
 
-/// How many jobs have begun and not ended yet, in any thread (for tests and measurements).
+/// How many jobs were started and have not ended yet, whether a worker runs them or they still wait for one
+/// (for tests and measurements).
 int JobsRunning();
 
 }  // namespace platform

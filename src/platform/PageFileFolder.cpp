@@ -14,17 +14,6 @@ namespace platform {
 
 namespace {
 
-/// A consumer's folder made when missing; a link or a file in its place is replaced by the folder, never
-/// followed.
-void MakeFolder(const FolderItem& folder) {
-    if (folder.Alias() || (folder.Exists() && !folder.Directory())) {
-        folder.Delete();
-    }
-    if (!folder.CreateAsFolder()) {
-        throw NilObjectException(QStringLiteral("the folder \"%1\" cannot be made").arg(folder.NativePath()));
-    }
-}
-
 /// Removes the consumers' folders of processes that have ended (a copy that crashed, or quit with its
 /// windows' pages still there).
 void RemoveFoldersOfEndedCopies(const FolderItem& shared) {
@@ -57,10 +46,8 @@ FolderItem PrepareOwnPageFolder(const QString& name) {
         RemoveFoldersOfEndedCopies(shared);
     }
     const FolderItem own = shared.ExactChild(name);
-    MakeFolder(own);
-    for (const FolderItem& entry : own.Entries()) {
-        entry.DeleteTree();  // a deletion that fails is ignored: the next extraction tries again
-    }
+    MakeFolderInPlace(own);
+    EmptyFolder(own);
     return own;
 }
 

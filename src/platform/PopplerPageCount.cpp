@@ -1,6 +1,7 @@
 #include "platform/PopplerPageCount.h"
 
 #include "platform/PdfPageCount.h"
+#include "platform/pdf/PdfLibrary.h"
 
 #include <poppler-qt6.h>
 
@@ -8,11 +9,8 @@ namespace platform {
 
 void InstallPopplerPageCounter() {
     InstallPdfPageCounter([](const QString& path) -> int {
-        std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-        if (!document || document->isLocked()) {
-            return -1;
-        }
-        return document->numPages();
+        const std::unique_ptr<Poppler::Document> document = LoadPdf(path);
+        return document ? document->numPages() : -1;
     });
 }
 

@@ -229,23 +229,31 @@ FolderItem PrepareZipExtractionFolder() {
     return PrepareZipExtractionFolder(GetSpecialFolder(SpecialFolder::Temporary));
 }
 
-FolderItem MakeZipExtractionFolder(const FolderItem& temporary) {
-    const FolderItem folder = ZipExtractionFolder(temporary);
+void MakeFolderInPlace(const FolderItem& folder) {
     if (folder.Alias() || (folder.Exists() && !folder.Directory())) {
         folder.Delete();
     }
     if (!folder.CreateAsFolder()) {
         throw NilObjectException(QStringLiteral("the folder \"%1\" cannot be made").arg(folder.NativePath()));
     }
+}
+
+void EmptyFolder(const FolderItem& folder) {
+    const std::vector<FolderItem> entries = folder.Entries();
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        it->DeleteTree();
+    }
+}
+
+FolderItem MakeZipExtractionFolder(const FolderItem& temporary) {
+    const FolderItem folder = ZipExtractionFolder(temporary);
+    MakeFolderInPlace(folder);
     return folder;
 }
 
 FolderItem PrepareZipExtractionFolder(const FolderItem& temporary) {
     const FolderItem folder = MakeZipExtractionFolder(temporary);
-    const std::vector<FolderItem> entries = folder.Entries();
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        it->DeleteTree();  // a deletion that fails is ignored: the next extraction tries again
-    }
+    EmptyFolder(folder);
     return folder;
 }
 

@@ -68,9 +68,16 @@ FolderItem ZipExtractionFolder(const FolderItem& temporary);
 /// be made.
 FolderItem MakeZipExtractionFolder(const FolderItem& temporary);
 
+/// That folder made when missing (a link or a file in its place is replaced by the folder, never followed).
+/// Throws NilObjectException when it cannot be made.
+void MakeFolderInPlace(const FolderItem& folder);
+/// Removes what the folder holds (links removed, never followed); a deletion that fails is ignored: the next
+/// extraction tries again.
+void EmptyFolder(const FolderItem& folder);
+
 /// The folder "Folivant2-temp" in the user's private temporary folder, made when missing and emptied,
-/// ready to receive one extracted page picture. Every zip extraction of the program goes through here,
-/// so the folder holds only the last extracted page. Links inside it are removed, never followed.
+/// ready to receive one extracted page picture: for tests and measurements only, as emptying it removes the
+/// page folders of every window (windows and canvases extract into folders of their own in it).
 /// Throws NilObjectException when there is no temporary folder or the folder cannot be made.
 FolderItem PrepareZipExtractionFolder();
 /// The same inside the temporary folder given (the null item: there is none), for work that runs beside the

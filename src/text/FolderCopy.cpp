@@ -64,7 +64,8 @@ void Yield() {
 }
 
 // A job stopped with every other one delivers nothing: the wait for a file's copy looks this often whether
-// its job still runs.
+// its job still runs. The program stops every job only after its event loops have ended, which ends this
+// wait too; the look is for code that stops every job while the copy waits (tests do).
 constexpr int kStoppedJobLookMs = 50;
 
 /// Copies a file's content in a worker while the window thread serves its own events (not the user's input,

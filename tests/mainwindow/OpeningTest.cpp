@@ -233,8 +233,11 @@ TEST_F(OpeningTest, AnIncompleteDictionaryGetsItsIndexFilesAndOpensInEditionMode
 
 TEST_F(OpeningTest, AnIncompleteDictionaryOpensOnceItsPagesAreCountedBesideTheWindow) {
     WriteCompleteAndIncomplete();
-    for (const bool chooseAgain : {false, true}) {
-        SCOPED_TRACE(chooseAgain ? "another dictionary chosen while it counts" : "counted");
+    WriteDictionary("B", "Other");
+    enum class Then { Counted, AnotherDictionary, AnotherGroup };
+    for (const Then then : {Then::Counted, Then::AnotherDictionary, Then::AnotherGroup}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        const bool chooseAgain = then != Then::Counted;
         QDir(GroupPath("A") + "/New").remove("VelDicHeadWord");
         QDir(GroupPath("A") + "/New").remove("VelDicImage");
         testing_support::HeldPageCounts held(3);
@@ -249,18 +252,26 @@ TEST_F(OpeningTest, AnIncompleteDictionaryOpensOnceItsPagesAreCountedBesideTheWi
         EXPECT_FALSE(window->DicItems[1]);
         EXPECT_EQ(window->CurrentMode, 0);
         EXPECT_EQ(window->cursor().shape(), Qt::BusyCursor);
-        if (chooseAgain) {
+        if (then == Then::AnotherDictionary) {
             ChooseDictionary(window, "Complete");
+        } else if (then == Then::AnotherGroup) {
+            ChooseGroup(window, "B");
+        }
+        if (chooseAgain) {
             EXPECT_FALSE(window->IsOpeningDictionary());
+            EXPECT_NE(window->cursor().shape(), Qt::BusyCursor);
         }
         held.Release();
         ASSERT_TRUE(WaitUntil([&] { return held.Finished() == 1 && !window->IsOpeningDictionary(); }));
         QCoreApplication::processEvents();
         EXPECT_NE(window->cursor().shape(), Qt::BusyCursor);
-        if (chooseAgain) {
+        if (then == Then::AnotherDictionary) {
             EXPECT_FALSE(QFileInfo::exists(GroupPath("A") + "/New/VelDicHeadWord"));
             EXPECT_FALSE(window->DicItems[1]);
             EXPECT_EQ(window->CurrentDicItemNum, 0);
+            EXPECT_EQ(window->CurrentMode, 0);
+        } else if (then == Then::AnotherGroup) {
+            EXPECT_FALSE(QFileInfo::exists(GroupPath("A") + "/New/VelDicHeadWord"));
             EXPECT_EQ(window->CurrentMode, 0);
         } else {
             EXPECT_EQ(folder.ReadFile("program/DictionaryGroupFolder/A/New/VelDicHeadWord"), "1\n2\n3\n\n\n\n");

@@ -110,6 +110,19 @@ TEST(BackgroundJob, AskedToStopAJobStillDeliversWhatItReturns) {
     EXPECT_TRUE(*stopSeen);
 }
 
+TEST(BackgroundJob, AJobCountsAsRunningFromItsStartWhetherAWorkerHasTakenItOrNot) {
+    // "No job running" is how tests know that every result has been posted: a job still waiting for its
+    // worker must count.
+    QObject context;
+    const int before = platform::JobsRunning();
+    auto gate = std::make_shared<Gate>();
+    platform::Job job = platform::RunBeside(
+        &context, [gate](std::stop_token) { gate->Pass(); }, [] {});
+    EXPECT_EQ(platform::JobsRunning(), before + 1);
+    gate->open.release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return platform::JobsRunning() == before; }));
+}
+
 TEST(BackgroundJob, AJobThatNeverEndsHoldsOnlyItsOwnThread) {
     QObject context;
     std::vector<std::shared_ptr<Gate>> stuck;
@@ -288,9 +301,13 @@ TEST(BackgroundJob, AWorkerHeldRightAfterPostingHoldsNothingTheContextsThreadWai
 }
 
 std::atomic<int> posts{0};
+/// The worker whose posts CountPost counts (other tests' workers may still post their jobs' ends).
+std::atomic<std::thread::id> watchedWorker;
 
 void CountPost() {
-    ++posts;
+    if (std::this_thread::get_id() == watchedWorker.load()) {
+        ++posts;
+    }
 }
 
 /// Records the thread it dies on.
@@ -305,6 +322,7 @@ TEST(BackgroundJob, AResultPostedAndThenDroppedIsLetGoInAWorkerThread) {
         SCOPED_TRACE(contextGone);
         auto context = std::make_unique<QObject>();
         posts = 0;
+        watchedWorker = std::thread::id();
         platform::detail::SetPauseAfterPostingForTests(&CountPost);
         std::future<std::thread::id> diedOn;
         bool delivered = false;
@@ -313,6 +331,7 @@ TEST(BackgroundJob, AResultPostedAndThenDroppedIsLetGoInAWorkerThread) {
             [&diedOn](std::stop_token) {
                 auto marker = std::make_shared<DeathMarker>();
                 diedOn = marker->died.get_future();
+                watchedWorker = std::this_thread::get_id();
                 return marker;
             },
             [&delivered](const std::shared_ptr<DeathMarker>&) { delivered = true; });
@@ -332,16 +351,31 @@ TEST(BackgroundJob, AResultPostedAndThenDroppedIsLetGoInAWorkerThread) {
     }
 }
 
-}  // namespace
-
 TEST(BackgroundJob, WhatIsReleasedBesideIsLetGoInAWorkerThread) {
-    struct Marker {
-        std::promise<std::thread::id> died;
-        ~Marker() { died.set_value(std::this_thread::get_id()); }
-    };
-    auto marker = std::make_shared<Marker>();
+    auto marker = std::make_shared<DeathMarker>();
     std::future<std::thread::id> diedOn = marker->died.get_future();
     platform::ReleaseBeside(std::move(marker));
     ASSERT_EQ(diedOn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_NE(diedOn.get(), std::this_thread::get_id());
 }
+
+TEST(BackgroundJob, WhatAJobReleasesBesideIsLetGoInItsOwnThread) {
+    // A worker already is beside the window: starting one more job would take the workers' lock, maybe at
+    // idle priority, which the window thread takes too.
+    QObject context;
+    std::optional<bool> diedInTheJob;
+    platform::Job job = platform::RunBeside(
+        &context,
+        [](std::stop_token) {
+            auto marker = std::make_shared<DeathMarker>();
+            std::future<std::thread::id> diedOn = marker->died.get_future();
+            platform::ReleaseBeside(std::move(marker));
+            return diedOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
+                   diedOn.get() == std::this_thread::get_id();
+        },
+        [&diedInTheJob](bool died) { diedInTheJob = died; });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return diedInTheJob.has_value(); }));
+    EXPECT_TRUE(*diedInTheJob);
+}
+
+}  // namespace

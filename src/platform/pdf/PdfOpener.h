@@ -30,8 +30,6 @@ class PdfOpener : public QObject {
     /// Opens the file for the page of that index (from 0) and hands the document (not open when the file
     /// cannot be read as a PDF) to done, on this object's thread, from its event loop.
     void Open(const FolderItem& file, int pageIndex, Opened done);
-    /// True while an opening asked of this opener runs or waits.
-    bool Busy() const { return running_ || waiting_.has_value(); }
 
     /// For tests: runs in the opening's thread before poppler reads the file (a test holds an opening
     /// there as a slow book would). Set and cleared on the window thread; an opening keeps the one it began
