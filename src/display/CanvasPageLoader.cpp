@@ -74,9 +74,13 @@ FolderItem PageFileFolder(const CanvasPageJob& job) {
 
 /// The page picture of a zip entry, read whole into memory: no file another window may empty or replace
 /// comes between. A dictionary's page is also written as its own target file, for the reader to open.
-Picture ReadArchivePage(const CanvasPageJob& job) {
+Picture ReadArchivePage(const CanvasPageJob& job, const std::stop_token& stop) {
     const platform::ZipArchive archive{FolderItem(job.archive)};
     const QByteArray bytes = archive.Read(job.entry, EntryReadLimit());
+    if (stop.stop_requested()) {
+        // A page left while it was read: its page file, named for that page, would stay until the canvas goes.
+        return {};
+    }
     if (job.target.isEmpty()) {
         return {ReadForPainting(bytes), nullptr};
     }
@@ -102,7 +106,7 @@ Picture ReadArchivePage(const CanvasPageJob& job) {
 Picture LoadPicture(const CanvasPageJob& job, const std::stop_token& stop) {
     const std::shared_lock<std::shared_mutex> gate(CanvasPageLoader::ReadGate());
     if (!job.archive.isEmpty()) {
-        return stop.stop_requested() ? Picture() : ReadArchivePage(job);
+        return stop.stop_requested() ? Picture() : ReadArchivePage(job, stop);
     }
     Picture loaded;
     if (!stop.stop_requested()) {

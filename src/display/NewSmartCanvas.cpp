@@ -585,6 +585,12 @@ QStringList NewSmartCanvas::RenderSizeArguments(QSize* fit) const {
     return {QStringLiteral("-W"), side, QStringLiteral("-H"), side};
 }
 
+QSize NewSmartCanvas::FitNow() const {
+    QSize fit;
+    RenderSizeArguments(&fit);
+    return fit;
+}
+
 QString NewSmartCanvas::CommandLine(const CanvasPageJob& job) const {
     // The two paths, the document and the prefix, stand last and between quotes.
     QStringList words = job.arguments;
@@ -650,6 +656,11 @@ void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
     }
     if (!picturePage && countWanted_) {
         CountPages();
+    }
+    if (!picturePage && !result.picture.isNull() && result.key.fit != FitNow()) {
+        // The canvas was resized while the page was rendered for the size before, and no refit could ask for
+        // it again while it loaded.
+        refitTimer_->start();
     }
     PrepareAhead();
     emit PageShown();

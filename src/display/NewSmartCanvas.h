@@ -161,6 +161,8 @@ class NewSmartCanvas : public QWidget {
     /// What fits the rendered page to the canvas as the display mode shows it, within the pixel cap; `fit`
     /// gets the size it was fitted to (-1 for the side that follows the page's shape).
     QStringList RenderSizeArguments(QSize* fit) const;
+    /// The size a page rendered now would be fitted to.
+    QSize FitNow() const;
     QString CommandLine(const CanvasPageJob& job) const;
     /// The page file this canvas wrote for the page shown becomes `path` ("" none); the one before is removed.
     void ReplacePageFile(const QString& path);

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <mutex>
 
 using display_testing::CanvasLoading;
@@ -305,6 +306,37 @@ TEST_F(CanvasPageTurns, TheNextPageIsRenderedAheadAndThePagesLeftAreKept) {
         EXPECT_FALSE(canvas.IsLoading());
         EXPECT_EQ(PageShown(), page);
     }
+}
+
+TEST_F(CanvasPageTurns, APageResizedWhileItRendersIsRenderedAgainAtTheNewSizeOnceItArrives) {
+    struct Case {
+        const char* what;
+        bool blank;  // no page shown yet, as in a window maximised while its first page loads
+        int page;    // a page of its own, never kept from a case before
+    };
+    const Case cases[] = {{"a page shown before", false, 2}, {"nothing shown before", true, 4}};
+    canvas.SetDisplayMode(1, 1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        canvas.SetPicture(c.blank ? QImage() : QImage(5, 5, QImage::Format_RGB32));
+        canvas.resize(300, 400);
+        renderer.Close();
+        ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), c.page));
+        canvas.resize(600, 400);
+        // The resize rests and its refit comes while the page still renders.
+        const QList<QTimer*> timers = canvas.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); }); },
+            10000));
+        EXPECT_TRUE(canvas.IsLoading());
+        renderer.Open();
+        const QString again = QStringLiteral("-f %1 -l %1 -singlefile -scale-to-x 600 ").arg(c.page);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !renderer.Runs().filter(again).isEmpty(); }, 10000))
+            << renderer.Runs().join("|").toStdString();
+        canvas.WaitUntilLoaded();
+        EXPECT_EQ(PageShown(), c.page);
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 }
 
 class CanvasZip : public CanvasLoading {
