@@ -179,6 +179,8 @@ CanvasPageLoader::~CanvasPageLoader() {
     Loaders().erase(this);
 }
 
+int CanvasPageLoader::RenderTimeoutMs = kDefaultRenderTimeoutMs;
+
 std::shared_mutex& CanvasPageLoader::ReadGate() {
     static std::shared_mutex gate;
     return gate;
@@ -307,7 +309,8 @@ std::unique_ptr<CanvasPageLoader::Task> CanvasPageLoader::Start(const CanvasPage
         return task;
     }
     raw->run = std::make_unique<platform::ProgramRun>(
-        job.program, job.arguments, [this, raw](const platform::ShellResult& result) { Rendered(raw, result); });
+        job.program, job.arguments, platform::ProgramOptions{{}, RenderTimeoutMs, {}},
+        [this, raw](const platform::ShellResult& result) { Rendered(raw, result); });
     return task;
 }
 
