@@ -2,6 +2,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RunMark.h"
 #include "platform/WholeFileWriter.h"
 #include "platform/ZipArchive.h"
 
@@ -17,8 +18,6 @@
 #include <set>
 
 namespace {
-
-const QString kRenderPrefix = QStringLiteral("Folivant-CurrImage");
 
 /// The picture in a form the painter draws without converting it at every paint.
 QImage ReadForPainting(QImageReader& reader) {
@@ -143,7 +142,7 @@ void StopAtQuit() {
 }
 
 QString ProcessRenderPrefix() {
-    return kRenderPrefix + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    return platform::kRenderFilePrefix + QLatin1Char('-') + platform::RunMark() + QLatin1Char('-');
 }
 
 }  // namespace
