@@ -11,6 +11,7 @@
 #include "platform/BackgroundJob.h"
 #include "platform/PopplerPageCount.h"
 #include "platform/QtDialogs.h"
+#include "platform/RunMark.h"
 #include "platform/pdf/PdfLibrary.h"
 
 #include <QTimer>
@@ -32,6 +33,8 @@ void RunFolivant(int argc, char** argv) {
     platform::InstallDesktop(&desktop);
     platform::InstallPopplerPageCounter();
     platform::KeepPdfLibraryLoaded();
+    // What runs that crashed or were killed left in the private temporary folder (page folders, render files).
+    platform::RemoveLeftoversOfEndedRunsBeside();
 
     FileTypes1::Pdf();
 

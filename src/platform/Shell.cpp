@@ -41,7 +41,8 @@ ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, Pro
     : QObject(parent),
       process_(std::make_unique<QProcess>()),
       done_(std::move(done)),
-      output_(std::move(options.output)) {
+      output_(std::move(options.output)),
+      timeLimitMs_(options.timeoutMs) {
     Prepare(*process_);
     process_->setWorkingDirectory(options.workingFolder);
     // Read as it comes: a talkative program never blocks on a full pipe, and `output` sees it at once.
@@ -105,7 +106,15 @@ void ProgramRun::Stop(std::function<void()> ended) {
 }
 
 void ProgramRun::TakeOutput() {
-    const QByteArray piece = process_->readAll();
+    QByteArray piece = process_->readAll();
+    if (outputCut_) {
+        return;  // what a stopped program still had in the pipe
+    }
+    if (piece.size() > kKeptOutputBytes - written_.size()) {
+        piece.truncate(kKeptOutputBytes - written_.size());
+        outputCut_ = true;
+        KillGroup(*process_);  // its end then comes through finished()
+    }
     written_ += piece;
     if (output_ && !finished_ && !piece.isEmpty()) {
         const QString text = pieces_(piece);
@@ -126,8 +135,10 @@ void ProgramRun::Ended() {
     ShellResult result;
     result.started = true;
     result.timedOut = timedOut_;
+    result.outputCut = outputCut_;
+    result.timeLimitMs = timeLimitMs_;
     result.output = QString::fromUtf8(written_);
-    if (process_->exitStatus() == QProcess::NormalExit) {
+    if (process_->exitStatus() == QProcess::NormalExit && !timedOut_ && !outputCut_) {
         result.exitCode = process_->exitCode();
     }
     // Queued, so that `done` runs after the process has told its end, not inside that signal.
@@ -149,6 +160,17 @@ void ProgramRun::Finish(const ShellResult& result) {
     if (done) {
         done(result);
     }
+}
+
+QString ShellResult::WhyStopped() const {
+    if (outputCut) {
+        return QStringLiteral("The program was stopped: it wrote more than %1 MiB; the rest of its output was dropped.")
+            .arg(kKeptOutputBytes >> 20);
+    }
+    if (timedOut) {
+        return QStringLiteral("The program was stopped: it had not ended within %1 seconds.").arg(timeLimitMs / 1000.0);
+    }
+    return {};
 }
 
 QString FindProgram(const QString& name, const QString& fallbackPath) {

@@ -2,11 +2,11 @@
 // stays behind.
 #include "CanvasFixture.h"
 #include "display/CanvasPageLoader.h"
+#include "platform/RunMark.h"
 #include "support/PdfFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPageSize>
@@ -35,7 +35,7 @@ bool WritePagePdf(const QString& path, QSizeF points) {
 }
 
 QString RenderFilePrefix() {
-    return QStringLiteral("Folivant-CurrImage-%1-").arg(QCoreApplication::applicationPid());
+    return QStringLiteral("Folivant-CurrImage-%1-").arg(platform::RunMark());
 }
 
 class CanvasRenderFiles : public CanvasLoading {
