@@ -357,11 +357,14 @@ void CanvasPageLoader::Finished(Task* task, const Loaded& loaded) {
         }
         kept_.Insert(CacheKey(done->job.key), loaded.picture);
     }
+    // A program that ended well but left no picture that reads (none at all, or a damaged one) rendered
+    // nothing: that is told as a failed render is, not shown as an empty page.
+    const bool rendered = done->rendered && (done->job.program.isEmpty() || !loaded.picture.isNull());
     if (shown) {
         if (done->timed) {
             hold_.PageTook(hold_.Now() - done->started);
         }
-        delivered_(CanvasPageResult{done->job.key, loaded.picture, loaded.screen, done->rendered, done->render,
-                                    loaded.failure});
+        delivered_(
+            CanvasPageResult{done->job.key, loaded.picture, loaded.screen, rendered, done->render, loaded.failure});
     }
 }
