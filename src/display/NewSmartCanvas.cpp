@@ -126,7 +126,9 @@ void NewSmartCanvas::showEvent(QShowEvent* event) {
 
 NewSmartCanvas::~NewSmartCanvas() {
     CanvasNumbers().erase(number_);
-    ReplacePageFile(QString());
+    if (!pageFile_.isEmpty()) {
+        QFile::remove(pageFile_);
+    }
     platform::RemoveOwnPageFolder(pageFolderName_);
 }
 
@@ -138,8 +140,8 @@ FolderItem NewSmartCanvas::OwnPageFile(const QString& name) {
 }
 
 void NewSmartCanvas::ReplacePageFile(const QString& path) {
-    if (!pageFile_.isEmpty() && pageFile_ != path) {
-        QFile::remove(pageFile_);
+    if (pageFile_ != path) {
+        PageFileLedger::RemoveBeside(pageFiles_, pageFile_);
     }
     pageFile_ = path;
 }
@@ -840,6 +842,8 @@ void NewSmartCanvas::GetPageFromArchiveEntry(const FolderItem& archive, const QS
     job.entry = entry;
     job.temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary).NativePath();
     job.target = target.NativePath();
+    job.ledger = pageFiles_;
+    job.asked = pageFiles_->Ask();
     job.forScreen = ScreenMaker();
     RequestPage(job);
 }

@@ -211,8 +211,9 @@ class NewSmartCanvas : public QWidget {
     QTimer* refitTimer_ = nullptr;  ///< a resize of the canvas rests a moment before the page is rendered again
     bool refitting_ = false;        ///< the page asked is the page shown, rendered again for the canvas's size
     QString pageFolderName_;        ///< this canvas's own folder in the extraction folder, once named
-    QString pageFile_;     ///< the dictionary's page file written for the page shown, removed when it is replaced
-    bool opened_ = false;  ///< the set-up has run at the first showing
+    QString pageFile_;  ///< the dictionary's page file written for the page shown, removed when it is replaced
+    std::shared_ptr<PageFileLedger> pageFiles_ = std::make_shared<PageFileLedger>();
+    bool opened_ = false;              ///< the set-up has run at the first showing
     bool renderFormatWarned_ = false;  ///< the missing TIFF reader is told once
     // The page scaled to the screen, kept while neither the picture nor the scale changes, so that
     // panning does not scale the whole page again at every mouse move.
