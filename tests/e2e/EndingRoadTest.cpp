@@ -217,3 +217,33 @@ TEST(EndingRoadTest, EveryWayOutEndsTheSplitAndWritesWhatAQuitWrites) {
         }
     }
 }
+
+// Text copied in the program stays on the clipboard after a quit: the program ends through the application's
+// own teardown, which hands the clipboard to the session's clipboard manager.
+TEST(EndingRoadTest, TextCopiedInTheProgramIsStillOnTheClipboardAfterItQuits) {
+    if (const QStringList missing = e2e::MissingTools(); !missing.isEmpty()) {
+        GTEST_SKIP() << "missing: " << missing.join(' ').toStdString();
+    }
+    testing_support::TestFolder folder;
+    ASSERT_FALSE(e2e::CopyProgram(folder).isEmpty());
+    ASSERT_FALSE(sample_data::WriteSampleDictionaryGroups(folder.PathOf("program")).isEmpty());
+    ProgramUnderXvfb program(folder);
+    ASSERT_TRUE(program.Start()) << program.Output().toStdString();
+    e2e::ClipboardManager manager(program.DisplayName());
+    ASSERT_TRUE(manager.Ready());
+
+    // The about box's mail button copies its address; Escape closes the box, a click gives the keys back.
+    const QString address = QStringLiteral("mailto:folivant@tamlin-software.example");
+    program.ClickControl(QStringLiteral("Canvas1"));
+    ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) { return s["frontWindow"] == "About Folivant2"; }))
+        << program.Output().toStdString();
+    program.ClickControl(QStringLiteral("BevelButton1"));
+    ASSERT_EQ(program.ClipboardText(), address);
+    program.Key(QStringLiteral("Escape"));
+    ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) { return s["frontWindow"] != "About Folivant2"; }))
+        << program.Output().toStdString();
+    program.ClickControl(QStringLiteral("SearchTF"));
+
+    EXPECT_EQ(program.Quit(), 0) << program.Output().toStdString();
+    EXPECT_EQ(program.ClipboardText(), address);
+}
