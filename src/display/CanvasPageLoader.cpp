@@ -88,13 +88,16 @@ Picture ReadArchivePage(const CanvasPageJob& job, const std::stop_token& stop) {
         const QString name = FolderItem(job.target).Name();
         if (bytes.isNull()) {
             // Damaged, or too large to be shown: extracted as it streams, which tells why it cannot be.
-            platform::ExtractArchivePage(archive, job.entry, folder, name);
+            job.ledger->Write(job.target, job.asked,
+                              [&] { platform::ExtractArchivePage(archive, job.entry, folder, name); });
             return {};
         }
-        platform::WholeFileWriter out(folder.ExactChild(name).NativePath());
-        if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
-            platform::ThrowPageNotExtracted(job.entry, archive.File(), out.ErrorString());
-        }
+        job.ledger->Write(job.target, job.asked, [&] {
+            platform::WholeFileWriter out(folder.ExactChild(name).NativePath());
+            if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
+                platform::ThrowPageNotExtracted(job.entry, archive.File(), out.ErrorString());
+            }
+        });
         return {ReadForPainting(bytes), nullptr};
     } catch (...) {
         return {QImage(), std::current_exception()};
@@ -146,6 +149,35 @@ QString ProcessRenderPrefix() {
 }
 
 }  // namespace
+
+void PageFileLedger::RemoveBeside(const std::shared_ptr<PageFileLedger>& ledger, const QString& path) {
+    // Let go in a worker, which removes the file: the window thread neither waits for the disk nor takes
+    // the lock a worker writing a page holds.
+    class Removal {
+      public:
+        Removal(std::shared_ptr<PageFileLedger> ledger, QString path)
+            : ledger_(std::move(ledger)), path_(std::move(path)), letGo_(ledger_->asked_) {}
+        Removal(const Removal&) = delete;
+        Removal& operator=(const Removal&) = delete;
+        ~Removal() { ledger_->Remove(path_, letGo_); }
+
+      private:
+        std::shared_ptr<PageFileLedger> ledger_;
+        QString path_;
+        quint64 letGo_;
+    };
+    if (!path.isEmpty()) {
+        platform::ReleaseBeside(std::make_shared<Removal>(ledger, path));
+    }
+}
+
+void PageFileLedger::Remove(const QString& path, quint64 letGo) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (written_.value(path) <= letGo) {
+        QFile::remove(path);
+        written_.remove(path);
+    }
+}
 
 struct CanvasPageLoader::Task {
     CanvasPageJob job;
@@ -359,11 +391,14 @@ void CanvasPageLoader::Finished(Task* task, const Loaded& loaded) {
         }
         kept_.Insert(CacheKey(done->job.key), loaded.picture);
     }
+    // A program that ended well but left no picture that reads (none at all, or a damaged one) rendered
+    // nothing: that is told as a failed render is, not shown as an empty page.
+    const bool rendered = done->rendered && (done->job.program.isEmpty() || !loaded.picture.isNull());
     if (shown) {
         if (done->timed) {
             hold_.PageTook(hold_.Now() - done->started);
         }
-        delivered_(CanvasPageResult{done->job.key, loaded.picture, loaded.screen, done->rendered, done->render,
-                                    loaded.failure});
+        delivered_(
+            CanvasPageResult{done->job.key, loaded.picture, loaded.screen, rendered, done->render, loaded.failure});
     }
 }

@@ -1,9 +1,11 @@
 #include "CanvasFixture.h"
 #include "DisplayFixtures.h"
 #include "display/NewSmartCanvas.h"
+#include "platform/BackgroundJob.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
 #include "platform/ZipArchive.h"
+#include "support/EventLoopWait.h"
 #include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
 #include "support/SampleDictionaries.h"
@@ -570,13 +572,35 @@ TEST_F(CanvasZip, TwoCanvasesOnDictionaryPagesEachKeepTheirOwnPageFile) {
         EXPECT_EQ(canvas.PictureFi.NativePath(), aFile);
         EXPECT_TRUE(Near(QImage(aFile).pixel(10, 10), a.colour, a.tolerance)) << "the page file went away";
         EXPECT_TRUE(Near(QImage(bFile).pixel(10, 10), b.colour, b.tolerance)) << "the page file went away";
-        EXPECT_FALSE(QFileInfo::exists(mineBefore)) << "the page file left stayed";
-        EXPECT_FALSE(QFileInfo::exists(theirsBefore)) << "the page file left stayed";
+        // The page files left are removed beside the window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(mineBefore); }, 10000))
+            << "the page file left stayed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(theirsBefore); }, 10000))
+            << "the page file left stayed";
         EXPECT_TRUE(QFileInfo::exists(third)) << "another window's page file was removed";
         mineBefore = aFile;
         theirsBefore = bFile;
     }
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST(PageFileLedger, APageFileLetGoIsRemovedUnlessItsPageWasAskedForAndWrittenAgainSince) {
+    testing_support::TestFolder temp;
+    const auto ledger = std::make_shared<PageFileLedger>();
+    const QString file = temp.PathOf("Dbook2.png");
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        ledger->Write(file, ledger->Ask(), [&] { temp.WriteFile("Dbook2.png", "shown before"); });
+        ledger->Ask();  // another page arrives: the page file is let go
+        PageFileLedger::RemoveBeside(ledger, file);
+        // The page is asked for again at once, and written anew, before or after the removal ran.
+        ledger->Write(file, ledger->Ask(), [&] { temp.WriteFile("Dbook2.png", "shown again"); });
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }, 30000));
+        ASSERT_EQ(temp.ReadFile("Dbook2.png"), "shown again") << "the page file shown went away";
+        ledger->Ask();
+        PageFileLedger::RemoveBeside(ledger, file);
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return !QFileInfo::exists(file); }, 30000));
+    }
 }
 
 TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
