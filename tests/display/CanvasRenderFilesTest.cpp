@@ -2,6 +2,7 @@
 // stays behind.
 #include "CanvasFixture.h"
 #include "display/CanvasPageLoader.h"
+#include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +74,7 @@ TEST_F(CanvasRenderFiles, EachRenderWritesAFileOfThisProcessAndCanvasAloneAndLea
     other.PdfInfoDir = canvas.PdfInfoDir;
     ASSERT_TRUE(Load(FolderItem(pdf), 1));
     ASSERT_TRUE(other.GetPageFromFi(FolderItem(pdf), 1));
-    other.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(other);
     EXPECT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_FALSE(other.SC_Pict.isNull());
 
@@ -140,7 +141,7 @@ TEST_F(CanvasRenderFiles, AfterAResizeThePageShownComesAgainAtTheNewSizeInTheSam
     ASSERT_EQ(canvas.SC_ScrollPosition[1], 100);
     canvas.resize(600, 400);
     EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.SC_Pict.width() == 600; }, 10000));
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(600, 1800));
     EXPECT_EQ(canvas.SC_ScrollPosition[1], 200);
     EXPECT_EQ(canvas.PageNum, 1);

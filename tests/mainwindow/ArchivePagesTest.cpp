@@ -5,6 +5,7 @@
 #include "display/CanvasPageLoader.h"
 #include "display/MyPDFView.h"
 #include "platform/ZipArchive.h"
+#include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
 
 #include <QBuffer>
@@ -67,7 +68,7 @@ TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLast
             << "the page was extracted on the window thread";
         EXPECT_EQ(window->CurrentDicItem()->PictureFi.NativePath(), OfCanvas(window, "Dbook2.png"));
     }
-    canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*canvas);
     EXPECT_EQ(shown.count(), 1);
     ASSERT_FALSE(canvas->SC_Pict.isNull());
     EXPECT_TRUE(Near(Shown(window), qRgb(0, 255, 0)));
@@ -87,7 +88,7 @@ TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLast
         EXPECT_TRUE(canvas->IsLoading());
         EXPECT_TRUE(Near(Shown(window), qRgb(0, 255, 0))) << "the page shown went away";
     }
-    canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*canvas);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_TRUE(Near(Shown(window), qRgb(0, 0, 255)));
     EXPECT_EQ(canvas->PictureFi.NativePath(), OfCanvas(window, "Dbook3.png"));
@@ -112,7 +113,7 @@ TEST_F(ArchivePagesTest, TwoWindowsOnOneArchiveDictionaryKeepEachTheirOwnPageFil
     EXPECT_NE(first, second) << "two windows share one page file";
     // The second window turns on: the page file of the first, which it shows, stays.
     windows[1]->PageBT(1)->Action();
-    windows[1]->Viewer_Canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*windows[1]->Viewer_Canvas);
     EXPECT_TRUE(Near(Shown(windows[1]), qRgb(0, 0, 255)));
     EXPECT_FALSE(QFileInfo::exists(second)) << "the page file left stayed";
     ASSERT_TRUE(QFileInfo::exists(first)) << "another window took the page file away";
@@ -133,7 +134,7 @@ TEST_F(ArchivePagesTest, APageThatCannotBeExtractedIsToldAndThePageShownStays) {
     ASSERT_TRUE(Near(Shown(window), qRgb(255, 0, 0)));
 
     window->PageBT(1)->Action();
-    window->Viewer_Canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
     ASSERT_TRUE(WaitUntil([&] { return !dialogs.shown.isEmpty(); }));
     EXPECT_TRUE(dialogs.shown[0].contains(
         QStringLiteral("The page \"book/2.png\" of the archive \"%1\" cannot be extracted: ").arg(archive)))
@@ -143,7 +144,7 @@ TEST_F(ArchivePagesTest, APageThatCannotBeExtractedIsToldAndThePageShownStays) {
 
     // The canvas goes on showing the dictionary's pages.
     window->PageBT(1)->Action();
-    window->Viewer_Canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
     EXPECT_TRUE(Near(Shown(window), qRgb(0, 0, 255)));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 }
