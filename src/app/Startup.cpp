@@ -92,6 +92,7 @@ void RunFolivant(int argc, char** argv) {
     const int code = RunProgram(argc, argv);
     // Whatever outside program is still running ends now, with all it started.
     platform::EndAllPrograms();
+    platform::LetGoOfRunHold();
     // A job still inside a library must not see the library's globals destroyed under it: the process ends
     // without the destructors of the globals, all else having been torn down.
     std::fflush(nullptr);

@@ -2,6 +2,7 @@
 
 #include "display/NewSmartCanvas.h"
 #include "platform/KnownFolders.h"
+#include "support/DisplayWaits.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
@@ -46,7 +47,7 @@ class CanvasLoading : public ::testing::Test {
     /// Asks for the page and lets it arrive.
     bool Load(const FolderItem& file, int page) {
         const bool result = canvas.GetPageFromFi(file, page);
-        canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
         return result;
     }
     QString TempFolder() const { return temp.PathOf("tmp"); }

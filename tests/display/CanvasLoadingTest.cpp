@@ -6,6 +6,7 @@
 #include "platform/PlatformErrors.h"
 #include "platform/ZipArchive.h"
 #include "support/EventLoopWait.h"
+#include "support/DisplayWaits.h"
 #include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
 #include "support/SampleDictionaries.h"
@@ -274,7 +275,7 @@ TEST_F(CanvasPageTurns, ThePageShownStaysAliveWhileTheNextRenders) {
     EXPECT_EQ(shown.count(), 0);
 
     renderer.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(PageShown(), 2);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(canvas.PageTotal, 5);
@@ -292,7 +293,7 @@ TEST_F(CanvasPageTurns, OfPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
     EXPECT_EQ(canvas.PageNum, 4);
     EXPECT_EQ(canvas.PictureFi, source);
     renderer.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(PageShown(), 4);
     EXPECT_EQ(shown.count(), 1);
     // A picture given meanwhile wins over the page still loading.
@@ -300,7 +301,7 @@ TEST_F(CanvasPageTurns, OfPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
     canvas.GetPageFromFi(FolderItem(pdf), 1);
     canvas.SetPicture(QImage());
     renderer.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_TRUE(canvas.SC_Pict.isNull());
     EXPECT_EQ(shown.count(), 1);
 }
@@ -316,7 +317,7 @@ TEST_F(CanvasPageTurns, TheNextPageIsRenderedAheadAndThePagesLeftAreKept) {
     canvas.PageManipulation(1);
     EXPECT_TRUE(canvas.IsLoading());
     renderer.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(PageShown(), 4);
     EXPECT_EQ(renderer.PagesAsked(), (QList<int>{2, 3, 4, 5}));
     renderer.Close();
@@ -352,7 +353,7 @@ TEST_F(CanvasPageTurns, APageResizedWhileItRendersIsRenderedAgainAtTheNewSizeOnc
         const QString again = QStringLiteral("-f %1 -l %1 -singlefile -scale-to-x 600 ").arg(c.page);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !renderer.Runs().filter(again).isEmpty(); }, 10000))
             << renderer.Runs().join("|").toStdString();
-        canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
         EXPECT_EQ(PageShown(), c.page);
     }
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
@@ -409,7 +410,7 @@ TEST_F(CanvasZip, ShowsAPageOfTheArchiveAndLeavesTheFilesOfOthersInTheExtraction
 
     // Stepping within the archive.
     canvas.PageManipulation(2);
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.PageNum, 3);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
     canvas.PageManipulation(1);  // already the last page
@@ -417,7 +418,7 @@ TEST_F(CanvasZip, ShowsAPageOfTheArchiveAndLeavesTheFilesOfOthersInTheExtraction
     canvas.PageManipulation(-1);
     EXPECT_EQ(canvas.PageNum, 2);
     canvas.PageManipulation(-2);
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.PageNum, 1);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 40));
     dialogs.shown.clear();
@@ -458,7 +459,7 @@ TEST_F(CanvasZip, AZipPageIsReadBesideTheWindowThread) {
     EXPECT_EQ(shown.count(), 0);
 
     gate.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(shown.count(), 1);
     ASSERT_EQ(canvas.SC_Pict.size(), QSize(20, 30));
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
@@ -473,7 +474,7 @@ TEST_F(CanvasZip, OfZipPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
     canvas.PageManipulation(1);
     EXPECT_EQ(canvas.PageNum, 3);
     gate.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(shown.count(), 1);
     ASSERT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
@@ -494,7 +495,7 @@ TEST_F(CanvasZip, AnEntryThatCannotBeExtractedOrReadLeavesThePageShown) {
     for (int page : {2, 3}) {
         SCOPED_TRACE(page);
         canvas.PageManipulation(1);
-        canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
         EXPECT_EQ(canvas.PageNum, page);
         ASSERT_FALSE(canvas.SC_Pict.isNull());
         EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 10)) << "the page shown went away";
@@ -502,7 +503,7 @@ TEST_F(CanvasZip, AnEntryThatCannotBeExtractedOrReadLeavesThePageShown) {
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
     // The canvas goes on loading pages.
     canvas.PageManipulation(-2);
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.PageNum, 1);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 10));
 }
@@ -520,8 +521,8 @@ TEST_F(CanvasZip, TwoCanvasesLoadingZipPagesAtOnceEachGetTheirOwnPage) {
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 3 - round));
         ASSERT_TRUE(other.GetPageFromFi(FolderItem(second), 2 - round % 2));
         gate.Open();
-        canvas.WaitUntilLoaded();
-        other.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
+        testing_support::WaitUntilLoaded(other);
         const QRgb mine[] = {qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 0, 0)};
         const QRgb theirs[] = {qRgb(255, 0, 255), qRgb(255, 255, 0)};
         ASSERT_FALSE(canvas.SC_Pict.isNull());
@@ -562,8 +563,8 @@ TEST_F(CanvasZip, TwoCanvasesOnDictionaryPagesEachKeepTheirOwnPageFile) {
         const QString bFile = extraction.filePath(QStringLiteral("Esecond") + b.entry);
         canvas.GetPageFromArchiveEntry(FolderItem(archive), a.entry, FolderItem(aFile));
         other.GetPageFromArchiveEntry(FolderItem(second), b.entry, FolderItem(bFile));
-        canvas.WaitUntilLoaded();
-        other.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
+        testing_support::WaitUntilLoaded(other);
         ASSERT_FALSE(canvas.SC_Pict.isNull());
         ASSERT_FALSE(other.SC_Pict.isNull());
         EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), a.colour, a.tolerance));
@@ -613,7 +614,7 @@ TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
 
     gate.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     ExtractionGate again;
     canvas.PageManipulation(1);
     EXPECT_FALSE(canvas.IsLoading());
@@ -624,7 +625,7 @@ TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
         EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), colour, 40));
     }
     again.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
 }
 
 TEST_F(CanvasZip, APageBeingReadDoesNotHoldUpQtsOwnWorkOnTheWindowThread) {
@@ -643,7 +644,7 @@ TEST_F(CanvasZip, APageBeingReadDoesNotHoldUpQtsOwnWorkOnTheWindowThread) {
         EXPECT_EQ(scaled.size(), QSize(1000, 1000));
         gate.Open();
     }
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     global->setMaxThreadCount(threads);
     ASSERT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
@@ -659,11 +660,11 @@ TEST_F(CanvasZip, WithoutATemporaryFolderPagesOfTheArchiveShowButADictionarysPag
     platform::OverrideSpecialFolder(SpecialFolder::Temporary, FolderItem());
     // The archive's own pages are read in memory: no folder is needed.
     EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 3));  // not the page read ahead
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
     // A dictionary's page must be there as a file too.
     canvas.GetPageFromArchiveEntry(FolderItem(archive), "b/01.jpg", FolderItem(temp.PathOf("gone/Db01.jpg")));
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
     EXPECT_EQ(warnings.filter("there is no temporary folder").size(), 1) << warnings.join("|").toStdString();

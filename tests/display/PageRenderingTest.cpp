@@ -5,6 +5,7 @@
 #include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfRenderSource.h"
+#include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
 #include "support/TestFolder.h"
 
@@ -202,7 +203,7 @@ TEST_F(RenderingInTheView, TurningAtOnceRendersEachPageOnce) {
         QTRY_VERIFY(view->isCurrentPageRendered());
         view->goToNextPage();  // the moment the page shown arrives
     }
-    view->renderer().waitUntilIdle();
+    testing_support::WaitUntilIdle(view->renderer());
     EXPECT_EQ(view->renderer().rendersStarted(), 6) << "a page was rendered, thrown away and rendered again";
 }
 
@@ -217,7 +218,7 @@ TEST_F(RenderingInTheView, TurnsFasterThanPagesRenderStartOnlyThePageWhereTheySt
     now += std::chrono::seconds(1);
     QTRY_VERIFY_WITH_TIMEOUT(view->isCurrentPageRendered(), 20000);  // and the next page starts ahead
     now += std::chrono::seconds(1);
-    view->renderer().waitUntilIdle();
+    testing_support::WaitUntilIdle(view->renderer());
     const int before = view->renderer().rendersStarted();
     for (int turn = 0; turn < 8; ++turn) {
         now += std::chrono::milliseconds(10);
@@ -228,7 +229,7 @@ TEST_F(RenderingInTheView, TurnsFasterThanPagesRenderStartOnlyThePageWhereTheySt
     EXPECT_EQ(view->renderer().rendersStarted(), before + 1) << "pages abandoned before they could be shown rendered";
     {
         HangGuard guard("the page where the turns stopped never came");
-        view->renderer().waitUntilIdle();
+        testing_support::WaitUntilIdle(view->renderer());
     }
     EXPECT_TRUE(view->isCurrentPageRendered()) << "the renderer was idle while the page shown waited";
     EXPECT_EQ(Current(), 8);
@@ -238,7 +239,7 @@ TEST_F(RenderingInTheView, AJumpRightAfterATurnStartsItsPageAtOnce) {
     auto doc = display_testing::OpenScannedPdf(folder, 12);
     view->setAutoScales(true);
     view->setDocument(doc);
-    view->renderer().waitUntilIdle();  // the first page, and how long a page takes
+    testing_support::WaitUntilIdle(view->renderer());  // the first page, and how long a page takes
     const int before = view->renderer().rendersStarted();
     view->goToPage(doc->pageAtIndex(4));
     view->goToPage(doc->pageAtIndex(10));  // a lookup right after: where the reader wants to be
@@ -262,7 +263,7 @@ TEST_F(RenderingInTheView, PagesAheadNeverPushThePageShownOutOfTheCache) {
     {
         // Pages that took turns pushing each other out would keep the renderer busy for ever.
         HangGuard guard("the renderer never came to rest");
-        view->renderer().waitUntilIdle();
+        testing_support::WaitUntilIdle(view->renderer());
     }
     EXPECT_TRUE(view->isCurrentPageRendered());
     EXPECT_LE(view->renderer().cache().Bytes(), room);

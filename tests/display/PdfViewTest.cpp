@@ -1,5 +1,6 @@
 #include "DisplayFixtures.h"
 #include "display/MyPDFView.h"
+#include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
 #include "support/TestFolder.h"
 
@@ -189,7 +190,7 @@ TEST_F(PdfViewTest, RendersInTheBackgroundAndKeepsNeighboursReady) {
     }
     EXPECT_GT(dark, 10) << "the page's text is painted";
 
-    view->renderer().waitUntilIdle();
+    testing_support::WaitUntilIdle(view->renderer());
     QCoreApplication::sendPostedEvents(&view->renderer());  // the rendered pages reach the cache
     view->goToNextPage();
     EXPECT_TRUE(view->isCurrentPageRendered()) << "the next page was rendered ahead";
@@ -337,7 +338,7 @@ TEST(PdfViewLifetime, AViewOrADocumentMayGoAwayWhileItsPagesRender) {
                 // The view lets its document go while the render of it runs; another document follows.
                 view->setDocument(PdfDocument::Open(FolderItem(path)));
             } else if (moment == Moment::Delivering) {
-                view->renderer().waitUntilIdle();  // rendered pages are posted, not yet delivered
+                testing_support::WaitUntilIdle(view->renderer());  // rendered pages are posted, not yet delivered
             }
             host.reset();  // destroys the view with its renderer
         }

@@ -5,6 +5,7 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/pdf/PdfDocument.h"
+#include "support/DisplayWaits.h"
 
 #include <QScrollBar>
 
@@ -124,7 +125,7 @@ TEST_F(PageCommandsTest, InTheCanvasStepsLoadTheNewEntrysPage) {
         ASSERT_FALSE(first.isNull());
         window->PageBT(1)->Action();
         EXPECT_EQ(item->CurrentNum, 1);
-        window->Viewer_Canvas->WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
         EXPECT_NE(window->Viewer_Canvas->SC_Pict, first);
         window->PDFPage(7);
         EXPECT_EQ(item->CurrentNum, 2);
@@ -132,7 +133,7 @@ TEST_F(PageCommandsTest, InTheCanvasStepsLoadTheNewEntrysPage) {
         EXPECT_EQ(item->CurrentNum, 2);
         window->PDFPage(6);
         EXPECT_EQ(item->CurrentNum, 0);
-        window->Viewer_Canvas->WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
         EXPECT_EQ(window->Viewer_Canvas->SC_Pict, first);
         EXPECT_TRUE(dialogs.shown.isEmpty());
         window->PDFPage(4);
