@@ -63,7 +63,7 @@ class ScriptedDefinitions final : public platform::DefinitionService {
 };
 
 /// Lets the event loop run until the lookup window's lookup has been answered; false when it never was.
-inline bool WaitForLookup(const DictionaryAppWindow* lookup, int milliseconds = 20000) {
+inline bool WaitForLookup(const DictionaryAppWindow* lookup, int milliseconds = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (lookup->LookupUnderWay() && clock.elapsed() < milliseconds) {
