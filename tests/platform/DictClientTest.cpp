@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <mutex>
+#include <optional>
 
 using platform::Definition;
 using platform::DictClient;
@@ -273,19 +273,19 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
         FakeDictServer server(c.script);
         DictClient client(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("!"), limits);
         auto session = client.OpenSession();
-        QElapsedTimer clock;
-        clock.start();
+        // Ended by the limit the message names, however the server behaves.
         const Definition first = AnswerOf(*session, "word");
-        // Bounded by the limits, however the server behaves.
-        EXPECT_LT(clock.elapsed(), 4000);
         ASSERT_TRUE(first.failed());
         EXPECT_TRUE(first.text.contains(QLatin1String(c.message))) << first.text.toStdString();
         EXPECT_FALSE(first.text.contains('\n'));
-        // The rest of the search asks nothing more: no second wait, no second connection.
-        clock.restart();
-        const Definition next = AnswerOf(*session, "wor");
-        EXPECT_EQ(next.text, first.text);
-        EXPECT_LT(clock.elapsed(), 250);
+        // The rest of the search asks nothing more: the same line from the event loop's next pass, with no
+        // second wait and no second connection.
+        std::optional<Definition> next;
+        session->TextDefinition("wor", 0, 3, [&next](const Definition& d) { next = d; });
+        EXPECT_FALSE(next.has_value()) << "answered inside the call, before the event loop ran";
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(next.has_value()) << "the failed session waited again";
+        EXPECT_EQ(next->text, first.text);
         session.reset();
         EXPECT_EQ(server.Connections(), 1);
     }
