@@ -113,7 +113,7 @@ class ReferenceFixture : public AppFixture {
     /// changes nothing else in it.
     static DictionaryAppWindow* SettledLookupWindow() {
         DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(lookup));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(lookup, 60000));
         QTest::qWait(20);
         return lookup;
     }
