@@ -210,32 +210,38 @@ TEST(DictFakeServer, KeepsOneConnectionForASearchAndSaysQuit) {
 }
 
 TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
-    const DictLimits limits{1000, 300, 1500, 64 * 1024};
+    // A server that answers at once, however badly, is never waited for long enough to meet a time limit;
+    // short limits only where the server is silent or slow, so that the limit, and only it, ends the wait.
+    const DictLimits patient{60000, 60000, 60000, 64 * 1024};
+    const DictLimits silent{60000, 300, 60000, 64 * 1024};
+    const DictLimits slow{60000, 60000, 1500, 64 * 1024};
     struct Case {
         const char* name;
         FakeDictServer::Script script;
         const char* message;
+        DictLimits limits;
     };
     const Case cases[] = {
-        {"no greeting", [](FakeConnection& c) { c.HoldUntilClosed(); }, "stopped answering"},
+        {"no greeting", [](FakeConnection& c) { c.HoldUntilClosed(); }, "stopped answering", silent},
         {"refused greeting", [](FakeConnection& c) { c.Send("530 access denied\r\n"); },
-         "did not accept the connection: \"530 access denied\""},
-        {"not the protocol", Replying("HTTP/1.1 400 Bad Request\r\n"), "could not be read"},
-        {"no such database", Replying("550 invalid database, use SHOW DB for list\r\n"), "no dictionary database"},
-        {"other error", Replying("420 server temporarily unavailable\r\n"), "refused the lookup: \"420"},
+         "did not accept the connection: \"530 access denied\"", patient},
+        {"not the protocol", Replying("HTTP/1.1 400 Bad Request\r\n"), "could not be read", patient},
+        {"no such database", Replying("550 invalid database, use SHOW DB for list\r\n"), "no dictionary database",
+         patient},
+        {"other error", Replying("420 server temporarily unavailable\r\n"), "refused the lookup: \"420", patient},
         {"closed mid-answer",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
              c.ReadLine();
              c.Send("150 1\r\n151 \"x\" db \"Db\"\r\nhalf a defin");
          },
-         "closed the connection"},
+         "closed the connection", patient},
         {"silent after the command",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
              c.HoldUntilClosed();
          },
-         "stopped answering"},
+         "stopped answering", silent},
         {"enormous",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
@@ -246,7 +252,7 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
                  ++i;
              }
          },
-         "larger than 65536 bytes"},
+         "larger than 65536 bytes", patient},
         {"one endless line",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
@@ -256,7 +262,7 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
                  ++i;
              }
          },
-         "larger than 65536 bytes"},
+         "larger than 65536 bytes", patient},
         {"endless trickle",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
@@ -266,14 +272,14 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
              }
          },
-         "did not finish its answer in time"},
+         "did not finish its answer in time", slow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeDictServer server(c.script);
-        DictClient client(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("!"), limits);
+        DictClient client(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("!"), c.limits);
         auto session = client.OpenSession();
-        // Ended by the limit the message names, however the server behaves.
+        // One line that says what went wrong, however the server behaves.
         const Definition first = AnswerOf(*session, "word");
         ASSERT_TRUE(first.failed());
         EXPECT_TRUE(first.text.contains(QLatin1String(c.message))) << first.text.toStdString();
