@@ -103,6 +103,8 @@ class ProgramUnderXvfb {
 
   private:
     bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+    /// Until the window in front, if any, takes the keys.
+    void WaitForKeyboard();
     /// The environment of the harness's tools: this process's, on the program's X server.
     QProcessEnvironment ToolEnvironment() const;
 
