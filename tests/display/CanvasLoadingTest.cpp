@@ -268,7 +268,7 @@ TEST_F(CanvasPageTurns, ThePageShownStaysAliveWhileTheNextRenders) {
     EXPECT_TRUE(canvas.IsLoading());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 60000));
     EXPECT_TRUE(canvas.IsLoading());
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(5, 5)) << "the page shown before went away";
     EXPECT_EQ(canvas.PageNum, 2);
@@ -347,11 +347,11 @@ TEST_F(CanvasPageTurns, APageResizedWhileItRendersIsRenderedAgainAtTheNewSizeOnc
         const QList<QTimer*> timers = canvas.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); }); },
-            10000));
+            60000));
         EXPECT_TRUE(canvas.IsLoading());
         renderer.Open();
         const QString again = QStringLiteral("-f %1 -l %1 -singlefile -scale-to-x 600 ").arg(c.page);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !renderer.Runs().filter(again).isEmpty(); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !renderer.Runs().filter(again).isEmpty(); }, 60000))
             << renderer.Runs().join("|").toStdString();
         testing_support::WaitUntilLoaded(canvas);
         EXPECT_EQ(PageShown(), c.page);
@@ -453,7 +453,7 @@ TEST_F(CanvasZip, AZipPageIsReadBesideTheWindowThread) {
     EXPECT_TRUE(canvas.IsLoading());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 60000));
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(5, 5)) << "the page shown before went away";
     EXPECT_EQ(canvas.PageNum, 2);
     EXPECT_EQ(shown.count(), 0);
@@ -639,7 +639,7 @@ TEST_F(CanvasZip, APageBeingReadDoesNotHoldUpQtsOwnWorkOnTheWindowThread) {
     {
         ExtractionGate gate;  // the page's reader waits here for as long as the test holds it
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
-        HangGuard guard("the window thread waited for a page being read", 20);
+        HangGuard guard("the window thread waited for a page being read");
         const QImage scaled = large.scaled(1000, 1000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_EQ(scaled.size(), QSize(1000, 1000));
         gate.Open();

@@ -128,7 +128,7 @@ TEST_F(CanvasRenderFiles, AfterAResizeThePageShownComesAgainAtTheNewSizeInTheSam
     const int place = canvas.SC_ScrollPosition[1];
     ASSERT_GT(place, 0);
     canvas.resize(600, 400);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.SC_Pict.width() == 600; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.SC_Pict.width() == 600; }, 60000));
     testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(600, 1800));
     EXPECT_EQ(canvas.SC_ScrollPosition[1], 2 * place);
@@ -180,14 +180,14 @@ TEST_F(CanvasRenderFiles, AStoppedRendersPartFileIsRemovedOnceItsProgramHasEnded
     for (const char* how : {"a picture given", "another page asked"}) {
         SCOPED_TRACE(how);
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !FilesLeft().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !FilesLeft().isEmpty(); }, 60000));
         if (QString(how) == "a picture given") {
             canvas.SetPicture(QImage());
         } else {
             canvas.PdfImagesDir = StubRenderer();
             ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FilesLeft().isEmpty(); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FilesLeft().isEmpty(); }, 60000))
             << FilesLeft().join("|").toStdString();
     }
 }

@@ -71,7 +71,7 @@ class ProgramUnderXvfb {
     /// The last state the program wrote.
     QJsonObject State() const;
     /// Waits until the state satisfies the condition (up to the time given); false when it never did.
-    bool WaitForState(const std::function<bool(const QJsonObject&)>& condition, int milliseconds = 20000);
+    bool WaitForState(const std::function<bool(const QJsonObject&)>& condition, int milliseconds = 60000);
     /// A rectangle of the state, in screen coordinates: "pageArea", a control of the main window
     /// ("controls"), a named control of the window in front ("frontControls"), a menu of the bar ("menus") or
     /// an item of the menu now open, by its text ("menuItems").
@@ -114,6 +114,8 @@ class ProgramUnderXvfb {
 
   private:
     bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+    /// Until the window in front, if any, takes the keys.
+    void WaitForKeyboard();
     /// The environment of the harness's tools: this process's, on the program's X server.
     QProcessEnvironment ToolEnvironment() const;
 

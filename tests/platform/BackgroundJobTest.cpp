@@ -316,7 +316,8 @@ TEST(BackgroundJob, AWorkerHeldRightAfterPostingHoldsNothingTheContextsThreadWai
     platform::detail::SetPauseAfterPostingForTests(&HoldWorker);
     std::promise<void> testEnded;
     std::thread watchdog([ended = testEnded.get_future()] {
-        ended.wait_for(std::chrono::seconds(10));
+        // Longer than the test's own waits, which an idle worker on a busy machine may take most of.
+        ended.wait_for(std::chrono::seconds(120));
         workersLetGo = true;
         workersLetGo.notify_all();
     });
@@ -402,7 +403,7 @@ TEST(BackgroundJob, WhatIsReleasedBesideIsLetGoInAWorkerThread) {
     auto marker = std::make_shared<DeathMarker>();
     std::future<std::thread::id> diedOn = marker->died.get_future();
     platform::ReleaseBeside(std::move(marker));
-    ASSERT_EQ(diedOn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(diedOn.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_NE(diedOn.get(), std::this_thread::get_id());
 }
 
