@@ -124,6 +124,11 @@ TEST_F(PdfDocumentTest, WithoutTheLiteralOptionEquivalentAccentsMatch) {
     PdfSelection second = doc->findStringFromSelection("caf", first, kPdfFindCaseInsensitive);
     EXPECT_EQ(second.ranges().first().begin, composed.lastIndexOf("cafe"));
     EXPECT_TRUE(doc->findStringFromSelection("caf", second, kPdfFindCaseInsensitive).isNull());
+    // A page of plain letters alone: an accented letter is not its plain letter there either.
+    auto plain = Open({"un cafe noir"});
+    EXPECT_TRUE(plain->findStringFromSelection(cafeAcute, {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_TRUE(plain->findStringFromSelection(decomposed, {}, 0).isNull());
+    EXPECT_EQ(plain->findStringFromSelection("CAFE N", {}, kPdfFindCaseInsensitive).stringValue(), "cafe n");
 }
 
 TEST_F(PdfDocumentTest, WordAtAPointInPageSpace) {

@@ -51,8 +51,15 @@ Decomposed Decompose(const QString& text) {
 /// the match in the original text, or (-1, -1).
 std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, int from,
                                    Qt::CaseSensitivity sensitivity) {
-    const Decomposed page = Decompose(text);
     const QString wanted = needle.normalized(QString::NormalizationForm_D);
+    // No character below U+00C0 decomposes or is a combining mark: a page of them alone, as most of a Latin
+    // text layer is, is its own decomposed form, and decomposing it would take most of a find's time.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0xC0; })) {
+        const qsizetype found = text.indexOf(wanted, from, sensitivity);
+        return found < 0 ? std::pair(-1, -1)
+                         : std::pair(static_cast<int>(found), static_cast<int>(found + wanted.size()));
+    }
+    const Decomposed page = Decompose(text);
     const qsizetype size = page.text.size();
     qsizetype start = std::lower_bound(page.origin.begin(), page.origin.end() - 1, from) - page.origin.begin();
     while (start < size) {
