@@ -484,6 +484,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     QTimer* findProgress_ = nullptr;
     /// Shows what a find asked for on that page of that document found, unless the book changed meanwhile.
     void ShowFound(const std::shared_ptr<platform::PdfDocument>& document, int page, platform::PdfSelection found);
+    /// Made at the first find: the timer of its progress, and the field's notice ended by a new text.
+    void MakeFindProgress();
     void ShowFindProgress();
     /// Takes away the signs of a find under way (the field's count, the view's busy pointer).
     void EndFindProgress();

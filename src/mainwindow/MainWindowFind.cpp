@@ -42,15 +42,7 @@ bool MainWindow::SearchPDF_KeyDown(const QString& key) {
     // first hit.
     const bool wrap = start.isNull() && findEndedInDocument_ == PDFdoc->serial() && findEndedOnPage_ == page;
     if (!findProgress_) {
-        findProgress_ = new QTimer(this);
-        findProgress_->setInterval(kFindProgressPeriodMs);
-        connect(findProgress_, &QTimer::timeout, this, [this] { ErrorReport::Guard([this] { ShowFindProgress(); }); });
-        // What the last find ended with no longer applies to another text.
-        connect(SearchPDF, &QLineEdit::textChanged, this, [this] {
-            if (!IsFinding()) {
-                SearchPDF->ShowNotice(QString());
-            }
-        });
+        MakeFindProgress();
     }
     if (!IsFinding()) {
         SearchPDF->ShowNotice(QString());
@@ -74,6 +66,18 @@ bool MainWindow::SearchPDF_KeyDown(const QString& key) {
     findPages_ = PDFdoc->pageCount();
     findProgress_->start();
     return true;
+}
+
+void MainWindow::MakeFindProgress() {
+    findProgress_ = new QTimer(this);
+    findProgress_->setInterval(kFindProgressPeriodMs);
+    connect(findProgress_, &QTimer::timeout, this, [this] { ErrorReport::Guard([this] { ShowFindProgress(); }); });
+    // What the last find ended with no longer applies to another text.
+    connect(SearchPDF, &QLineEdit::textChanged, this, [this] {
+        if (!IsFinding()) {
+            SearchPDF->ShowNotice(QString());
+        }
+    });
 }
 
 void MainWindow::ShowFindProgress() {
