@@ -173,6 +173,7 @@ TEST_F(PdfDocumentTest, TheTextOfEveryPageIsReadOnceAndOnlyTheLastPagesUsedKeepT
         bytes += pages.last().size() * 2;
     }
     auto doc = Open(pages);
+    pagesReadFromTheFile = 0;
     PdfDocument::SetPauseBeforeReadingForTests([](int) { ++pagesReadFromTheFile; });
     std::vector<int> reached;
     EXPECT_TRUE(
