@@ -87,7 +87,7 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
 
     /// The characters a find keeps of a book's pages, at most: a book of more text keeps what its first
     /// pages fill, and reads the others from the file at each find. A 3,000-page book of 1,200 words a page
-    /// takes about 44 MB.
+    /// takes about 46 MB.
     static constexpr qint64 kKeptTextBudgetBytes = 64 * 1024 * 1024;
     /// How many pages keep their text with its boxes (about a third of a megabyte for a dense page): the
     /// pages used last, such as the page shown and the page of the last hit.
