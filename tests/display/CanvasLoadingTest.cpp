@@ -1,9 +1,11 @@
 #include "CanvasFixture.h"
 #include "DisplayFixtures.h"
 #include "display/NewSmartCanvas.h"
+#include "platform/BackgroundJob.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
 #include "platform/ZipArchive.h"
+#include "support/EventLoopWait.h"
 #include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
 #include "support/SampleDictionaries.h"
@@ -146,6 +148,23 @@ TEST_F(CanvasLoading, ToolFailuresGiveTheirMessagesAndLeaveTheCanvasUsable) {
     EXPECT_TRUE(canvas.SC_Pict.isNull()) << "the credits text shows";
     EXPECT_EQ(canvas.PageTotal, 7);
     EXPECT_TRUE(canvas.PdfOrNot);
+}
+
+TEST_F(CanvasLoading, ARenderThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailedRender) {
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    const int savedLimit = CanvasPageLoader::RenderTimeoutMs;
+    CanvasPageLoader::RenderTimeoutMs = 300;
+    canvas.PdfImagesDir = Script("pdftocairo", "echo rendering; exec sleep 600");
+    canvas.PdfInfoDir = Script("pdfinfo", "echo 'Pages: 1'");
+    EXPECT_TRUE(Load(FolderItem(pdf), 1));
+    CanvasPageLoader::RenderTimeoutMs = savedLimit;
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir));
+    EXPECT_TRUE(
+        dialogs.shown[0].endsWith("\nrendering\n\nThe program was stopped: it had not ended within 0.3 seconds."))
+        << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(canvas.SC_Pict.isNull());
 }
 
 TEST_F(CanvasLoading, APageBeyondTheLastShowsTheToolsRefusal) {
@@ -553,13 +572,35 @@ TEST_F(CanvasZip, TwoCanvasesOnDictionaryPagesEachKeepTheirOwnPageFile) {
         EXPECT_EQ(canvas.PictureFi.NativePath(), aFile);
         EXPECT_TRUE(Near(QImage(aFile).pixel(10, 10), a.colour, a.tolerance)) << "the page file went away";
         EXPECT_TRUE(Near(QImage(bFile).pixel(10, 10), b.colour, b.tolerance)) << "the page file went away";
-        EXPECT_FALSE(QFileInfo::exists(mineBefore)) << "the page file left stayed";
-        EXPECT_FALSE(QFileInfo::exists(theirsBefore)) << "the page file left stayed";
+        // The page files left are removed beside the window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(mineBefore); }, 10000))
+            << "the page file left stayed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(theirsBefore); }, 10000))
+            << "the page file left stayed";
         EXPECT_TRUE(QFileInfo::exists(third)) << "another window's page file was removed";
         mineBefore = aFile;
         theirsBefore = bFile;
     }
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST(PageFileLedger, APageFileLetGoIsRemovedUnlessItsPageWasAskedForAndWrittenAgainSince) {
+    testing_support::TestFolder temp;
+    const auto ledger = std::make_shared<PageFileLedger>();
+    const QString file = temp.PathOf("Dbook2.png");
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        ledger->Write(file, ledger->Ask(), [&] { temp.WriteFile("Dbook2.png", "shown before"); });
+        ledger->Ask();  // another page arrives: the page file is let go
+        PageFileLedger::RemoveBeside(ledger, file);
+        // The page is asked for again at once, and written anew, before or after the removal ran.
+        ledger->Write(file, ledger->Ask(), [&] { temp.WriteFile("Dbook2.png", "shown again"); });
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }, 30000));
+        ASSERT_EQ(temp.ReadFile("Dbook2.png"), "shown again") << "the page file shown went away";
+        ledger->Ask();
+        PageFileLedger::RemoveBeside(ledger, file);
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return !QFileInfo::exists(file); }, 30000));
+    }
 }
 
 TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
