@@ -4,7 +4,9 @@
 // the file, the ones after it find their text read already. Return with the mark of page 2,990, from the
 // first page, until that page is shown with its hit. Each find measures the longest time the window's event
 // loop stood still from the key press on, and the longest gap of the same thread doing nothing just before
-// ("caused" is the first minus the second). The process is pinned to one CPU (FOLIVANT_BENCH_CPU), as the
+// ("caused" is the first minus the second), and how long after the key press the find field first showed
+// how far the find had come. The characters the book keeps for the finds to come are counted once the
+// first find has read every page. The process is pinned to one CPU (FOLIVANT_BENCH_CPU), as the
 // other page benchmarks.
 //
 // The PDF is written once to $FOLIVANT_FIND_BENCH_PDF (default: folivant-find-bench-3000p-ocr.pdf in the
@@ -14,6 +16,7 @@
 #include "ScannedBookWindow.h"
 #include "display/MyPDFView.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/pdf/PdfDocument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,6 +50,8 @@ ScannedBookWindow& Fixture() {
 struct TimedFind {
     double seconds = 0;
     double causedMs = 0;
+    /// From the key press until the field showed the find's progress; -1 when it never did.
+    double progressShownMs = -1;
 };
 
 /// Return in the find field with that text, until the find has ended and done() answers true.
@@ -62,6 +67,9 @@ TimedFind Find(ScannedBookWindow& f, const QString& text, const std::function<bo
             QTest::keyClick(f.window->SearchPDF, Qt::Key_Return);
         },
         [&] {
+            if (find.progressShownMs < 0 && f.window->IsFinding() && !f.window->SearchPDF->Notice().isEmpty()) {
+                find.progressShownMs = timer.nsecsElapsed() / 1e6;
+            }
             if (f.window->IsFinding() || !done()) {
                 return false;
             }
@@ -93,6 +101,10 @@ void BM_FindAWordOnNoPage(benchmark::State& state) {
     }
     state.counters["first_find_ms"] = 1000 * finds.front().seconds;
     state.counters["first_caused_ms"] = finds.front().causedMs;
+    state.counters["first_progress_shown_ms"] = finds.front().progressShownMs;
+    state.counters["not_found_shown"] = f.window->SearchPDF->Notice() == QStringLiteral("Not found") ? 1 : 0;
+    state.counters["kept_text_mb"] = f.window->PDFdoc->keptTextBytes() / 1e6;
+    state.counters["kept_layouts"] = f.window->PDFdoc->keptLayouts();
     state.counters["later_find_median_ms"] = 1000 * Median(later);
     state.counters["later_caused_max_ms"] = laterCaused;
     state.counters["resident_mb"] = ResidentMB();

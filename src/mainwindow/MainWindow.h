@@ -2,6 +2,7 @@
 
 #include "app/MenuHandlers.h"
 #include "mainwindow/ControlKinds.h"
+#include "mainwindow/FindField.h"
 #include "mainwindow/RecentPdfDocuments.h"
 #include "mainwindow/ViewerHost.h"
 #include "platform/BackgroundJob.h"
@@ -9,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -87,7 +89,7 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     BevelButton* ContentsBV = nullptr;
     BevelButton* SearchOptionBV = nullptr;
     /// The find-in-PDF field.
-    QLineEdit* SearchPDF = nullptr;
+    FindField* SearchPDF = nullptr;
     SegmentedControl* PDFPageSizeSelection = nullptr;
     QPushButton* SearchBT = nullptr;
     QLineEdit* SearchTF = nullptr;
@@ -294,6 +296,8 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     bool SearchPDF_KeyDown(const QString& key);
     /// True while a find runs (its hit, or the end of the document, not shown yet).
     bool IsFinding() const { return find_.Running(); }
+    /// How often the find field shows how far a find has come, in ms.
+    static constexpr int kFindProgressPeriodMs = 100;
     bool _EditSearchPDF_Action();
     bool _EditStartSearch_Action();
 
@@ -472,6 +476,19 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// The find under way: it reads the pages' text beside the window thread. A newer find, another book or
     /// the window's end drops it.
     platform::Job find_;
+    /// The index of the page the find under way has come to, written beside the window.
+    std::shared_ptr<std::atomic<int>> findReached_;
+    int findPages_ = 0;
+    /// Shows in the find field how far the find has come, from its first period on: a find that ends
+    /// sooner shows nothing of it.
+    QTimer* findProgress_ = nullptr;
     /// Shows what a find asked for on that page of that document found, unless the book changed meanwhile.
     void ShowFound(const std::shared_ptr<platform::PdfDocument>& document, int page, platform::PdfSelection found);
+    /// Made at the first find: the timer of its progress, and the field's notice ended by a new text.
+    void MakeFindProgress();
+    void ShowFindProgress();
+    /// Takes away the signs of a find under way (the field's count, the view's busy pointer).
+    void EndFindProgress();
+    /// Stops the find under way, if any, and takes away what the field shows of it.
+    void StopFind();
 };

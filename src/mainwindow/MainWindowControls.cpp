@@ -165,7 +165,7 @@ void MainWindow::_CreateControls0() {
     onBar(SearchOptionBV, "SearchOptionBV", -1, 339, 32, 22, 22, 8);
     connect(SearchOptionBV, &BevelButton::Action, this, Guarded([this](auto&&...) { SearchOptionBV_Action(); }));
 
-    SearchPDF = new QLineEdit(BrowsePL);
+    SearchPDF = new FindField(BrowsePL);
     SearchPDF->setClearButtonEnabled(true);
     onBar(SearchPDF, "SearchPDF", -1, 362, 32, 140, 22, 9);
     SearchPDF->installEventFilter(this);

@@ -4,6 +4,8 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/pdf/PdfDocument.h"
 
+#include <QTimer>
+
 void MainWindow::SearchOptionBV_Action() {}
 
 void MainWindow::SearchOptionBV_Open() {
@@ -15,6 +17,10 @@ void MainWindow::SearchOptionBV_Open() {
 bool MainWindow::SearchPDF_KeyDown(const QString& key) {
     if (key == QString(QChar(9))) {
         SearchTF->setFocus();
+        return true;
+    }
+    if (key == QString(QChar(27)) && IsFinding()) {
+        StopFind();
         return true;
     }
     if (key != QString(QChar(13))) {
@@ -35,32 +41,92 @@ bool MainWindow::SearchPDF_KeyDown(const QString& key) {
     // that ran out of hits on this same page, from the document's beginning, so Return wraps round to the
     // first hit.
     const bool wrap = start.isNull() && findEndedInDocument_ == PDFdoc->serial() && findEndedOnPage_ == page;
+    if (!findProgress_) {
+        MakeFindProgress();
+    }
+    if (!IsFinding()) {
+        SearchPDF->ShowNotice(QString());
+    }
+    auto reached = std::make_shared<std::atomic<int>>(page);
     // Reading every page's text of a long book takes seconds: beside the window, which stays in use.
     find_ = platform::RunBeside(
         this,
-        [document = PDFdoc, text, start, page, wrap, options](std::stop_token stop) {
+        [document = PDFdoc, text, start, page, wrap, options, reached](std::stop_token stop) {
             const auto stopped = [&stop] { return stop.stop_requested(); };
+            const auto reaching = [&reached](int index) { reached->store(index, std::memory_order_relaxed); };
             if (!start.isNull() || wrap) {
-                return document->findStringFromSelection(text, start, options, stopped);
+                return document->findStringFromSelection(text, start, options, stopped, reaching);
             }
-            return document->findStringFromPage(text, page, options, stopped);
+            return document->findStringFromPage(text, page, options, stopped, reaching);
         },
         [this, document = PDFdoc, page](platform::PdfSelection found) {
             ErrorReport::Guard([&] { ShowFound(document, page, std::move(found)); });
         },
-        [](const std::exception_ptr& failure) { ErrorReport::Guard([&] { std::rethrow_exception(failure); }); },
+        [this](const std::exception_ptr& failure) {
+            EndFindProgress();
+            ErrorReport::Guard([&] { std::rethrow_exception(failure); });
+        },
         platform::JobLimit::Find);
+    findReached_ = std::move(reached);
+    findPages_ = PDFdoc->pageCount();
+    findProgress_->start();
     return true;
+}
+
+void MainWindow::MakeFindProgress() {
+    findProgress_ = new QTimer(this);
+    findProgress_->setInterval(kFindProgressPeriodMs);
+    connect(findProgress_, &QTimer::timeout, this, [this] { ErrorReport::Guard([this] { ShowFindProgress(); }); });
+    // What the last find ended with no longer applies to another text.
+    connect(SearchPDF, &QLineEdit::textChanged, this, [this] {
+        if (!IsFinding()) {
+            SearchPDF->ShowNotice(QString());
+        }
+    });
+}
+
+void MainWindow::ShowFindProgress() {
+    if (!IsFinding() || !findReached_) {
+        EndFindProgress();
+        return;
+    }
+    // The pointer over the page says the window is at work, the field how far: the page the find reads, of
+    // the book's pages, as the title counts them.
+    PDFView->setCursor(Qt::BusyCursor);
+    SearchPDF->ShowNotice(
+        QStringLiteral("%1/%2").arg(findReached_->load(std::memory_order_relaxed) + 1).arg(findPages_));
+}
+
+void MainWindow::EndFindProgress() {
+    if (findProgress_) {
+        findProgress_->stop();
+    }
+    findReached_.reset();
+    if (PDFView) {
+        PDFView->unsetCursor();
+    }
+}
+
+void MainWindow::StopFind() {
+    find_.Stop();
+    EndFindProgress();
+    if (SearchPDF) {
+        SearchPDF->ShowNotice(QString());
+    }
 }
 
 void MainWindow::ShowFound(const std::shared_ptr<platform::PdfDocument>& document, int page,
                            platform::PdfSelection found) {
+    EndFindProgress();
+    SearchPDF->ShowNotice(QString());
     if (document != PDFdoc) {
         return;  // the hit of a book no longer shown
     }
     findEndedInDocument_ = 0;
     findEndedOnPage_ = -1;
     if (found.isNull()) {
+        // The field says that the find has ended, which a cleared selection alone does not.
+        SearchPDF->ShowNotice(QStringLiteral("Not found"));
         PDFView->clearSelection();
         findEndedInDocument_ = document->serial();
         findEndedOnPage_ = page;

@@ -113,7 +113,7 @@ void MainWindow::ClearGroupState() {
     DictionaryGroupPrefFi = FolderItem();
     EditPrevWord.clear();
     ErrataFi = FolderItem();
-    find_.Stop();
+    StopFind();
     PDFdoc.reset();
 }
 

@@ -139,7 +139,7 @@ bool MainWindow::ShowPdfPageOf(const std::shared_ptr<platform::PdfDocument>& doc
     // The steps below each change what the view would render: only the page they end on is rendered.
     const MyPDFView::RenderBatch batch(*PDFView);
     if (document != PDFdoc) {
-        find_.Stop();
+        StopFind();
         PDFdoc = document;
         PDFView->setDocument(PDFdoc);
         PDFdocFiPath = path;
@@ -182,7 +182,7 @@ void MainWindow::ClearPageArea() {
     ++pdfRequest_;
     openingPdfPath_.clear();
     pageCommandsWhileOpening_.clear();
-    find_.Stop();
+    StopFind();
     PDFdoc.reset();
     PDFdocFiPath.clear();
     PDFView->setDocument(nullptr);

@@ -124,6 +124,11 @@ TEST_F(PdfDocumentTest, WithoutTheLiteralOptionEquivalentAccentsMatch) {
     PdfSelection second = doc->findStringFromSelection("caf", first, kPdfFindCaseInsensitive);
     EXPECT_EQ(second.ranges().first().begin, composed.lastIndexOf("cafe"));
     EXPECT_TRUE(doc->findStringFromSelection("caf", second, kPdfFindCaseInsensitive).isNull());
+    // A page of plain letters alone: an accented letter is not its plain letter there either.
+    auto plain = Open({"un cafe noir"});
+    EXPECT_TRUE(plain->findStringFromSelection(cafeAcute, {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_TRUE(plain->findStringFromSelection(decomposed, {}, 0).isNull());
+    EXPECT_EQ(plain->findStringFromSelection("CAFE N", {}, kPdfFindCaseInsensitive).stringValue(), "cafe n");
 }
 
 TEST_F(PdfDocumentTest, WordAtAPointInPageSpace) {
@@ -155,6 +160,44 @@ TEST_F(PdfDocumentTest, RenderingCanBeCancelled) {
     QImage image = doc->renderPage(0, 144, 144, true, &cancel, &aborted);
     EXPECT_FALSE(aborted);
     EXPECT_NEAR(image.width(), 839, 2);
+}
+
+/// Counts the pages finds read from the file, in every thread.
+std::atomic<int> pagesReadFromTheFile{0};
+
+TEST_F(PdfDocumentTest, TheTextOfEveryPageIsReadOnceAndOnlyTheLastPagesUsedKeepTheirBoxes) {
+    QStringList pages;
+    qint64 bytes = 0;
+    for (int i = 0; i < 40; ++i) {
+        pages << QString("page %1 text").arg(i);
+        bytes += pages.last().size() * 2;
+    }
+    auto doc = Open(pages);
+    pagesReadFromTheFile = 0;
+    PdfDocument::SetPauseBeforeReadingForTests([](int) { ++pagesReadFromTheFile; });
+    std::vector<int> reached;
+    EXPECT_TRUE(
+        doc->findStringFromPage("absent", 3, kPdfFindCaseInsensitive, {}, [&](int index) { reached.push_back(index); })
+            .isNull());
+    EXPECT_EQ(reached.size(), 37u);
+    EXPECT_EQ(reached.front(), 3);
+    EXPECT_EQ(reached.back(), 39);
+    EXPECT_TRUE(doc->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_EQ(pagesReadFromTheFile.load(), 40);
+    EXPECT_EQ(doc->keptTextBytes(), bytes);
+    // Every page asked with its boxes, more than are kept so: the others keep their characters all the same.
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_EQ(doc->textLayout(i)->text(), pages[i]);
+    }
+    EXPECT_EQ(doc->keptLayouts(), PdfDocument::kKeptLayouts);
+    EXPECT_EQ(doc->keptTextBytes(), bytes);
+    pagesReadFromTheFile = 0;
+    EXPECT_TRUE(doc->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_EQ(pagesReadFromTheFile.load(), 0);
+    // A hit on a page that lost its boxes is shown with them.
+    const PdfSelection hit = doc->findStringFromSelection("page 0 ", {}, kPdfFindCaseInsensitive);
+    EXPECT_FALSE(hit.boundsForPage(0).isEmpty());
+    PdfDocument::SetPauseBeforeReadingForTests(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 class FindTest : public MainWindowFixture {
   protected:
@@ -229,4 +232,119 @@ TEST_F(FindTest, AFindUnderWayEndsWithItsWindowOrItsBook) {
         EXPECT_EQ(SelectedPage(window), -1);
         EXPECT_EQ(window->PDFdoc->indexForPage(window->PDFView->currentPage()), 0);
     }
+}
+
+// ===== What the window shows of a find under way ===========================================================
+
+namespace {
+
+/// Holds every find before it reads the text of a page of that index or later from the file, until
+/// opened (or 20 s have passed, so that a failed test never holds a worker for good).
+class FindGate {
+  public:
+    explicit FindGate(int from) {
+        from_ = from;
+        open_ = false;
+        platform::PdfDocument::SetPauseBeforeReadingForTests(&Pause);
+    }
+    ~FindGate() {
+        Open();
+        platform::PdfDocument::SetPauseBeforeReadingForTests(nullptr);
+    }
+    FindGate(const FindGate&) = delete;
+    FindGate& operator=(const FindGate&) = delete;
+
+    static void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+  private:
+    static void Pause(int index) {
+        if (index < from_) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        opened_.wait_for(lock, std::chrono::seconds(20), [] { return open_; });
+    }
+
+    static inline std::mutex mutex_;
+    static inline std::condition_variable opened_;
+    static inline bool open_ = false;
+    static inline std::atomic<int> from_{0};
+};
+
+bool ShowsBusyPointer(MainWindow* window) {
+    return window->PDFView->testAttribute(Qt::WA_SetCursor) && window->PDFView->cursor().shape() == Qt::BusyCursor;
+}
+
+}  // namespace
+
+TEST_F(FindTest, AFindShowsHowFarItHasComeUntilItEnds) {
+    MainWindow* window = LongBookWindow();
+    FindGate gate(100);
+    PressFind(window, "dernier");
+    // Held before page 101 of 200: the field counts the page the find reads, the view's pointer is busy.
+    ASSERT_TRUE(WaitUntil([window] { return window->SearchPDF->Notice() == "101/200"; }))
+        << window->SearchPDF->Notice().toStdString();
+    EXPECT_TRUE(ShowsBusyPointer(window));
+    EXPECT_TRUE(window->IsFinding());
+    EXPECT_EQ(SelectedPage(window), -1);
+    FindGate::Open();
+    ASSERT_TRUE(WaitUntil([window] { return !window->IsFinding(); }));
+    EXPECT_EQ(SelectedPage(window), 199);
+    EXPECT_EQ(window->SearchPDF->Notice(), "");
+    EXPECT_FALSE(ShowsBusyPointer(window));
+}
+
+TEST_F(FindTest, EscapeOrAnotherBookStopsAFindAndTakesAwayItsSigns) {
+    struct Case {
+        const char* name;
+        std::function<void(MainWindow*)> stop;
+    };
+    const Case cases[] = {
+        {"Escape", [](MainWindow* window) { QTest::keyClick(window->SearchPDF, Qt::Key_Escape); }},
+        {"another book", [](MainWindow* window) { TypeAndReturn(window, "b"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow* window = LongBookWindow();
+        {
+            FindGate gate(100);
+            PressFind(window, "dernier");
+            ASSERT_TRUE(WaitUntil([window] { return !window->SearchPDF->Notice().isEmpty(); }));
+            // Ctrl+[ (the character of Escape under X11) is not Escape.
+            QTest::sendKeyEvent(QTest::Press, window->SearchPDF, Qt::Key_BracketLeft, QString(QChar(27)),
+                                Qt::ControlModifier);
+            EXPECT_TRUE(window->IsFinding());
+            c.stop(window);
+            EXPECT_FALSE(window->IsFinding());
+            EXPECT_EQ(window->SearchPDF->Notice(), "");
+            EXPECT_FALSE(ShowsBusyPointer(window));
+        }
+        WaitForAllJobs();
+        EXPECT_EQ(SelectedPage(window), -1);
+        EXPECT_EQ(window->SearchPDF->Notice(), "");
+        window->close();
+    }
+}
+
+TEST_F(FindTest, AFindThatEndsWithoutAHitSaysSo) {
+    MainWindow* window = FindWindow();
+    Find(window, "licorne");
+    EXPECT_EQ(SelectedPage(window), -1);
+    EXPECT_EQ(window->SearchPDF->Notice(), "Not found");
+    // Until the text changes, or the next find.
+    QTest::keyClick(window->SearchPDF, Qt::Key_S);
+    EXPECT_EQ(window->SearchPDF->Notice(), "");
+    Find(window, "licorne");
+    EXPECT_EQ(window->SearchPDF->Notice(), "Not found");
+    Find(window, "chevalier");
+    EXPECT_EQ(SelectedPage(window), 0);
+    EXPECT_EQ(window->SearchPDF->Notice(), "");
+    // Escape with no find under way is the field's, as before.
+    EXPECT_FALSE(window->SearchPDF_KeyDown(QString(QChar(27))));
 }

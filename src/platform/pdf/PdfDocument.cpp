@@ -17,6 +17,11 @@ namespace {
 
 std::atomic<quint64> nextSerial{1};
 std::atomic<int> openedFiles{0};
+std::atomic<void (*)(int)> pauseBeforeReading{nullptr};
+
+qint64 BytesOf(const QString& text) {
+    return static_cast<qint64>(text.size()) * static_cast<qint64>(sizeof(QChar));
+}
 
 /// A text in canonically decomposed form (NFD), with, for each of its characters, the position in the
 /// original text of the character it comes from (and one more entry: the original's length).
@@ -46,8 +51,15 @@ Decomposed Decompose(const QString& text) {
 /// the match in the original text, or (-1, -1).
 std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, int from,
                                    Qt::CaseSensitivity sensitivity) {
-    const Decomposed page = Decompose(text);
     const QString wanted = needle.normalized(QString::NormalizationForm_D);
+    // No character below U+00C0 decomposes or is a combining mark: a page of them alone, as most of a Latin
+    // text layer is, is its own decomposed form, and decomposing it would take most of a find's time.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0xC0; })) {
+        const qsizetype found = text.indexOf(wanted, from, sensitivity);
+        return found < 0 ? std::pair(-1, -1)
+                         : std::pair(static_cast<int>(found), static_cast<int>(found + wanted.size()));
+    }
+    const Decomposed page = Decompose(text);
     const qsizetype size = page.text.size();
     qsizetype start = std::lower_bound(page.origin.begin(), page.origin.end() - 1, from) - page.origin.begin();
     while (start < size) {
@@ -241,6 +253,9 @@ std::shared_ptr<const PdfTextLayout> PdfDocument::textLayout(int index) {
 
 std::shared_ptr<const PdfTextLayout> PdfDocument::KeptLayout(int index) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
+    if (layouts_[index]) {
+        UseLayout(index);
+    }
     return layouts_[index];
 }
 
@@ -248,9 +263,27 @@ std::shared_ptr<const PdfTextLayout> PdfDocument::Keep(int index, std::shared_pt
     std::lock_guard<std::mutex> lock(cacheMutex_);
     if (!layouts_[index]) {
         layouts_[index] = std::move(layout);
-        texts_[index].reset();
+        if (texts_[index]) {
+            keptTextBytes_ -= BytesOf(*texts_[index]);
+            texts_[index].reset();
+        }
     }
-    return layouts_[index];
+    std::shared_ptr<const PdfTextLayout> kept = layouts_[index];
+    UseLayout(index);
+    return kept;
+}
+
+void PdfDocument::UseLayout(int index) {
+    std::erase(layoutsInUse_, index);
+    layoutsInUse_.push_back(index);
+    if (static_cast<int>(layoutsInUse_.size()) <= kKeptLayouts) {
+        return;
+    }
+    const int oldest = layoutsInUse_.front();
+    layoutsInUse_.erase(layoutsInUse_.begin());
+    const QString text = layouts_[oldest]->text();
+    layouts_[oldest].reset();
+    KeepTextLocked(oldest, text);
 }
 
 std::optional<QString> PdfDocument::KeptText(int index) {
@@ -260,27 +293,53 @@ std::optional<QString> PdfDocument::KeptText(int index) {
 
 void PdfDocument::KeepText(int index, const QString& text) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
-    if (!layouts_[index]) {
-        texts_[index] = text;
+    KeepTextLocked(index, text);
+}
+
+void PdfDocument::KeepTextLocked(int index, const QString& text) {
+    if (layouts_[index] || texts_[index] || keptTextBytes_ + BytesOf(text) > kKeptTextBudgetBytes) {
+        return;
     }
+    texts_[index] = text;
+    keptTextBytes_ += BytesOf(text);
+}
+
+qint64 PdfDocument::keptTextBytes() {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    qint64 bytes = keptTextBytes_;
+    for (const std::shared_ptr<const PdfTextLayout>& layout : layouts_) {
+        bytes += layout ? BytesOf(layout->text()) : 0;
+    }
+    return bytes;
+}
+
+int PdfDocument::keptLayouts() {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    return static_cast<int>(layoutsInUse_.size());
+}
+
+void PdfDocument::SetPauseBeforeReadingForTests(void (*pause)(int index)) {
+    pauseBeforeReading = pause;
 }
 
 PdfSelection PdfDocument::findStringFromSelection(const QString& text, const PdfSelection& start, int options,
-                                                  const std::function<bool()>& stop) {
+                                                  const std::function<bool()>& stop,
+                                                  const std::function<void(int)>& reaching) {
     if (!start.isNull() && start.document().get() == this) {
         const PdfSelection::Range& last = start.ranges().last();
-        return FindFrom(text, last.page, last.end, options, stop);
+        return FindFrom(text, last.page, last.end, options, stop, reaching);
     }
-    return FindFrom(text, 0, 0, options, stop);
+    return FindFrom(text, 0, 0, options, stop, reaching);
 }
 
 PdfSelection PdfDocument::findStringFromPage(const QString& text, int pageIndex, int options,
-                                             const std::function<bool()>& stop) {
-    return FindFrom(text, std::max(0, pageIndex), 0, options, stop);
+                                             const std::function<bool()>& stop,
+                                             const std::function<void(int)>& reaching) {
+    return FindFrom(text, std::max(0, pageIndex), 0, options, stop, reaching);
 }
 
 PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int options,
-                                   const std::function<bool()>& stop) {
+                                   const std::function<bool()>& stop, const std::function<void(int)>& reaching) {
     if (text.isEmpty() || pageCount_ == 0) {
         return {};
     }
@@ -293,10 +352,16 @@ PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int 
         if (!std::exchange(taken, true)) {
             reader = renderSource_->Take();
         }
+        if (void (*pause)(int) = pauseBeforeReading.load()) {
+            pause(index);
+        }
         return ReadLayout(reader.get(), index);
     };
     PdfSelection found;
     for (; page < pageCount_ && found.isNull() && !(stop && stop()); ++page, from = 0) {
+        if (reaching) {
+            reaching(page);
+        }
         std::optional<QString> pageText = KeptText(page);
         std::shared_ptr<const PdfTextLayout> layout;
         if (!pageText) {

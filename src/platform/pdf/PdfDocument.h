@@ -32,7 +32,8 @@ inline constexpr int kPdfFindLiteral = 2;
 /// nor loads the book a second time; the text of a page the window asks for comes from one more of them,
 /// behind one mutex that no work beside the window takes, and a find beside the window reads pages on one
 /// of its own. The text of a page, once read, is kept; a find keeps only the characters of the pages it
-/// passes (with their boxes, the pages of a long book's text layer take a gigabyte). Page sizes: the page
+/// passes (with their boxes, the pages of a long book's text layer take a gigabyte), within a budget, and
+/// only the pages used last keep their boxes. All of it goes with the document. Page sizes: the page
 /// to be shown first and its neighbours are measured when the document opens; the others are measured
 /// beside the window (measurePageSizes, a 3,000-page book takes poppler a tenth of a second) and handed to
 /// the document on its own thread. The document lets go of its poppler documents in a worker thread:
@@ -72,13 +73,31 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// match (an accented letter written as one character or as a letter and a combining accent).
     /// From any thread: the pages not read yet are read on a poppler document of the find's own, so a find
     /// beside the window never holds up the window's own reading of a page. stop (when given) is asked
-    /// before each page; once it answers true the find ends with the nil selection.
+    /// before each page; once it answers true the find ends with the nil selection. reaching (when given)
+    /// is told the index of each page as the find comes to it.
     PdfSelection findStringFromSelection(const QString& text, const PdfSelection& start, int options,
-                                         const std::function<bool()>& stop = {});
+                                         const std::function<bool()>& stop = {},
+                                         const std::function<void(int)>& reaching = {});
     /// The first occurrence of text from the top of the page of that index (from 0) on, in document order;
     /// as findStringFromSelection otherwise.
     PdfSelection findStringFromPage(const QString& text, int pageIndex, int options,
-                                    const std::function<bool()>& stop = {});
+                                    const std::function<bool()>& stop = {},
+                                    const std::function<void(int)>& reaching = {});
+    /// For tests: `pause` runs in the find's thread before a find reads a page's text from the file (given
+    /// the page's index). Null for none.
+    static void SetPauseBeforeReadingForTests(void (*pause)(int index));
+
+    /// The characters a find keeps of a book's pages, at most: a book of more text keeps what its first
+    /// pages fill, and reads the others from the file at each find. A 3,000-page book of 1,200 words a page
+    /// takes about 46 MB.
+    static constexpr qint64 kKeptTextBudgetBytes = 64 * 1024 * 1024;
+    /// How many pages keep their text with its boxes (about a third of a megabyte for a dense page): the
+    /// pages used last, such as the page shown and the page of the last hit.
+    static constexpr int kKeptLayouts = 16;
+    /// The bytes of characters kept now, with or without their boxes (for measurements and tests).
+    qint64 keptTextBytes();
+    /// How many pages keep their text with its boxes now (for tests).
+    int keptLayouts();
 
     /// Size of a page in points; empty outside the document. Never waits for poppler: a page not measured
     /// yet answers the size of the page measured first (the pages of a book are mostly of one size). On the
@@ -118,7 +137,13 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     std::optional<QString> KeptText(int index);
     /// Keeps the characters of a page a find read, unless its whole text is kept already.
     void KeepText(int index, const QString& text);
-    PdfSelection FindFrom(const QString& text, int page, int from, int options, const std::function<bool()>& stop);
+    PdfSelection FindFrom(const QString& text, int page, int from, int options, const std::function<bool()>& stop,
+                          const std::function<void(int)>& reaching);
+    /// Marks a kept layout used, and lets the one used longest ago go back to its bare characters once more
+    /// than kKeptLayouts are kept; under cacheMutex_.
+    void UseLayout(int index);
+    /// Keeps the characters of a page without their boxes, within the budget; under cacheMutex_.
+    void KeepTextLocked(int index, const QString& text);
 
     FolderItem file_;
     quint64 serial_ = 0;
@@ -132,6 +157,8 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     std::mutex cacheMutex_;  ///< guards the layouts and texts, which never need poppler once made
     std::vector<std::shared_ptr<const PdfTextLayout>> layouts_;
     std::vector<std::optional<QString>> texts_;  ///< of pages whose layout is not kept
+    qint64 keptTextBytes_ = 0;                   ///< of texts_
+    std::vector<int> layoutsInUse_;              ///< the pages whose layout is kept, used last at the end
 };
 
 }  // namespace platform
