@@ -109,8 +109,8 @@ TEST(RendererAgreement, ShownPagesMatchPdftocairo) {
             QString page = QString::number(index + 1);
             platform::ShellResult result =
                 testing_support::RunProgram(pdftocairo, {"-png", "-singlefile", "-f", page, "-l", page, "-scale-to-x",
-                                                  QString::number(rect.width()), "-scale-to-y",
-                                                  QString::number(rect.height()), path, prefix});
+                                                         QString::number(rect.width()), "-scale-to-y",
+                                                         QString::number(rect.height()), path, prefix});
             ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
             QImage reference(prefix + ".png");
             ASSERT_FALSE(reference.isNull());
