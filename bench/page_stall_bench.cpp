@@ -199,6 +199,7 @@ BENCHMARK(BM_LookupJustAfterATurn)
     ->Args({1, 10})
     ->Args({1, 300})
     ->Args({0, 10})
+    ->Args({0, 300})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(9);
