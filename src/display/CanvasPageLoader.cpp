@@ -2,6 +2,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RunMark.h"
 #include "platform/WholeFileWriter.h"
 #include "platform/ZipArchive.h"
 
@@ -17,8 +18,6 @@
 #include <set>
 
 namespace {
-
-const QString kRenderPrefix = QStringLiteral("Folivant-CurrImage");
 
 /// The picture in a form the painter draws without converting it at every paint.
 QImage ReadForPainting(QImageReader& reader) {
@@ -146,7 +145,7 @@ void StopAtQuit() {
 }
 
 QString ProcessRenderPrefix() {
-    return kRenderPrefix + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    return platform::kRenderFilePrefix + QLatin1Char('-') + platform::RunMark() + QLatin1Char('-');
 }
 
 }  // namespace
@@ -213,6 +212,8 @@ CanvasPageLoader::CanvasPageLoader(std::function<void(const CanvasPageResult&)> 
 CanvasPageLoader::~CanvasPageLoader() {
     Loaders().erase(this);
 }
+
+int CanvasPageLoader::RenderTimeoutMs = kDefaultRenderTimeoutMs;
 
 std::shared_mutex& CanvasPageLoader::ReadGate() {
     static std::shared_mutex gate;
@@ -357,7 +358,8 @@ std::unique_ptr<CanvasPageLoader::Task> CanvasPageLoader::Start(const CanvasPage
         return task;
     }
     raw->run = std::make_unique<platform::ProgramRun>(
-        job.program, job.arguments, [this, raw](const platform::ShellResult& result) { Rendered(raw, result); });
+        job.program, job.arguments, platform::ProgramOptions{{}, RenderTimeoutMs, {}},
+        [this, raw](const platform::ShellResult& result) { Rendered(raw, result); });
     return task;
 }
 

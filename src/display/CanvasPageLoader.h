@@ -139,6 +139,11 @@ class CanvasPageLoader : public QObject {
     /// Removes the render files of this process from the temporary folder (at the program's end, after
     /// every loader was stopped).
     static void RemoveRenderFiles(const FolderItem& temporary);
+    /// How long the program may take to render one page before it is stopped, and the render fails: a page
+    /// takes well under a second, a huge scan a few seconds.
+    static constexpr int kDefaultRenderTimeoutMs = 60000;
+    /// The time in use (tests shorten it).
+    static int RenderTimeoutMs;
     /// Every read of a page beside the window takes this lock shared at its start; a test holds it to hold
     /// them all, as a slow disk or archive would. The window thread never takes it.
     static std::shared_mutex& ReadGate();

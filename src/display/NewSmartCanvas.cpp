@@ -707,8 +707,10 @@ void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
         }
     }
     if (!result.rendered) {
+        const QString why = result.render.WhyStopped();
         platform::MsgBox(QStringLiteral("The pdf image is not available: ") + QLatin1Char('\n') + CommandLine(asked_) +
-                         QLatin1Char('\n') + result.render.output);
+                         QLatin1Char('\n') + result.render.output +
+                         (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
     }
     if (!picturePage && countWanted_) {
         CountPages();
@@ -732,8 +734,10 @@ void NewSmartCanvas::CountPages() {
         PageCounted(source_.path, {});
         return;
     }
+    // pdfinfo reads the document's catalogue, not its pages: a minute is far beyond what a sound file takes.
+    constexpr int kPageCountTimeoutMs = 60000;
     counting_ = std::make_unique<platform::ProgramRun>(
-        PdfInfoDir, QStringList{path},
+        PdfInfoDir, QStringList{path}, platform::ProgramOptions{{}, kPageCountTimeoutMs, {}},
         ErrorReport::Guarded([this, source = source_.path](const platform::ShellResult& info) {
             counting_.release()->deleteLater();
             PageCounted(source, info);

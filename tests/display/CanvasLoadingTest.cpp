@@ -150,6 +150,23 @@ TEST_F(CanvasLoading, ToolFailuresGiveTheirMessagesAndLeaveTheCanvasUsable) {
     EXPECT_TRUE(canvas.PdfOrNot);
 }
 
+TEST_F(CanvasLoading, ARenderThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailedRender) {
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    const int savedLimit = CanvasPageLoader::RenderTimeoutMs;
+    CanvasPageLoader::RenderTimeoutMs = 300;
+    canvas.PdfImagesDir = Script("pdftocairo", "echo rendering; exec sleep 600");
+    canvas.PdfInfoDir = Script("pdfinfo", "echo 'Pages: 1'");
+    EXPECT_TRUE(Load(FolderItem(pdf), 1));
+    CanvasPageLoader::RenderTimeoutMs = savedLimit;
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir));
+    EXPECT_TRUE(
+        dialogs.shown[0].endsWith("\nrendering\n\nThe program was stopped: it had not ended within 0.3 seconds."))
+        << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(canvas.SC_Pict.isNull());
+}
+
 TEST_F(CanvasLoading, APageBeyondTheLastShowsTheToolsRefusal) {
     ASSERT_TRUE(ToolsPresent());
     QString pdf = temp.PathOf("book.pdf");

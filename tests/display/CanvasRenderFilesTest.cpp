@@ -3,12 +3,12 @@
 #include "CanvasFixture.h"
 #include "DisplayFixtures.h"
 #include "display/CanvasPageLoader.h"
+#include "platform/RunMark.h"
 #include "support/PdfFixture.h"
 #include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -22,7 +22,7 @@ using display_testing::WritePagePdf;
 namespace {
 
 QString RenderFilePrefix() {
-    return QStringLiteral("Folivant-CurrImage-%1-").arg(QCoreApplication::applicationPid());
+    return QStringLiteral("Folivant-CurrImage-%1-").arg(platform::RunMark());
 }
 
 class CanvasRenderFiles : public CanvasLoading {

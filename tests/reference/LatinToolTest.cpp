@@ -116,6 +116,16 @@ TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
     }
 }
 
+TEST_F(LatinLookup, AToolThatPrintsWithoutEndIsStoppedAndSaysSo) {
+    InstallStubTool("yes 'amo, amas, amat'\n");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->mLatinWORDS("amas");
+    ASSERT_TRUE(WaitForLookup(lookup));
+    const QString shown = lookup->TA->toPlainText();
+    EXPECT_TRUE(shown.contains("wrote more than 4 MiB")) << shown.left(300).toStdString();
+    EXPECT_FALSE(shown.contains("amat")) << "the cut output was shown as an answer";
+}
+
 /// Whether the process still runs (a zombie counts as ended).
 bool ProcessRuns(qint64 pid) {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));

@@ -65,6 +65,8 @@ class PdfSplitTest : public ::testing::Test {
         qputenv("PATH", savedPath_);
         PdftkFallbackPath = kDefaultPdftkFallbackPath;
         PdftkProbeTimeoutMs = kDefaultPdftkProbeTimeoutMs;
+        PdftkSplitBaseTimeoutMs = kDefaultPdftkSplitBaseTimeoutMs;
+        PdftkSplitPageTimeoutMs = kDefaultPdftkSplitPageTimeoutMs;
         platform::InstallPopplerPageCounter();
     }
 
@@ -246,6 +248,25 @@ TEST_F(PdfSplitTest, APdftkThatNeverAnswersCountsAsMissingAndIsStopped) {
     ASSERT_EQ(held.size(), 2u);
     for (pid_t pid : held) {
         EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived the probe";
+    }
+}
+
+TEST_F(PdfSplitTest, ASplitThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailure) {
+    TestFolder run;
+    StubPdftk pdftk(run, 0, StubPdftk::Hold::Split);
+    PdftkSplitBaseTimeoutMs = 1000;
+    PdftkSplitPageTimeoutMs = 250;  // with 2 pages: 1.5 s
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+
+    EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process failed: pdftk could not split")));
+    EXPECT_TRUE(dialogs.shown.first().contains(
+        QStringLiteral("\nThe program was stopped: it had not ended within 1.5 seconds.\n")))
+        << dialogs.shown.first().toStdString();
+    for (pid_t pid : pdftk.HeldProcesses()) {
+        EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived the split";
     }
 }
 
