@@ -35,17 +35,30 @@ QString ScannedBookWindow::Headword(int page) {
     return scanned_book::PageMark(page);
 }
 
-ScannedBookWindow::ScannedBookWindow(const QString& pdfPath, int pages, const QString& fileName) {
+namespace {
+
+QStringList PdfPageEntries(const QString& fileName, int pages) {
+    QStringList entries;
+    for (int page = 1; page <= pages; ++page) {
+        entries << fileName + QStringLiteral("#%1").arg(page);
+    }
+    return entries;
+}
+
+}  // namespace
+
+ScannedBookWindow::ScannedBookWindow(const QString& pdfPath, int pages, const QString& fileName)
+    : ScannedBookWindow(pdfPath, fileName, PdfPageEntries(fileName, pages)) {}
+
+ScannedBookWindow::ScannedBookWindow(const QString& sourcePath, const QString& fileName, const QStringList& entries) {
     const QDir dir(root.path());
     dir.mkpath(QStringLiteral("groups/Scans/Book/mImg"));
     dir.mkpath(QStringLiteral("prefs/DictionaryGroup"));
     const QString book = dir.filePath(QStringLiteral("groups/Scans/Book"));
-    QFile::link(pdfPath, book + QStringLiteral("/mImg/") + fileName);
-    QStringList entries;
+    QFile::link(sourcePath, book + QStringLiteral("/mImg/") + fileName);
     QStringList numbers;
     QStringList headwords;
-    for (int page = 1; page <= pages; ++page) {
-        entries << fileName + QStringLiteral("#%1").arg(page);
+    for (int page = 1; page <= entries.size(); ++page) {
         numbers << QString::number(page);
         headwords << Headword(page);
     }
@@ -60,8 +73,14 @@ ScannedBookWindow::ScannedBookWindow(const QString& pdfPath, int pages, const QS
     ThisAppModule::MyPreferencesFolder = FolderItem(dir.filePath(QStringLiteral("prefs")));
     ThisAppModule::MyDicGroupPrefFolder = FolderItem(dir.filePath(QStringLiteral("prefs/DictionaryGroup")));
 
+    // The window made now (another benchmark of the program may have made one before).
+    const auto before = ThisAppModule::MainWindows;
     ThisAppModule::MakeMainWindow();
-    window = ThisAppModule::MainWindows[1];
+    for (size_t slot = 1; slot < ThisAppModule::MainWindows.size() && !window; ++slot) {
+        if (ThisAppModule::MainWindows[slot] && ThisAppModule::MainWindows[slot] != before[slot]) {
+            window = ThisAppModule::MainWindows[slot];
+        }
+    }
     window->SetWidth(900);
     window->SetHeight(1330);
     window->Show();

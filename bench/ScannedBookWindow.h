@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <vector>
 
@@ -22,6 +23,9 @@ class MyPDFView;
 /// chooses the viewer: "Book.pdf" the PDF view, a name such as "Book.scans.pdf" the picture canvas.
 struct ScannedBookWindow {
     ScannedBookWindow(const QString& pdfPath, int pages, const QString& fileName = QStringLiteral("Book.pdf"));
+    /// The same on a page source of any kind (a PDF, a zip archive of page pictures) linked into the
+    /// dictionary as `fileName`, with these page entries.
+    ScannedBookWindow(const QString& sourcePath, const QString& fileName, const QStringList& entries);
 
     /// The headword printed first on page n (from 1), in ascending byte order.
     static QString Headword(int page);

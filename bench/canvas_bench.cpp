@@ -49,6 +49,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -371,9 +372,10 @@ void StandOnZipPage(ZipCanvasFixture& f, int page) {
     RunFor(kAfterArrivalMs);
 }
 
-/// A turn of the canvas by PageManipulation (1 next, -1 previous) to the page: its stall against an idle
-/// stretch of idleMs, its time until the page is on screen, and the time the call itself took.
-TurnMeasure MeasureZipTurn(NewSmartCanvas& canvas, int code, int page, int idleMs, double* callMs) {
+/// A turn made by `turn` until `shown` answers true: its stall against an idle stretch of idleMs, the
+/// window thread's own processor time, its time until the page is on screen, and the time the call took.
+TurnMeasure MeasureTurnCall(const std::function<void()>& turn, const std::function<bool()>& shown, int idleMs,
+                            double* callMs) {
     const double idle = IdleLongestGapMs(idleMs);
     EventLoopStall beat;
     beat.Start();
@@ -381,15 +383,21 @@ TurnMeasure MeasureZipTurn(NewSmartCanvas& canvas, int code, int page, int idleM
     QElapsedTimer clock;
     clock.start();
     const double cpu = ThreadCpuMs();
-    canvas.PageManipulation(code);
+    turn();
     *callMs = clock.nsecsElapsed() / 1e6;
     TurnMeasure measure;
     measure.callCpuMs = ThreadCpuMs() - cpu;
-    measure.seconds = UntilShown(canvas, page, clock);
+    RunEventLoopUntil(shown);
+    measure.seconds = clock.nsecsElapsed() / 1e9;
     RunFor(kAfterArrivalMs);
     measure.stallMs = beat.Stop() - idle;
     measure.ownCpuMs = beat.LongestOwnWorkMs();
     return measure;
+}
+
+/// A turn of the canvas by PageManipulation (1 next, -1 previous) to the page.
+TurnMeasure MeasureZipTurn(NewSmartCanvas& canvas, int code, int page, int idleMs, double* callMs) {
+    return MeasureTurnCall([&] { canvas.PageManipulation(code); }, [&] { return Shows(canvas, page); }, idleMs, callMs);
 }
 
 /// What a zip turn used to run on the window thread before the picture went to a worker; milliseconds.
@@ -522,23 +530,13 @@ void BM_CanvasArchiveDictionaryTurnStall(benchmark::State& state) {
     for (auto _ : state) {
         page = (page + 7) % (kZipPages - 2) + 2;
         f.StandOn(page);
-        const double idle = IdleLongestGapMs(400);
-        EventLoopStall beat;
-        beat.Start();
-        RunFor(5);
-        QElapsedTimer clock;
-        clock.start();
-        const double cpu = ThreadCpuMs();
-        f.dictionary->PrevAndNextPage(0);
-        f.Show();
-        const double callMs = clock.nsecsElapsed() / 1e6;
-        TurnMeasure turn;
-        turn.callCpuMs = ThreadCpuMs() - cpu;
-        RunEventLoopUntil([&] { return f.Shown(); });
-        turn.seconds = clock.nsecsElapsed() / 1e9;
-        RunFor(kAfterArrivalMs);
-        turn.stallMs = beat.Stop() - idle;
-        turn.ownCpuMs = beat.LongestOwnWorkMs();
+        double callMs = 0;
+        const TurnMeasure turn = MeasureTurnCall(
+            [&] {
+                f.dictionary->PrevAndNextPage(0);
+                f.Show();
+            },
+            [&] { return f.Shown(); }, 400, &callMs);
         turns.Add(state, turn, callMs);
         testing_support::WaitUntilLoaded(f.canvas);
 
@@ -556,6 +554,39 @@ void BM_CanvasArchiveDictionaryTurnStall(benchmark::State& state) {
     state.counters["old_window_work_median_ms"] = Median(old);
 }
 BENCHMARK(BM_CanvasArchiveDictionaryTurnStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+
+/// The archive dictionary in a main window, as a reader turns its pages: Ctrl+Right (through the menu's
+/// page command) to the next page of the archive, which the canvas extracts beside the window, until it is
+/// on screen and the window has gone on a while. The stall, the window thread's own processor time between
+/// two beats, and its time inside the key press.
+void BM_CanvasArchiveDictionaryInAWindow(benchmark::State& state) {
+    static ScannedBookWindow* fixture = [] {
+        ZipFixture();  // the archive, written when missing
+        QStringList entries;
+        for (int page = 1; page <= kZipPages; ++page) {
+            entries << QStringLiteral("scans.png#page-%1").arg(page, 3, 10, QLatin1Char('0'));
+        }
+        return new ScannedBookWindow(BenchZipPath(), QStringLiteral("scans.zip"), entries);
+    }();
+    ScannedBookWindow& f = *fixture;
+    ZipTurns turns;
+    int page = 1;
+    for (auto _ : state) {
+        if (page == 1 || page >= kZipPages) {
+            page = 1;
+            StandOn(f, page);
+        }
+        ++page;
+        const QString name = QStringLiteral("page-%1").arg(page, 3, 10, QLatin1Char('0'));
+        double callMs = 0;
+        const TurnMeasure turn = MeasureTurnCall(
+            [&] { Turn(f, Qt::Key_Right); },
+            [&] { return !Canvas(f).IsLoading() && Canvas(f).PictureFi.Name().contains(name); }, 100, &callMs);
+        turns.Add(state, turn, callMs);
+    }
+    turns.Report(state);
+}
+BENCHMARK(BM_CanvasArchiveDictionaryInAWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 }  // namespace
 

@@ -143,6 +143,67 @@ void BM_FirstLookupInABigBook(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstLookupInABigBook)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
+/// Runs the event loop for that long.
+void RunFor(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    RunEventLoopUntil([&] { return clock.elapsed() >= ms; });
+}
+
+/// A reader looks a word up, turns the page with Ctrl+Right, and 10 ms (or, arg 300, 300 ms) after the
+/// turned page showed looks another word up: from its Return until its page's pixels are ready, against
+/// poppler's renderToImage of that page ("ratio"). Arg 1 opens the book just before (the book's pages are
+/// then measured beside the view once the first page shows), arg 0 keeps it open. Whatever runs beside
+/// the view after a page showed must leave the processor to the render the reader asked for.
+void BM_LookupJustAfterATurn(benchmark::State& state) {
+    ScannedBookWindow& f = Fixture();
+    const bool freshBook = state.range(0) == 1;
+    const int afterMs = static_cast<int>(state.range(1));
+    std::unique_ptr<Poppler::Document> poppler = Poppler::Document::load(BenchPdfPath());
+    std::vector<double> lookups;
+    std::vector<double> popplers;
+    static int number = 1000;
+    int page = 40;
+    for (auto _ : state) {
+        ++number;
+        page = 1 + (page + 613) % (kPages - 2);
+        const int target = 1 + (page + 1499) % kPages;
+        f.Settle();
+        if (freshBook && !UseUnopenedBook(f, number)) {
+            state.SkipWithError("no name for the book");
+            break;
+        }
+        f.window->SearchTF->setText(ScannedBookWindow::Headword(page));
+        QTest::keyClick(f.window->SearchTF, Qt::Key_Return);
+        RunEventLoopUntil([&] { return f.Shown(page); });
+        if (!freshBook) {
+            RunEventLoopUntil([&] { return AllSettled(f, page); });
+        }
+        QTest::keyClick(f.window->SearchTF, Qt::Key_Right, Qt::ControlModifier);
+        RunEventLoopUntil([&] { return f.Shown(page + 1); });
+        RunFor(afterMs);
+        f.window->SearchTF->setText(ScannedBookWindow::Headword(target));
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(f.window->SearchTF, Qt::Key_Return);
+        RunEventLoopUntil([&] { return f.Shown(target); });
+        const double shown = timer.nsecsElapsed() / 1e9;
+        state.SetIterationTime(shown);
+        lookups.push_back(shown);
+        RunEventLoopUntil([&] { return AllSettled(f, target); });
+        popplers.push_back(f.PopplerRenderSeconds(*poppler, target - 1));
+    }
+    ReportAgainstPoppler(state, "lookup", lookups, popplers);
+}
+BENCHMARK(BM_LookupJustAfterATurn)
+    ->Args({1, 10})
+    ->Args({1, 300})
+    ->Args({0, 10})
+    ->Args({0, 300})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(9);
+
 /// Ten Ctrl+Right turns, the given number of milliseconds apart, from a page at rest.
 void BM_BurstOfTurns(benchmark::State& state) {
     ScannedBookWindow& f = Fixture();

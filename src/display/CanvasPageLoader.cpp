@@ -202,6 +202,9 @@ CanvasPageLoader::CanvasPageLoader(std::function<void(const CanvasPageResult&)> 
     holdTimer_.setSingleShot(true);
     holdTimer_.setTimerType(Qt::PreciseTimer);
     connect(&holdTimer_, &QTimer::timeout, this, [this] { HoldOver(); });
+    aheadTimer_.setSingleShot(true);
+    aheadTimer_.setInterval(0);
+    connect(&aheadTimer_, &QTimer::timeout, this, [this] { StartAhead(); });
     Loaders().insert(this);
     StopAtQuit();
 }
@@ -275,6 +278,8 @@ void CanvasPageLoader::Load(const CanvasPageJob& job) {
     }
     // The page ahead is not the one asked: it would only slow the page asked down.
     ahead_.reset();
+    aheadWanted_.reset();
+    aheadTimer_.stop();
     if (wait > TurnHold::Clock::duration::zero()) {
         held_ = job;
         heldUntil_ = hold_.Now() + wait;
@@ -306,16 +311,29 @@ void CanvasPageLoader::ShowKept(const CanvasPageKey& key) {
 }
 
 void CanvasPageLoader::Prepare(const CanvasPageJob& job) {
-    if (Loading() || (ahead_ && ahead_->job.key == job.key) || kept_.Contains(CacheKey(job.key))) {
+    if (Loading() || (ahead_ && ahead_->job.key == job.key) || (aheadWanted_ && aheadWanted_->key == job.key) ||
+        kept_.Contains(CacheKey(job.key))) {
         return;
     }
     ahead_.reset();
-    ahead_ = Start(job, true);
+    // Begun once the event loop is back: starting a program costs the window a moment, which the page that
+    // has just arrived should not add to.
+    aheadWanted_ = job;
+    aheadTimer_.start();
+}
+
+void CanvasPageLoader::StartAhead() {
+    if (aheadWanted_ && !Loading()) {
+        ahead_ = Start(*aheadWanted_, true);
+    }
+    aheadWanted_.reset();
 }
 
 void CanvasPageLoader::Stop() {
     shown_.reset();
     ahead_.reset();
+    aheadWanted_.reset();
+    aheadTimer_.stop();
     held_.reset();
     holdTimer_.stop();
 }

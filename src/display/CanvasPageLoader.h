@@ -129,7 +129,7 @@ class CanvasPageLoader : public QObject {
     /// A page to show is loading (or waits to).
     bool Loading() const;
     /// A page ahead is being prepared.
-    bool Preparing() const { return ahead_ != nullptr; }
+    bool Preparing() const { return ahead_ != nullptr || aheadWanted_.has_value(); }
     /// The clock of the hold between fast turns: tests give one they move by hand.
     void SetClock(TurnHold::TimeSource now);
 
@@ -160,11 +160,14 @@ class CanvasPageLoader : public QObject {
     void Read(Task* task);
     void Finished(Task* task, const Loaded& loaded);
     void HoldOver();
+    void StartAhead();
     RenderKey CacheKey(const CanvasPageKey& key, QSize size = QSize());
 
     std::function<void(const CanvasPageResult&)> delivered_;
-    std::unique_ptr<Task> shown_;        ///< the page asked last, while it loads
-    std::unique_ptr<Task> ahead_;        ///< the page prepared ahead, while it loads
+    std::unique_ptr<Task> shown_;               ///< the page asked last, while it loads
+    std::unique_ptr<Task> ahead_;               ///< the page prepared ahead, while it loads
+    std::optional<CanvasPageJob> aheadWanted_;  ///< the page to prepare ahead, until the event loop is back
+    QTimer aheadTimer_;
     std::optional<CanvasPageJob> held_;  ///< the page asked last, while it waits for the turns to stop
     TurnHold::Clock::time_point heldUntil_{};
     TurnHold hold_;

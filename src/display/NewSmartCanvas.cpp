@@ -57,10 +57,12 @@ QStringList Lines(const QString& text) {
     return text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
 }
 
-/// Lets go of a picture beside the window: a scanned page is tens of megabytes, whose freeing the window
-/// would wait for.
+/// Lets go of a picture, beside the window when this was its last holder and it is large: a scanned page
+/// is tens of megabytes, whose freeing the window would wait for. A page the loader keeps, or a small
+/// picture, costs nothing to let go here.
 void ReleaseBeside(QImage picture) {
-    if (!picture.isNull()) {
+    constexpr qint64 kFreedHereUpTo = 8 * 1024 * 1024;
+    if (!picture.isNull() && picture.isDetached() && picture.sizeInBytes() > kFreedHereUpTo) {
         platform::ReleaseBeside(std::make_shared<QImage>(std::move(picture)));
     }
 }
@@ -218,20 +220,45 @@ void NewSmartCanvas::DrawPicture(QPainter& g, const QImage& picture) {
         return;
     }
     // Only the part of the picture from the scroll position on is drawn: beyond its edges the fill shows.
-    // A picture shown smaller than it is goes to the screen's pixels as a smoothly scaled copy, made once.
+    // A picture shown smaller than it is goes to the screen's pixels as a smoothly scaled copy, made once,
+    // beside the window (a scanned page takes tens of milliseconds); until the copy comes, the picture
+    // itself is drawn, coarser but at once.
     const double s = r * devicePixelRatioF();  // screen pixels per picture pixel
     if (picture.cacheKey() == SC_Pict.cacheKey() && s < 1.0 && DrawnScaledDown(picture.size(), s)) {
-        if (scaledKey_ != SC_Pict.cacheKey() || scaledRatio_ != s) {
-            ReleaseBeside(std::exchange(scaled_, ScaledForScreen(SC_Pict, s)));
-            scaledKey_ = SC_Pict.cacheKey();
-            scaledRatio_ = s;
+        if (scaledKey_ == SC_Pict.cacheKey() && scaledRatio_ == s) {
+            QRectF target(0, 0, (picture.width() - sx) * r, (picture.height() - sy) * r);
+            g.drawImage(target, scaled_,
+                        QRectF(sx * s, sy * s, (picture.width() - sx) * s, (picture.height() - sy) * s));
+            return;
         }
-        QRectF target(0, 0, (picture.width() - sx) * r, (picture.height() - sy) * r);
-        g.drawImage(target, scaled_, QRectF(sx * s, sy * s, (picture.width() - sx) * s, (picture.height() - sy) * s));
-        return;
+        ScaleBeside(s);
+        g.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
     QRectF source(sx, sy, picture.width() - sx, picture.height() - sy);
     g.drawImage(QRectF(0, 0, source.width() * r, source.height() * r), picture, source);
+}
+
+void NewSmartCanvas::ScaleBeside(double s) {
+    const qint64 key = SC_Pict.cacheKey();
+    if (scaling_.Running() && scalingKey_ == key && scalingRatio_ == s) {
+        return;
+    }
+    scalingKey_ = key;
+    scalingRatio_ = s;
+    scaling_ = platform::RunBeside(
+        this, [picture = SC_Pict, s](std::stop_token) { return ScaledForScreen(picture, s); },
+        [this, key, s](QImage scaled) {
+            if (SC_Pict.cacheKey() != key) {
+                ReleaseBeside(std::move(scaled));
+                return;
+            }
+            ReleaseBeside(std::exchange(scaled_, std::move(scaled)));
+            scaledKey_ = key;
+            scaledRatio_ = s;
+            update();
+        },
+        // Without memory for the scaled copy the page stays drawn from the picture itself, coarser.
+        [](const std::exception_ptr&) {});
 }
 
 QImage NewSmartCanvas::ManipulatePicture(const QImage& picture) {

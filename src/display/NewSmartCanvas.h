@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/CanvasPageLoader.h"
+#include "platform/BackgroundJob.h"
 #include "platform/FolderItem.h"
 #include "platform/ZipArchive.h"
 
@@ -199,6 +200,9 @@ class NewSmartCanvas : public QWidget {
     /// What makes a page loaded beside the window ready for this canvas's paint as it stands now.
     std::function<QImage(const QImage&)> ScreenMaker() const;
     void DrawPicture(QPainter& g, const QImage& picture);
+    /// Makes the scaled copy of the page shown for s screen pixels per picture pixel beside the window, and
+    /// repaints once it is there.
+    void ScaleBeside(double s);
 
     CanvasPageKey source_;
     CanvasPageLoader loader_;
@@ -220,4 +224,7 @@ class NewSmartCanvas : public QWidget {
     double scaledRatio_ = 0;  ///< screen pixels per picture pixel of scaled_
     QImage scaled_;
     double pixelsPerToolPixel_ = 1.0;  ///< of the page shown: see Scroll_VerticalByUnit
+    platform::Job scaling_;            ///< makes scaled_ beside the window
+    qint64 scalingKey_ = 0;
+    double scalingRatio_ = 0;
 };

@@ -101,6 +101,24 @@ TEST_F(CanvasDisplay, ScrollsWithinTheLimitOfTheScaledPicture) {
     }
 }
 
+TEST_F(CanvasDisplay, APictureShownSmallerThanItIsIsDrawnSmoothlyScaledOnceItsCopyIsMadeBeside) {
+    Show(400, 300);
+    // Columns of one pixel, black and white: shown at a fifth of their size they average to grey, which
+    // only a smooth scaling gives (a coarse one picks black or white).
+    QImage stripes(1000, 1500, QImage::Format_RGB32);
+    for (int x = 0; x < stripes.width(); ++x) {
+        for (int y = 0; y < stripes.height(); ++y) {
+            stripes.setPixel(x, y, x % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+        }
+    }
+    canvas.SetDisplayMode(0, 1.0);
+    canvas.SetPicture(stripes);
+    Shown();  // the copy is asked for at the first paint, and repaints when it comes
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Near(Shown().pixel(50, 150), qRgb(128, 128, 128), 30); }, 10000))
+        << "the page stayed coarsely drawn";
+    EXPECT_DOUBLE_EQ(canvas.SC_Ratio, 0.2);
+}
+
 TEST_F(CanvasDisplay, ScrollByUnitStopsAtBothEnds) {
     Show(500, 400);
     canvas.SetPicture(Picture(1000, 2000));

@@ -10,10 +10,12 @@
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <poppler-qt6.h>
 
 #include <pthread.h>
 #include <sched.h>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -87,6 +89,57 @@ TEST_F(PageRendering, ARenderToldToStopAfterItsScanIsDrawnIsKeptWhole) {
     EXPECT_GE(asked, 3) << "poppler never asked after the scan";
     EXPECT_FALSE(aborted);
     EXPECT_FALSE(image.isNull()) << "the drawn scan was thrown away";
+}
+
+TEST_F(PageRendering, ARenderTakesAKeptDocumentThatHasAlreadyFoundItsPage) {
+    // poppler finds a page by walking the page tree up to it: in a long book a page far on costs a document
+    // that never went there as much as drawing the page.
+    auto doc = OpenText({"1", "2", "3", "4", "5", "6"});
+    PdfRenderSource& source = *doc->renderSource();
+    const auto walks = [&source] {
+        std::vector<int> walks = source.IdleWalks();
+        std::sort(walks.begin(), walks.end());
+        return walks;
+    };
+    EXPECT_EQ(walks(), std::vector<int>{5}) << "the opening's own document, which measured every page";
+    source.Take();
+    std::unique_ptr<Poppler::Document> first = source.Take();
+    std::unique_ptr<Poppler::Document> second = source.Take();
+    std::unique_ptr<Poppler::Document> third = source.Take();
+    source.Give(std::move(first), 1);
+    source.Give(std::move(second), 4);
+    ASSERT_EQ(walks(), (std::vector<int>{1, 4}));
+    struct Case {
+        int page;
+        int walked;  ///< of the document taken
+    };
+    const Case cases[] = {{3, 4}, {0, 1}, {1, 1}, {5, 4}, {-1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        int walked = -2;
+        std::unique_ptr<Poppler::Document> taken = source.Take(c.page, &walked);
+        EXPECT_EQ(walked, c.walked);
+        source.Give(std::move(taken), walked);
+    }
+    // With two kept, one that walked farther takes the place of the one that walked least; one that walked
+    // less goes.
+    source.Give(std::move(third), 5);
+    EXPECT_EQ(walks(), (std::vector<int>{4, 5}));
+    int walked = -2;
+    std::unique_ptr<Poppler::Document> a = source.Take(0);
+    std::unique_ptr<Poppler::Document> b = source.Take(0);
+    std::unique_ptr<Poppler::Document> c = source.Take(0, &walked);
+    EXPECT_EQ(walked, -1) << "loaded anew";
+    source.Give(std::move(a), 4);
+    source.Give(std::move(b), 5);
+    source.Give(std::move(c), 0);
+    EXPECT_EQ(walks(), (std::vector<int>{4, 5}));
+    // A render gives its document back as far as it walked.
+    std::unique_ptr<Poppler::Document> far = source.Take(5);
+    EXPECT_FALSE(source.Render(5, 72, 72, false).isNull());
+    EXPECT_EQ(walks(), std::vector<int>{5});
+    source.Give(std::move(far), 5);
+    EXPECT_EQ(walks(), (std::vector<int>{5, 5}));
 }
 
 TEST_F(PageRendering, OtherPagesRenderAndTheDocumentAnswersBesideARenderThatNeverEnds) {

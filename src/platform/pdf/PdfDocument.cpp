@@ -174,8 +174,10 @@ PdfDocument::PdfDocument(const FolderItem& file, int firstPage) : file_(file), s
     }
     provisional_ = pageCount_ > 0 ? pageSizes_[firstPage] : QSizeF();
     renderSource_ = std::make_shared<PdfRenderSource>(file.NativePath());
-    // The first render takes the book as this opening loaded it, rather than load it again.
-    renderSource_->Give(std::move(document));
+    // The first render takes the book as this opening loaded it, rather than load it again; it has walked the
+    // page tree up to the pages measured.
+    const int walked = unmeasured_ == 0 ? pageCount_ - 1 : std::min(firstPage + 1, pageCount_ - 1);
+    renderSource_->Give(std::move(document), walked);
 }
 
 std::vector<QSizeF> PdfDocument::measurePageSizes(const std::function<bool()>& stop) const {
@@ -194,8 +196,8 @@ std::vector<QSizeF> PdfDocument::measurePageSizes(const std::function<bool()>& s
         }
         sizes[index] = SizeOf(*document, index);
     }
-    // Loaded all the same: the renders to come use it.
-    renderSource_->Give(std::move(document));
+    // Loaded all the same: the renders to come use it, and it knows where every page is.
+    renderSource_->Give(std::move(document), pageCount_ - 1);
     return sizes;
 }
 
@@ -348,13 +350,15 @@ PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int 
     // Taken at the first page whose text is to be read, and given back for the renders at the end.
     std::unique_ptr<Poppler::Document> reader;
     bool taken = false;
+    int walked = -1;
     const auto read = [&](int index) {
         if (!std::exchange(taken, true)) {
-            reader = renderSource_->Take();
+            reader = renderSource_->Take(index, &walked);
         }
         if (void (*pause)(int) = pauseBeforeReading.load()) {
             pause(index);
         }
+        walked = std::max(walked, index);
         return ReadLayout(reader.get(), index);
     };
     PdfSelection found;
@@ -378,7 +382,7 @@ PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int 
         }
     }
     if (reader) {
-        renderSource_->Give(std::move(reader));
+        renderSource_->Give(std::move(reader), walked);
     }
     return found;
 }

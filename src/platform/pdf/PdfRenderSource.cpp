@@ -7,6 +7,7 @@
 
 #include <time.h>
 #include <QVariant>
+#include <algorithm>
 #include <chrono>
 
 namespace platform {
@@ -62,29 +63,65 @@ PdfRenderSource::PdfRenderSource(QString path) : path_(std::move(path)) {}
 
 PdfRenderSource::~PdfRenderSource() {
     // Freeing a long book takes milliseconds: not on the time of the thread that happens to let go last.
-    ReleaseBeside(std::make_shared<std::vector<std::unique_ptr<Poppler::Document>>>(std::move(idle_)));
+    ReleaseBeside(std::make_shared<std::vector<Idle>>(std::move(idle_)));
 }
 
-std::unique_ptr<Poppler::Document> PdfRenderSource::Take() {
+std::unique_ptr<Poppler::Document> PdfRenderSource::Take(int page, int* walked) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!idle_.empty()) {
-            std::unique_ptr<Poppler::Document> document = std::move(idle_.back());
-            idle_.pop_back();
+            // The one that walked least among those that reached the page (the others stay for pages
+            // farther on), else the one that walked farthest.
+            auto best = idle_.end();
+            for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+                const bool reaches = it->walked >= page;
+                const bool bestReaches = best != idle_.end() && best->walked >= page;
+                if (best == idle_.end() || (reaches && (!bestReaches || it->walked < best->walked)) ||
+                    (!reaches && !bestReaches && it->walked > best->walked)) {
+                    best = it;
+                }
+            }
+            std::unique_ptr<Poppler::Document> document = std::move(best->document);
+            if (walked != nullptr) {
+                *walked = best->walked;
+            }
+            idle_.erase(best);
             return document;
         }
+    }
+    if (walked != nullptr) {
+        *walked = -1;
     }
     return LoadPdf(path_);
 }
 
-void PdfRenderSource::Give(std::unique_ptr<Poppler::Document> document) {
+void PdfRenderSource::Give(std::unique_ptr<Poppler::Document> document, int walked) {
     if (!document) {
         return;
     }
+    std::unique_ptr<Poppler::Document> dropped;  // freed out of the lock
     std::lock_guard<std::mutex> lock(mutex_);
     if (idle_.size() < kIdleDocuments) {
-        idle_.push_back(std::move(document));
+        idle_.push_back({std::move(document), walked});
+        return;
     }
+    auto least =
+        std::min_element(idle_.begin(), idle_.end(), [](const Idle& a, const Idle& b) { return a.walked < b.walked; });
+    if (least->walked < walked) {
+        dropped = std::exchange(least->document, std::move(document));
+        least->walked = walked;
+    } else {
+        dropped = std::move(document);
+    }
+}
+
+std::vector<int> PdfRenderSource::IdleWalks() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<int> walks;
+    for (const Idle& idle : idle_) {
+        walks.push_back(idle.walked);
+    }
+    return walks;
 }
 
 QImage PdfRenderSource::Render(int index, double xres, double yres, bool antialias, const StopCheck& shouldStop,
@@ -98,9 +135,10 @@ QImage PdfRenderSource::Render(int index, double xres, double yres, bool antiali
         }
         return {};
     }
-    std::unique_ptr<Poppler::Document> document = Take();
+    int walked = -1;
+    std::unique_ptr<Poppler::Document> document = Take(index, &walked);
     if (!document || index < 0 || index >= document->numPages()) {
-        Give(std::move(document));
+        Give(std::move(document), walked);
         return {};
     }
     QImage image;
@@ -118,7 +156,7 @@ QImage PdfRenderSource::Render(int index, double xres, double yres, bool antiali
             }
         }
     }
-    Give(std::move(document));
+    Give(std::move(document), std::max(walked, index));
     return image;
 }
 

@@ -39,16 +39,26 @@ class PdfRenderSource {
                   bool* aborted = nullptr);
 
     /// A poppler document of the file, one kept idle or loaded now (null when the file cannot be read), for
-    /// one thread's use until it is given back.
-    std::unique_ptr<Poppler::Document> Take();
+    /// one thread's use until it is given back. poppler finds a page by walking the book's page tree up to
+    /// it, and keeps what it walked (a page near the end of a 3,000-page book takes it as long as drawing
+    /// the page): for the page of that index, a document that has walked up to it is taken first.
+    /// `walked` gets how far the document taken has walked (-1: nowhere).
+    std::unique_ptr<Poppler::Document> Take(int page = -1, int* walked = nullptr);
     /// Keeps a poppler document of the file for the renders to come (the opening's own, so that the first
-    /// render does not load the book again), or lets it go when enough are kept.
-    void Give(std::unique_ptr<Poppler::Document> document);
+    /// render does not load the book again), which has walked the page tree up to the page of index
+    /// `walked`; when enough are kept, the one that walked least is let go.
+    void Give(std::unique_ptr<Poppler::Document> document, int walked = -1);
+    /// How far each document kept has walked, for tests.
+    std::vector<int> IdleWalks();
 
   private:
     const QString path_;
     std::mutex mutex_;
-    std::vector<std::unique_ptr<Poppler::Document>> idle_;
+    struct Idle {
+        std::unique_ptr<Poppler::Document> document;
+        int walked = -1;
+    };
+    std::vector<Idle> idle_;
 };
 
 }  // namespace platform
