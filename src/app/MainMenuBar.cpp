@@ -3,7 +3,6 @@
 #include "app/Ending.h"
 #include "app/ErrorReport.h"
 #include "app/Resources.h"
-#include "app/ThisAppModule.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -55,6 +55,9 @@ int RunProgram(int argc, char** argv) {
     QObject::connect(&platformApplication, &QGuiApplication::commitDataRequest, &app,
                      [](QSessionManager&) { Ending::EndWithoutUser(); });
     QObject::connect(&platformApplication, &QCoreApplication::aboutToQuit, &app, [] { Ending::CloseWhatIsLeft(); });
+    // Qt's own quit on the last window's close waits while anything holds a quit lock (a file dialog's
+    // helpers may, after the dialog has gone): the program would run on without a window.
+    QObject::connect(&platformApplication, &QGuiApplication::lastWindowClosed, &app, [] { QCoreApplication::quit(); });
     StartStateHookIfAsked();
 
     const bool quitAfterStart = qEnvironmentVariableIsSet(kQuitAfterStartVariable);

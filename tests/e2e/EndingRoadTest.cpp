@@ -209,12 +209,11 @@ TEST(EndingRoadTest, EveryWayOutEndsTheSplitAndWritesWhatAQuitWrites) {
                 EXPECT_EQ(it.value(), writtenByQuit->value(it.key())) << it.key().toStdString();
             }
         }
-        // The temporaries of the windows are gone.
-        const QStringList left =
-            QDir(folder.PathOf(QStringLiteral("runtime"))).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString& name : left) {
-            EXPECT_TRUE(FilesUnder(folder.PathOf(QStringLiteral("runtime/") + name)).isEmpty()) << name.toStdString();
-        }
+        // The temporaries of the windows are gone; the run's hold stays (the system lets go of it at the end, the
+        // next start sweeps it).
+        QStringList left = FilesUnder(folder.PathOf(QStringLiteral("runtime"))).keys();
+        left.removeIf([](const QString& path) { return path.contains(QLatin1String("Folivant2-runs/")); });
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     }
 }
 
