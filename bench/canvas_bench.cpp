@@ -31,6 +31,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Shell.h"
 #include "platform/ZipArchive.h"
+#include "support/DisplayWaits.h"
 #include "support/RunProgram.h"
 #include "support/SampleDictionaries.h"
 
@@ -101,7 +102,7 @@ void StandOn(ScannedBookWindow& f, int page) {
     QElapsedTimer clock;
     clock.start();
     UntilShown(Canvas(f), page, clock);
-    Canvas(f).WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(Canvas(f));
     RunFor(kAfterArrivalMs);
 }
 
@@ -211,7 +212,7 @@ void BM_CanvasTurnToPageAhead(benchmark::State& state) {
     std::vector<double> stalls;
     OwnCpu cpu;
     for (auto _ : state) {
-        Canvas(f).WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(Canvas(f));
         const TurnMeasure turn = MeasureTurn(f, Qt::Key_Right, Canvas(f).PageNum + 1, 100);
         state.SetIterationTime(turn.seconds);
         turns.push_back(turn.seconds);
@@ -247,7 +248,7 @@ void BM_CanvasTurnCold(benchmark::State& state) {
         const TurnMeasure turn = ColdTurn(f, page, 0);
         state.SetIterationTime(turn.seconds);
         turns.push_back(turn.seconds);
-        Canvas(f).WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(Canvas(f));
         pdftoppm.push_back(PdftoppmSeconds(out, page - 1));
         waited.push_back(WaitedTurnSeconds(Canvas(f), out, page - 1));
     }
@@ -366,7 +367,7 @@ ZipCanvasFixture& ZipFixture() {
 /// Shows the page of the archive and lets everything settle (the page after it read ahead).
 void StandOnZipPage(ZipCanvasFixture& f, int page) {
     f.canvas.GetPageFromFi(f.archive, page);
-    f.canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(f.canvas);
     RunFor(kAfterArrivalMs);
 }
 
@@ -440,7 +441,7 @@ void BM_CanvasZipTurnColdStall(benchmark::State& state) {
         double callMs = 0;
         const TurnMeasure turn = MeasureZipTurn(f.canvas, -1, page - 1, 400, &callMs);
         turns.Add(state, turn, callMs);
-        f.canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(f.canvas);
         old.push_back(OldWindowThreadZipWorkMs(f.archive, page - 1));
     }
     turns.Report(state);
@@ -454,7 +455,7 @@ void BM_CanvasZipTurnToPageAhead(benchmark::State& state) {
     StandOnZipPage(f, 1);
     ZipTurns turns;
     for (auto _ : state) {
-        f.canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(f.canvas);
         if (f.canvas.PageNum >= kZipPages) {
             StandOnZipPage(f, 1);
         }
@@ -503,7 +504,7 @@ struct ArchiveDictionaryFixture {
         dictionary->CurrentNum = page - 1;
         dictionary->GetPictureFi(dictionary->DicImage[page - 1]);
         Show();
-        canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
         RunFor(kAfterArrivalMs);
     }
     QTemporaryDir folder;
@@ -539,7 +540,7 @@ void BM_CanvasArchiveDictionaryTurnStall(benchmark::State& state) {
         turn.stallMs = beat.Stop() - idle;
         turn.ownCpuMs = beat.LongestOwnWorkMs();
         turns.Add(state, turn, callMs);
-        f.canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(f.canvas);
 
         QElapsedTimer oldClock;
         oldClock.start();

@@ -19,6 +19,7 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/pdf/PdfDocument.h"
+#include "support/DisplayWaits.h"
 
 #include <benchmark/benchmark.h>
 #include <poppler-qt6.h>
@@ -167,7 +168,7 @@ struct ViewFixture {
     /// Lets every render asked for (the page shown and those ahead) finish and arrive.
     void Settle() {
         WaitUntilShown();
-        view->renderer().waitUntilIdle();
+        testing_support::WaitUntilIdle(view->renderer());
         QCoreApplication::processEvents();
     }
     void GoTo(int page) {

@@ -8,15 +8,7 @@
 namespace ErrorReport {
 
 QString MessageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const platform::PlatformException& e) {
-        return e.Message();
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown failure");
-    }
+    return platform::MessageOf(failure);
 }
 
 void ReportFailure(const QString& message) {

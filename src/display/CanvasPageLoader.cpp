@@ -336,7 +336,8 @@ std::unique_ptr<CanvasPageLoader::Task> CanvasPageLoader::Start(const CanvasPage
         refused.output = QStringLiteral("The file %1 cannot be replaced.").arg(job.picture);
         // Told from the event loop, as a program's end is, and only while the task is there.
         raw->read = platform::RunBeside(
-            this, [](std::stop_token) { return 0; }, [this, raw, refused](int) { Rendered(raw, refused); });
+            this, [](std::stop_token) { return 0; }, [this, raw, refused](int) { Rendered(raw, refused); },
+            [this, raw, refused](const std::exception_ptr&) { Rendered(raw, refused); });
         return task;
     }
     raw->run = std::make_unique<platform::ProgramRun>(
@@ -371,7 +372,10 @@ void CanvasPageLoader::Read(Task* task) {
                                       : QImage();
             return Loaded{loaded.picture, screen, loaded.failure};
         },
-        [this, task](const Loaded& loaded) { Finished(task, loaded); });
+        [this, task](const Loaded& loaded) { Finished(task, loaded); },
+        [this, task](std::exception_ptr failure) {
+            Finished(task, Loaded{{}, {}, std::move(failure)});
+        });
 }
 
 void CanvasPageLoader::Finished(Task* task, const Loaded& loaded) {

@@ -509,7 +509,9 @@ void MyPDFView::MeasureOnceShown() {
                 RequestRender();
                 viewport()->update();
             }
-        });
+        },
+        // Pages not measured keep the size of the page measured first, as while they were measured.
+        [](const std::exception_ptr&) {});
 }
 
 void MyPDFView::RequestRender() {

@@ -11,7 +11,6 @@
 #include "platform/Shell.h"
 #include "text/NumberText.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -777,10 +776,8 @@ bool NewSmartCanvas::IsLoading() const {
     return loader_.Loading();
 }
 
-void NewSmartCanvas::WaitUntilLoaded() {
-    while (loader_.Loading() || counting_ || loader_.Preparing()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+bool NewSmartCanvas::IsBusy() const {
+    return loader_.Loading() || counting_ || loader_.Preparing();
 }
 
 void NewSmartCanvas::GetZipFiInfo(const FolderItem& file) {

@@ -128,9 +128,8 @@ class NewSmartCanvas : public QWidget {
     bool IsLoading() const;
     /// The clock by which fast turns are held (tests give one they move by hand).
     void SetTurnClock(TurnHold::TimeSource now);
-    /// Runs the event loop until no page loads, nor the page count, nor the page ahead (for tests and
-    /// measurements).
-    void WaitUntilLoaded();
+    /// A page loads, or the page count, or the page ahead (for tests and measurements).
+    bool IsBusy() const;
     /// Loads another page of the page source: -2 first, -1 previous, 1 next, 2 last.
     void PageManipulation(int code);
 

@@ -3,7 +3,6 @@
 #include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfRenderSource.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -18,10 +17,10 @@ namespace {
 
 using Clock = PageRenderer::Clock;
 
-// Renders of pages shown alive at once, counting those told to stop that have not stopped yet. Only
-// pages that poppler never finishes keep a render alive for long; past this many, new pages wait. Renders
-// ahead do not count: only one of them runs at a time.
-constexpr int kMaxRunning = 8;
+// Renders of pages shown alive at once, counting those told to stop that have not stopped yet; past this
+// many, new pages wait. Renders ahead do not count: only one of them runs at a time. The bound holds per
+// view, not in the whole program: pages poppler never finishes must not stop the other windows' pages.
+constexpr int kMaxRunning = platform::MaxRunning(platform::JobLimit::Render);
 // A render lowered to idle priority that has run this long is one poppler never ends: the page shown
 // waits for it rather than start a render that would never end either. A younger one could starve on a
 // busy machine, so the page shown gets a render of its own at normal priority.
@@ -43,6 +42,12 @@ void KeepRenderMemory() {
         mallopt(M_ARENA_MAX, 2);
     });
 #endif
+}
+
+QImage BlankPage(QSize size) {
+    QImage blank(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    return blank;
 }
 
 }  // namespace
@@ -121,16 +126,6 @@ bool PageRenderer::busy() const {
            std::any_of(wanted_.begin(), wanted_.end(), [this](const RenderJob& job) { return InFlight(job.key); });
 }
 
-void PageRenderer::waitUntilIdle() {
-    // Sleeps between events (a render's result is one): a window thread spinning here would leave no
-    // processor time to a render lowered to idle priority.
-    QTimer wake;
-    wake.start(50);
-    while (busy()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
 bool PageRenderer::InFlight(const RenderKey& key, bool asShown) const {
     const Clock::time_point now = turns_.Now();
     return std::any_of(renders_.begin(), renders_.end(), [&](const std::unique_ptr<Render>& render) {
@@ -191,6 +186,11 @@ void PageRenderer::Start(const RenderJob& job) {
     render->job = platform::RunBeside(
         this,
         [page = job, ended = render->ended](std::stop_token stop) mutable {
+            // Done with poppler however the render ends, also by a failure.
+            struct MarkEnded {
+                std::atomic<bool>& ended;
+                ~MarkEnded() { ended.store(true); }
+            } markEnded{*ended};
             bool aborted = false;
             QImage image = page.source->Render(
                 page.key.page, page.xres, page.yres, page.key.antialias, [&stop] { return stop.stop_requested(); },
@@ -198,14 +198,14 @@ void PageRenderer::Start(const RenderJob& job) {
             page.source.reset();
             if (!aborted && image.isNull()) {
                 // A page that poppler cannot draw still arrives (as a blank page), so nobody waits for it for ever.
-                image = QImage(page.key.pixelSize.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-                image.fill(Qt::white);
+                image = BlankPage(page.key.pixelSize);
             }
-            ended->store(true);
             return image;
         },
         // The result comes only while the render's handle lives, and the handle lives in renders_ until then.
-        [this, handle](const QImage& image) { Finished(handle, image); });
+        [this, handle](const QImage& image) { Finished(handle, image); },
+        // A page poppler failed on (out of memory on a hostile book) arrives blank, as one it cannot draw.
+        [this, handle, size = job.key.pixelSize](const std::exception_ptr&) { Finished(handle, BlankPage(size)); });
     renders_.push_back(std::move(render));
     ++started_;
 }

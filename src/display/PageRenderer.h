@@ -56,8 +56,6 @@ class PageRenderer : public QObject {
     /// True while a wanted page renders or waits to (pages ahead that the cache cannot hold beside the
     /// page shown are not rendered, and not waited for).
     bool busy() const;
-    /// Runs the event loop until the renderer is not busy (for measurements and tests).
-    void waitUntilIdle();
     /// How many renders have started so far (for measurements and tests).
     int rendersStarted() const { return started_; }
     /// The clock that times turns and renders (for tests, which give the time between turns and the time

@@ -47,7 +47,9 @@ bool MainWindow::SearchPDF_KeyDown(const QString& key) {
         },
         [this, document = PDFdoc, page](platform::PdfSelection found) {
             ErrorReport::Guard([&] { ShowFound(document, page, std::move(found)); });
-        });
+        },
+        [](const std::exception_ptr& failure) { ErrorReport::Guard([&] { std::rethrow_exception(failure); }); },
+        platform::JobLimit::Find);
     return true;
 }
 

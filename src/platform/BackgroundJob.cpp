@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,8 +37,9 @@ struct JobState {
     std::atomic<bool> dropped{false};    ///< the result goes nowhere
     std::atomic<bool> delivered{false};  ///< the result was handed over
     std::atomic<JobPriority> priority{JobPriority::Normal};
-    std::mutex mutex;       ///< guards what follows, between LowerToIdle and the worker
-    bool onThread = false;  ///< a worker runs the body; `thread` is that worker
+    JobLimit limit = JobLimit::None;  ///< set before the job is handed over
+    std::mutex mutex;                 ///< guards what follows, between LowerToIdle and the worker
+    bool onThread = false;            ///< a worker runs the body; `thread` is that worker
     pthread_t thread{};
 };
 
@@ -62,6 +65,12 @@ struct Task {
     std::function<void(std::stop_token)> body;
 };
 
+/// The jobs of one limited kind.
+struct Line {
+    int running = 0;           ///< handed to the workers and not ended, begun or not
+    std::deque<Task> waiting;  ///< first asked first
+};
+
 /// The workers and what they share; never destroyed, so that a job running on at the program's end never
 /// meets a destroyed mutex.
 struct Workers {
@@ -73,7 +82,16 @@ struct Workers {
     int idle = 0;
     std::atomic<int> threads{0};
     std::atomic<int> running{0};  ///< jobs given to the workers and not ended, begun or not
+    std::array<Line, 5> lines;    ///< by JobLimit; that of JobLimit::None unused
+    /// The never-destroyed relay of the application's thread, which starts workers for one that cannot.
+    std::atomic<QObject*> appRelay{nullptr};
 };
+
+Line& LineOf(Workers& workers, JobLimit limit) {
+    return workers.lines.at(static_cast<size_t>(limit));
+}
+
+std::atomic<bool> loweredWorkersStayIdle{false};
 
 std::atomic<void (*)()> pauseAfterPosting{nullptr};
 
@@ -119,7 +137,8 @@ void Run(Task& task) {
     try {
         task.body(state.stop.get_token());
     } catch (...) {
-        // A job hands its failures over in its result; one that throws has nothing to deliver.
+        // RunBeside hands a job's failure over; what throws here is the handing over itself (no memory left
+        // for the message) or a book let go: nothing can be delivered.
         state.dropped = true;
     }
     task.body = nullptr;  // what the job held goes here, not on the window thread
@@ -149,12 +168,67 @@ void TellEnd(const std::shared_ptr<JobState>& state) {
         Qt::QueuedConnection);
 }
 
-void Ended(const std::shared_ptr<JobState>& state) {
+/// The job's end, begun or not: its hook goes off the context, and it counts no more. `pause` for a worker.
+void Ended(const std::shared_ptr<JobState>& state, bool pause = true) {
     if (state->relay != nullptr) {
         TellEnd(state);
-        PauseAfterPosting();
+        if (pause) {
+            PauseAfterPosting();
+        }
     }
     --TheWorkers().running;
+}
+
+void WorkerLoop();
+
+/// Under the workers' lock, with a task just queued: an idle worker takes it, or a new one.
+void Dispatch(Workers& workers) {
+    if (workers.idle >= static_cast<int>(workers.queue.size()) || workers.threads >= kMaxWorkers) {
+        workers.work.notify_one();
+        return;
+    }
+    try {
+        std::thread(WorkerLoop).detach();
+        ++workers.threads;
+    } catch (const std::system_error&) {
+        // No thread to be had now: the job waits for a worker that ends its job, or for the next job's try.
+        workers.work.notify_one();
+    }
+}
+
+/// A job of that limit has ended: the first of its kind that waits and is still wanted begins. Those
+/// stopped meanwhile end here, never begun.
+void LimitedJobEnded(JobLimit limit) {
+    Workers& workers = TheWorkers();
+    std::vector<Task> neverBegun;  // let go out of the lock: what they hold may start jobs of its own
+    {
+        std::lock_guard<std::mutex> lock(workers.mutex);
+        Line& line = LineOf(workers, limit);
+        --line.running;
+        while (!line.waiting.empty() && line.running < MaxRunning(limit)) {
+            Task next = std::move(line.waiting.front());
+            line.waiting.pop_front();
+            if (next.state->dropped) {
+                neverBegun.push_back(std::move(next));
+                continue;
+            }
+            ++line.running;
+            workers.queue.push_back(std::move(next));
+            Dispatch(workers);
+        }
+    }
+    for (Task& task : neverBegun) {
+        Ended(task.state, false);
+    }
+}
+
+/// On the application's thread, for a worker that ended at idle priority: a worker for the jobs that wait.
+void ReplaceWorker() {
+    Workers& workers = TheWorkers();
+    std::lock_guard<std::mutex> lock(workers.mutex);
+    if (!workers.queue.empty()) {
+        Dispatch(workers);
+    }
 }
 
 /// Whether this thread is a worker.
@@ -177,10 +251,35 @@ void WorkerLoop() {
         lock.unlock();
         Run(task);
         Ended(task.state);
+        const JobLimit limit = task.state->limit;
+        const bool lowered = task.state->priority == JobPriority::Idle;
         task.state.reset();
-        if (!BackToNormal()) {
+        if (lowered && (loweredWorkersStayIdle || !BackToNormal())) {
+            // This worker ends rather than run a later job slowly, and takes no lock at idle priority, which
+            // the window thread takes to start a job: the application's thread, at normal priority, lets the
+            // next job of its kind begin and starts a worker in its place for the jobs that wait.
             --workers.threads;
+            if (QObject* relay = workers.appRelay.load()) {
+                QMetaObject::invokeMethod(
+                    relay,
+                    [limit] {
+                        if (limit != JobLimit::None) {
+                            LimitedJobEnded(limit);
+                        }
+                        ReplaceWorker();
+                    },
+                    Qt::QueuedConnection);
+                return;
+            }
+            // No application (a tool without an event loop): nobody else would.
+            if (limit != JobLimit::None) {
+                LimitedJobEnded(limit);
+            }
+            ReplaceWorker();
             return;
+        }
+        if (limit != JobLimit::None) {
+            LimitedJobEnded(limit);
         }
         lock.lock();
     }
@@ -222,6 +321,10 @@ std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority) {
     if (context != nullptr) {
         state->context = context;
         state->relay = RelayOf(context->thread());
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app != nullptr && context->thread() == app->thread()) {
+            TheWorkers().appRelay = state->relay;
+        }
         std::weak_ptr<JobState> weak = state;
         state->contextGone = QObject::connect(
             context, &QObject::destroyed, context,
@@ -245,22 +348,42 @@ std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority) {
     return state;
 }
 
-void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::stop_token)> body) {
+void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::stop_token)> body, JobLimit limit) {
     Workers& workers = TheWorkers();
     std::lock_guard<std::mutex> lock(workers.mutex);
-    workers.queue.push_back({state, std::move(body)});
+    state->limit = limit;
     ++workers.running;
-    if (workers.idle > static_cast<int>(workers.queue.size()) - 1 || workers.threads >= kMaxWorkers) {
-        workers.work.notify_one();
+    if (limit != JobLimit::None) {
+        Line& line = LineOf(workers, limit);
+        if (line.running >= MaxRunning(limit)) {
+            line.waiting.push_back({state, std::move(body)});
+            return;
+        }
+        ++line.running;
+    }
+    workers.queue.push_back({state, std::move(body)});
+    Dispatch(workers);
+}
+
+/// Takes a job stopped while it waits for its limit out of the line: it never begins, and counts no more.
+void Withdraw(const std::shared_ptr<JobState>& state) {
+    if (state->limit == JobLimit::None) {
         return;
     }
-    try {
-        std::thread(WorkerLoop).detach();
-        ++workers.threads;
-    } catch (const std::system_error&) {
-        // No thread to be had now: the job waits for a worker that ends its job, or for the next job's try.
-        workers.work.notify_one();
+    Workers& workers = TheWorkers();
+    Task withdrawn;  // let go out of the lock
+    {
+        std::lock_guard<std::mutex> lock(workers.mutex);
+        std::deque<Task>& waiting = LineOf(workers, state->limit).waiting;
+        auto found =
+            std::find_if(waiting.begin(), waiting.end(), [&state](const Task& task) { return task.state == state; });
+        if (found == waiting.end()) {
+            return;
+        }
+        withdrawn = std::move(*found);
+        waiting.erase(found);
     }
+    Ended(withdrawn.state, false);
 }
 
 void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> deliver) {
@@ -288,6 +411,10 @@ void SetPauseAfterPostingForTests(void (*pause)()) {
     pauseAfterPosting = pause;
 }
 
+void SetLoweredWorkersStayIdleForTests(bool stay) {
+    loweredWorkersStayIdle = stay;
+}
+
 }  // namespace detail
 
 Job& Job::operator=(Job&& other) noexcept {
@@ -308,6 +435,7 @@ void Job::Stop() {
     }
     state_->dropped = true;
     state_->stop.request_stop();
+    detail::Withdraw(state_);
 }
 
 void Job::AskToStop() {
@@ -343,6 +471,15 @@ void StopAllJobs() {
     {
         std::lock_guard<std::mutex> lock(workers.mutex);
         notBegun.swap(workers.queue);
+        for (const Task& task : notBegun) {
+            if (task.state->limit != JobLimit::None) {
+                --LineOf(workers, task.state->limit).running;  // handed over, never to begin
+            }
+        }
+        for (Line& line : workers.lines) {
+            std::move(line.waiting.begin(), line.waiting.end(), std::back_inserter(notBegun));
+            line.waiting.clear();
+        }
         workers.running -= static_cast<int>(notBegun.size());
         for (const auto& weak : workers.made) {
             if (std::shared_ptr<JobState> state = weak.lock()) {
@@ -373,8 +510,9 @@ void ReleaseBeside(std::shared_ptr<void> held) {
         held.reset();
         return;
     }
-    detail::Enqueue(detail::MakeJob(nullptr, JobPriority::Normal),
-                    [held = std::move(held)](std::stop_token) mutable { held.reset(); });
+    detail::Enqueue(
+        detail::MakeJob(nullptr, JobPriority::Normal),
+        [held = std::move(held)](std::stop_token) mutable { held.reset(); }, JobLimit::None);
 }
 
 int JobsRunning() {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/JobLimits.h"
+
 #include <QObject>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -18,23 +21,32 @@ namespace detail {
 struct JobState;
 /// A job that has not begun: its stop state, tied to the context.
 std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority);
-/// Hands the job's body to a worker thread.
-void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::stop_token)> body);
+/// Hands the job's body to a worker thread, at once or once a job of its limit has ended.
+void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::stop_token)> body, JobLimit limit);
 /// Runs `deliver` on the context's thread from its event loop, unless the context is gone or the job's
 /// result was dropped in the meantime (checked again there).
 void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> deliver);
 /// For tests: `pause` runs in the worker right after each post to a context's thread, where a worker at idle
 /// priority loses the processor to the thread it woke. Null for none.
 void SetPauseAfterPostingForTests(void (*pause)());
+/// For tests: a worker whose job was lowered to idle priority cannot return to normal, as an unprivileged
+/// one may not.
+void SetLoweredWorkersStayIdleForTests(bool stay);
 }  // namespace detail
 
 class Job;
 
 /// Runs `work(stop_token)` in a worker thread and hands what it returns to `deliver` on the thread of
-/// `context`, from its event loop. Workers are made as jobs need them, so a job that never ends holds only
-/// its own thread; idle workers end after a while.
-template <class Work, class Deliver>
-Job RunBeside(QObject* context, Work work, Deliver deliver, JobPriority priority = JobPriority::Normal);
+/// `context`, from its event loop; when `work` throws, `failed(std::exception_ptr)` gets what it threw
+/// there instead (a std::bad_alloc from poppler on a hostile book is enough), so whoever waits for the
+/// result hears of the job's end either way. Workers are made as jobs need them, so a job that never ends holds
+/// only its own thread; idle workers end after a while. A job of a limited kind (JobLimits.h) waits while
+/// as many jobs of its kind run as the limit allows.
+template <class Work, class Deliver, class Failed>
+Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLimit limit,
+              JobPriority priority = JobPriority::Normal);
+template <class Work, class Deliver, class Failed>
+Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobPriority priority = JobPriority::Normal);
 
 /// One piece of work beside the window thread, started by RunBeside. This is the program's only way of
 /// running work in another thread, so that every job stops by the same rule:
@@ -42,11 +54,13 @@ Job RunBeside(QObject* context, Work work, Deliver deliver, JobPriority priority
 ///   runs, when the context object is destroyed, and when the program quits (StopAllJobs);
 /// - nobody ever waits for a job: a job that cannot stop at once (poppler inside a broken file) runs on in
 ///   its own thread, holds nothing of its owner, and its result goes nowhere;
-/// - a result reaches the context's thread through its event loop, never after the context is gone and
-///   never after Stop().
+/// - a result, or the failure of a job that threw, reaches the context's thread through its event loop,
+///   never after the context is gone and never after Stop();
+/// - a job stopped while it waits for its limit never begins.
 ///
 ///     job_ = platform::RunBeside(this, [file](std::stop_token stop) { return CountPages(file, stop); },
-///                                [this](int pages) { ShowCount(pages); });
+///                                [this](int pages) { ShowCount(pages); },
+///                                [this](std::exception_ptr why) { TellCountFailed(why); });
 class Job {
   public:
     Job() = default;
@@ -75,27 +89,44 @@ class Job {
     void Release() { state_.reset(); }
 
   private:
-    template <class Work, class Deliver>
-    friend Job RunBeside(QObject* context, Work work, Deliver deliver, JobPriority priority);
+    template <class Work, class Deliver, class Failed>
+    friend Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLimit limit,
+                         JobPriority priority);
     explicit Job(std::shared_ptr<detail::JobState> state) : state_(std::move(state)) {}
 
     std::shared_ptr<detail::JobState> state_;
 };
 
-template <class Work, class Deliver>
-Job RunBeside(QObject* context, Work work, Deliver deliver, JobPriority priority) {
+template <class Work, class Deliver, class Failed>
+Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLimit limit, JobPriority priority) {
     using Result = std::invoke_result_t<Work&, std::stop_token>;
     std::shared_ptr<detail::JobState> state = detail::MakeJob(context, priority);
-    detail::Enqueue(state, [state, work = std::move(work), deliver = std::move(deliver)](std::stop_token stop) mutable {
-        if constexpr (std::is_void_v<Result>) {
-            work(stop);
-            detail::PostResult(state, [deliver = std::move(deliver)]() mutable { deliver(); });
-        } else {
-            detail::PostResult(
-                state, [deliver = std::move(deliver), result = work(stop)]() mutable { deliver(std::move(result)); });
-        }
-    });
+    detail::Enqueue(
+        state,
+        [state, work = std::move(work), deliver = std::move(deliver),
+         failed = std::move(failed)](std::stop_token stop) mutable {
+            try {
+                if constexpr (std::is_void_v<Result>) {
+                    work(stop);
+                    detail::PostResult(state, [deliver = std::move(deliver)]() mutable { deliver(); });
+                } else {
+                    detail::PostResult(state, [deliver = std::move(deliver), result = work(stop)]() mutable {
+                        deliver(std::move(result));
+                    });
+                }
+            } catch (...) {
+                detail::PostResult(state, [failed = std::move(failed), why = std::current_exception()]() mutable {
+                    failed(std::move(why));
+                });
+            }
+        },
+        limit);
     return Job(std::move(state));
+}
+
+template <class Work, class Deliver, class Failed>
+Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobPriority priority) {
+    return RunBeside(context, std::move(work), std::move(deliver), std::move(failed), JobLimit::None, priority);
 }
 
 /// Asks every job made so far to stop and drops its result; jobs not begun never begin. For the program's

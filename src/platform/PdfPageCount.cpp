@@ -3,6 +3,8 @@
 #include "platform/PlatformErrors.h"
 #include "platform/RegularFile.h"
 
+#include <memory>
+
 namespace platform {
 namespace {
 PdfPageCounter& counter() {
@@ -32,18 +34,17 @@ std::function<int()> PdfPageCountLater(const FolderItem& pdf) {
 }
 
 Job CountPdfPagesBeside(QObject* context, const FolderItem& pdf, std::function<void(const CountedPages&)> done) {
+    auto shared = std::make_shared<std::function<void(const CountedPages&)>>(std::move(done));
     return RunBeside(
         context,
         [count = PdfPageCountLater(pdf)](std::stop_token) {
-            CountedPages counted;
-            try {
-                counted.pages = count();
-            } catch (...) {
-                counted.failure = std::current_exception();
-            }
-            return counted;
+            return CountedPages{count(), nullptr};
         },
-        [done = std::move(done)](const CountedPages& counted) { done(counted); });
+        [shared](const CountedPages& counted) { (*shared)(counted); },
+        [shared](std::exception_ptr failure) {
+            (*shared)(CountedPages{-1, std::move(failure)});
+        },
+        JobLimit::PageCount);
 }
 
 void InstallPdfPageCounter(PdfPageCounter c) {

@@ -30,8 +30,10 @@ struct CountedPages {
 };
 
 /// Counts the PDF's pages beside the window thread (poppler takes seconds, even tens of seconds, over a big
-/// or broken file) and hands the count to `done` from the event loop of the context's thread, by the rules
-/// of RunBeside. A null item or no installed counter throws here, as PdfPageCountLater does.
+/// or broken file) and hands the count, or what the counting threw, to `done` from the event loop of the
+/// context's thread, by the rules of RunBeside: counts are limited (JobLimit::PageCount), and a count
+/// stopped while it waits never begins. A null item or no installed counter throws here, as
+/// PdfPageCountLater does.
 Job CountPdfPagesBeside(QObject* context, const FolderItem& pdf, std::function<void(const CountedPages&)> done);
 
 using PdfPageCounter = std::function<int(const QString& nativePath)>;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <exception>
+#include <new>
 #include <stdexcept>
 
 // The failures the platform raises. Handlers let them travel up to the application's error report,
@@ -34,5 +36,21 @@ class IOException : public PlatformException {
     using PlatformException::PlatformException;
     QString TypeName() const override { return QStringLiteral("IOException"); }
 };
+
+/// The message text of a failure, for the user.
+inline QString MessageOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PlatformException& e) {
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        // poppler runs out on a hostile book: "std::bad_alloc" would tell the user nothing.
+        return QStringLiteral("There was not enough memory.");
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown failure");
+    }
+}
 
 }  // namespace platform

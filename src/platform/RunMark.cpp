@@ -133,6 +133,16 @@ QString RunMark() {
     return mark;
 }
 
+void LetGoOfRunHold() {
+    const FolderItem temporary = GetSpecialFolder(SpecialFolder::Temporary);
+    if (temporary.IsNull()) {
+        return;
+    }
+    ::unlink(HoldPath(temporary.NativePath(), RunMark()).constData());
+    // The folder goes when no other run holds anything there.
+    ::rmdir(QFile::encodeName(temporary.NativePath() + QLatin1Char('/') + kHoldsFolderName).constData());
+}
+
 QString MarkOfPageFolder(const QString& name) {
     static const QRegularExpression folder(QStringLiteral("^(") + kMarkPattern + QStringLiteral(")-[0-9]+$"));
     return folder.match(name).captured(1);
@@ -174,7 +184,9 @@ void RemoveLeftoversOfEndedRunsBeside() {
     const FolderItem temporary = GetSpecialFolder(SpecialFolder::Temporary);
     RunBeside(
         QCoreApplication::instance(),
-        [temporary](std::stop_token stop) { RemoveLeftoversOfEndedRuns(temporary, stop); }, [] {})
+        [temporary](std::stop_token stop) { RemoveLeftoversOfEndedRuns(temporary, stop); }, [] {},
+        // A sweep that failed leaves what it did not remove for the next start to try again.
+        [](std::exception_ptr) {})
         .Release();
 }
 

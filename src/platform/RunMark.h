@@ -32,6 +32,10 @@ QString MarkOfRenderFile(const QString& name);
 /// between two items once a stop is asked.
 void RemoveLeftoversOfEndedRuns(const FolderItem& temporary, std::stop_token stop = {});
 
+/// Removes this run's hold at the end of a run that removed what it made: nothing is left for the next start
+/// to sweep. The lock goes with the process.
+void LetGoOfRunHold();
+
 /// Takes this run's hold, then removes the leftovers of ended runs from the private temporary folder beside
 /// the window thread: for the program's start.
 void RemoveLeftoversOfEndedRunsBeside();

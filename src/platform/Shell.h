@@ -89,6 +89,11 @@ class ProgramRun : public QObject {
     bool finished_ = false;
 };
 
+/// Kills every outside program still running, each with all it started (its process group): the last step
+/// of the program's end, whatever owned the runs. The programs also end by themselves when this program dies
+/// without this step (a crash, SIGKILL), as long as every run was made on the window thread.
+void EndAllPrograms();
+
 /// The program of that exact name on PATH; the fallback path when it is not there but the fallback is
 /// executable; the empty text when neither.
 QString FindProgram(const QString& name, const QString& fallbackPath = {});

@@ -87,6 +87,10 @@ bool CopyFileBeside(const QString& sourcePath, const QString& targetPath, CopyRu
         [&copied, &wait](Copied result) {
             copied = std::move(result);
             wait.quit();
+        },
+        [&copied, &wait](const std::exception_ptr& failure) {
+            copied = Copied{false, platform::MessageOf(failure)};
+            wait.quit();
         });
     // The wait also ends when no result can come: the owner gone, the job's end without a result (every job
     // stopped), the program quitting (which ends every event loop).

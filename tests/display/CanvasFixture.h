@@ -2,6 +2,7 @@
 
 #include "display/NewSmartCanvas.h"
 #include "platform/KnownFolders.h"
+#include "support/DisplayWaits.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
@@ -19,7 +20,7 @@ class CanvasLoading : public ::testing::Test {
         platform::OverrideSpecialFolder(platform::SpecialFolder::Temporary, FolderItem(temp.MakeFolder("tmp")));
         canvas.resize(300, 400);
         canvas.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, 60000));
     }
     void TearDown() override { platform::OverrideSpecialFolder(platform::SpecialFolder::Temporary, std::nullopt); }
 
@@ -46,7 +47,7 @@ class CanvasLoading : public ::testing::Test {
     /// Asks for the page and lets it arrive.
     bool Load(const FolderItem& file, int page) {
         const bool result = canvas.GetPageFromFi(file, page);
-        canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
         return result;
     }
     QString TempFolder() const { return temp.PathOf("tmp"); }

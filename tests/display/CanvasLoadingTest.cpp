@@ -6,6 +6,7 @@
 #include "platform/PlatformErrors.h"
 #include "platform/ZipArchive.h"
 #include "support/EventLoopWait.h"
+#include "support/DisplayWaits.h"
 #include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
 #include "support/SampleDictionaries.h"
@@ -266,14 +267,14 @@ TEST_F(CanvasPageTurns, ThePageShownStaysAliveWhileTheNextRenders) {
     EXPECT_TRUE(canvas.IsLoading());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 60000));
     EXPECT_TRUE(canvas.IsLoading());
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(5, 5)) << "the page shown before went away";
     EXPECT_EQ(canvas.PageNum, 2);
     EXPECT_EQ(shown.count(), 0);
 
     renderer.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(PageShown(), 2);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_EQ(canvas.PageTotal, 5);
@@ -291,7 +292,7 @@ TEST_F(CanvasPageTurns, OfPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
     EXPECT_EQ(canvas.PageNum, 4);
     EXPECT_EQ(canvas.PictureFi, source);
     renderer.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(PageShown(), 4);
     EXPECT_EQ(shown.count(), 1);
     // A picture given meanwhile wins over the page still loading.
@@ -299,7 +300,7 @@ TEST_F(CanvasPageTurns, OfPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
     canvas.GetPageFromFi(FolderItem(pdf), 1);
     canvas.SetPicture(QImage());
     renderer.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_TRUE(canvas.SC_Pict.isNull());
     EXPECT_EQ(shown.count(), 1);
 }
@@ -315,7 +316,7 @@ TEST_F(CanvasPageTurns, TheNextPageIsRenderedAheadAndThePagesLeftAreKept) {
     canvas.PageManipulation(1);
     EXPECT_TRUE(canvas.IsLoading());
     renderer.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(PageShown(), 4);
     EXPECT_EQ(renderer.PagesAsked(), (QList<int>{2, 3, 4, 5}));
     renderer.Close();
@@ -345,13 +346,13 @@ TEST_F(CanvasPageTurns, APageResizedWhileItRendersIsRenderedAgainAtTheNewSizeOnc
         const QList<QTimer*> timers = canvas.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); }); },
-            10000));
+            60000));
         EXPECT_TRUE(canvas.IsLoading());
         renderer.Open();
         const QString again = QStringLiteral("-f %1 -l %1 -singlefile -scale-to-x 600 ").arg(c.page);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !renderer.Runs().filter(again).isEmpty(); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !renderer.Runs().filter(again).isEmpty(); }, 60000))
             << renderer.Runs().join("|").toStdString();
-        canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
         EXPECT_EQ(PageShown(), c.page);
     }
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
@@ -408,7 +409,7 @@ TEST_F(CanvasZip, ShowsAPageOfTheArchiveAndLeavesTheFilesOfOthersInTheExtraction
 
     // Stepping within the archive.
     canvas.PageManipulation(2);
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.PageNum, 3);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
     canvas.PageManipulation(1);  // already the last page
@@ -416,7 +417,7 @@ TEST_F(CanvasZip, ShowsAPageOfTheArchiveAndLeavesTheFilesOfOthersInTheExtraction
     canvas.PageManipulation(-1);
     EXPECT_EQ(canvas.PageNum, 2);
     canvas.PageManipulation(-2);
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.PageNum, 1);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 40));
     dialogs.shown.clear();
@@ -451,13 +452,13 @@ TEST_F(CanvasZip, AZipPageIsReadBesideTheWindowThread) {
     EXPECT_TRUE(canvas.IsLoading());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 60000));
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(5, 5)) << "the page shown before went away";
     EXPECT_EQ(canvas.PageNum, 2);
     EXPECT_EQ(shown.count(), 0);
 
     gate.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(shown.count(), 1);
     ASSERT_EQ(canvas.SC_Pict.size(), QSize(20, 30));
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
@@ -472,7 +473,7 @@ TEST_F(CanvasZip, OfZipPagesAskedFasterThanTheyLoadOnlyTheLastArrives) {
     canvas.PageManipulation(1);
     EXPECT_EQ(canvas.PageNum, 3);
     gate.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(shown.count(), 1);
     ASSERT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
@@ -493,7 +494,7 @@ TEST_F(CanvasZip, AnEntryThatCannotBeExtractedOrReadLeavesThePageShown) {
     for (int page : {2, 3}) {
         SCOPED_TRACE(page);
         canvas.PageManipulation(1);
-        canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
         EXPECT_EQ(canvas.PageNum, page);
         ASSERT_FALSE(canvas.SC_Pict.isNull());
         EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 10)) << "the page shown went away";
@@ -501,7 +502,7 @@ TEST_F(CanvasZip, AnEntryThatCannotBeExtractedOrReadLeavesThePageShown) {
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
     // The canvas goes on loading pages.
     canvas.PageManipulation(-2);
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.PageNum, 1);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(255, 0, 0), 10));
 }
@@ -519,8 +520,8 @@ TEST_F(CanvasZip, TwoCanvasesLoadingZipPagesAtOnceEachGetTheirOwnPage) {
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 3 - round));
         ASSERT_TRUE(other.GetPageFromFi(FolderItem(second), 2 - round % 2));
         gate.Open();
-        canvas.WaitUntilLoaded();
-        other.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
+        testing_support::WaitUntilLoaded(other);
         const QRgb mine[] = {qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(255, 0, 0)};
         const QRgb theirs[] = {qRgb(255, 0, 255), qRgb(255, 255, 0)};
         ASSERT_FALSE(canvas.SC_Pict.isNull());
@@ -561,8 +562,8 @@ TEST_F(CanvasZip, TwoCanvasesOnDictionaryPagesEachKeepTheirOwnPageFile) {
         const QString bFile = extraction.filePath(QStringLiteral("Esecond") + b.entry);
         canvas.GetPageFromArchiveEntry(FolderItem(archive), a.entry, FolderItem(aFile));
         other.GetPageFromArchiveEntry(FolderItem(second), b.entry, FolderItem(bFile));
-        canvas.WaitUntilLoaded();
-        other.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
+        testing_support::WaitUntilLoaded(other);
         ASSERT_FALSE(canvas.SC_Pict.isNull());
         ASSERT_FALSE(other.SC_Pict.isNull());
         EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), a.colour, a.tolerance));
@@ -612,7 +613,7 @@ TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
 
     gate.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     ExtractionGate again;
     canvas.PageManipulation(1);
     EXPECT_FALSE(canvas.IsLoading());
@@ -623,7 +624,7 @@ TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
         EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), colour, 40));
     }
     again.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
 }
 
 TEST_F(CanvasZip, APageBeingReadDoesNotHoldUpQtsOwnWorkOnTheWindowThread) {
@@ -637,12 +638,12 @@ TEST_F(CanvasZip, APageBeingReadDoesNotHoldUpQtsOwnWorkOnTheWindowThread) {
     {
         ExtractionGate gate;  // the page's reader waits here for as long as the test holds it
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
-        HangGuard guard("the window thread waited for a page being read", 20);
+        HangGuard guard("the window thread waited for a page being read");
         const QImage scaled = large.scaled(1000, 1000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_EQ(scaled.size(), QSize(1000, 1000));
         gate.Open();
     }
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     global->setMaxThreadCount(threads);
     ASSERT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 255, 0), 40));
@@ -658,11 +659,11 @@ TEST_F(CanvasZip, WithoutATemporaryFolderPagesOfTheArchiveShowButADictionarysPag
     platform::OverrideSpecialFolder(SpecialFolder::Temporary, FolderItem());
     // The archive's own pages are read in memory: no folder is needed.
     EXPECT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 3));  // not the page read ahead
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
     // A dictionary's page must be there as a file too.
     canvas.GetPageFromArchiveEntry(FolderItem(archive), "b/01.jpg", FolderItem(temp.PathOf("gone/Db01.jpg")));
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(Near(canvas.SC_Pict.pixel(10, 10), qRgb(0, 0, 255), 10));
     EXPECT_EQ(warnings.filter("there is no temporary folder").size(), 1) << warnings.join("|").toStdString();

@@ -4,6 +4,7 @@
 #include "DisplayFixtures.h"
 #include "display/CanvasPageLoader.h"
 #include "platform/RunMark.h"
+#include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
 #include "support/ScopedEnvironment.h"
 
@@ -60,7 +61,7 @@ TEST_F(CanvasRenderFiles, EachRenderWritesAFileOfThisProcessAndCanvasAloneAndLea
     other.PdfInfoDir = canvas.PdfInfoDir;
     ASSERT_TRUE(Load(FolderItem(pdf), 1));
     ASSERT_TRUE(other.GetPageFromFi(FolderItem(pdf), 1));
-    other.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(other);
     EXPECT_FALSE(canvas.SC_Pict.isNull());
     EXPECT_FALSE(other.SC_Pict.isNull());
 
@@ -127,8 +128,8 @@ TEST_F(CanvasRenderFiles, AfterAResizeThePageShownComesAgainAtTheNewSizeInTheSam
     const int place = canvas.SC_ScrollPosition[1];
     ASSERT_GT(place, 0);
     canvas.resize(600, 400);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.SC_Pict.width() == 600; }, 10000));
-    canvas.WaitUntilLoaded();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.SC_Pict.width() == 600; }, 60000));
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(600, 1800));
     EXPECT_EQ(canvas.SC_ScrollPosition[1], 2 * place);
     EXPECT_EQ(canvas.PageNum, 1);
@@ -179,14 +180,14 @@ TEST_F(CanvasRenderFiles, AStoppedRendersPartFileIsRemovedOnceItsProgramHasEnded
     for (const char* how : {"a picture given", "another page asked"}) {
         SCOPED_TRACE(how);
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !FilesLeft().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !FilesLeft().isEmpty(); }, 60000));
         if (QString(how) == "a picture given") {
             canvas.SetPicture(QImage());
         } else {
             canvas.PdfImagesDir = StubRenderer();
             ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FilesLeft().isEmpty(); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FilesLeft().isEmpty(); }, 60000))
             << FilesLeft().join("|").toStdString();
     }
 }

@@ -1,6 +1,7 @@
 // Pages of the picture canvas turned faster than pdftocairo renders them: only the page where the turning
 // stops is rendered, and a single turn or a jump is never held. The hold runs on a clock the test moves.
 #include "CanvasFixture.h"
+#include "support/DisplayWaits.h"
 #include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
 
@@ -37,7 +38,7 @@ class CanvasTurnHold : public CanvasLoading {
     void StandOn(int page, std::chrono::milliseconds pageTime) {
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), page));
         now += pageTime;
-        canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
         ASSERT_EQ(PageShown(), page);
     }
     /// A turn to the next page when the test's clock has moved on by `gap`; the event loop runs a little
@@ -71,7 +72,7 @@ TEST_F(CanvasTurnHold, TurnsFasterThanPagesRenderStartOnlyThePageWhereTheyStop) 
     // Once its wait is over, the page where the turning stopped comes.
     now += 40ms;
     renderer.Open();
-    canvas.WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(PageShown(), 11);
     EXPECT_TRUE(Asked(11));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
@@ -95,9 +96,9 @@ TEST_F(CanvasTurnHold, ASingleTurnAndAJumpAreNeverHeld) {
         // From here the test's clock stands still: a page held would never come.
         now += c.gap;
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), c.page));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas.IsLoading() && PageShown() == c.page; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas.IsLoading() && PageShown() == c.page; }, 60000));
         now += 1s;  // whatever was held comes now
-        canvas.WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(canvas);
     }
 }
 

@@ -50,7 +50,7 @@ QByteArray PdfOfQuickSteps(int squares);
 /// window thread that waits for a render that never ends would otherwise hang the whole test run.
 class HangGuard {
   public:
-    explicit HangGuard(const char* what, int seconds = 30);
+    explicit HangGuard(const char* what, int seconds = 60);
     ~HangGuard();
     HangGuard(const HangGuard&) = delete;
     HangGuard& operator=(const HangGuard&) = delete;

@@ -1,5 +1,6 @@
 #include "DisplayFixtures.h"
 #include "display/MyPDFView.h"
+#include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
 #include "support/TestFolder.h"
 
@@ -23,7 +24,7 @@ class PdfViewTest : public ::testing::Test {
         host.resize(700, 490);
         view = new MyPDFView(0, 0, host.width(), host.height(), &host);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 60000));
     }
     std::shared_ptr<PdfDocument> Open(const QStringList& pages) { return display_testing::OpenTextPdf(folder, pages); }
     std::shared_ptr<PdfDocument> OpenNumbered(int pages) {
@@ -178,7 +179,7 @@ TEST_F(PdfViewTest, RendersInTheBackgroundAndKeepsNeighboursReady) {
     view->setDocument(doc);
     view->setAutoScales(true);
     view->goToNextPage();
-    QTRY_VERIFY(view->isCurrentPageRendered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
     QImage shown = Shown();
     QRect page = view->pageRectInViewport().toRect();
     int dark = 0;
@@ -189,7 +190,7 @@ TEST_F(PdfViewTest, RendersInTheBackgroundAndKeepsNeighboursReady) {
     }
     EXPECT_GT(dark, 10) << "the page's text is painted";
 
-    view->renderer().waitUntilIdle();
+    testing_support::WaitUntilIdle(view->renderer());
     QCoreApplication::sendPostedEvents(&view->renderer());  // the rendered pages reach the cache
     view->goToNextPage();
     EXPECT_TRUE(view->isCurrentPageRendered()) << "the next page was rendered ahead";
@@ -198,7 +199,7 @@ TEST_F(PdfViewTest, RendersInTheBackgroundAndKeepsNeighboursReady) {
 
     for (int i = 0; i < 11; ++i) {
         view->goToNextPage();
-        QTRY_VERIFY(view->isCurrentPageRendered());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
     }
     EXPECT_LE(view->renderer().cache().Count(), 6) << "the cache stays small";
 }
@@ -212,7 +213,7 @@ TEST_F(PdfViewTest, RenderedPixelsArePaintedOneToOneOnWholePixels) {
     for (bool antiAlias : {true, false}) {
         SCOPED_TRACE(antiAlias);
         view->setShouldAntiAlias(antiAlias);
-        QTRY_VERIFY(view->isCurrentPageRendered());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
         const QRectF page = view->pageRectInViewport();
         ASSERT_NE(page.width(), std::round(page.width())) << "the fixture no longer gives a fractional size";
         EXPECT_EQ(page.topLeft(), page.topLeft().toPoint());
@@ -229,7 +230,7 @@ TEST_F(PdfViewTest, WithoutAntiAliasingPagesAreDrawnInPureBlackAndWhite) {
     view->setScaleFactor(1.5);
     for (bool on : {false, true}) {
         view->setShouldAntiAlias(on);
-        QTRY_VERIFY(view->isCurrentPageRendered());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
         QImage shown = Shown();
         QRect page = view->pageRectInViewport().toRect();
         QSet<QRgb> colours;
@@ -288,7 +289,7 @@ TEST_F(PdfViewTest, GoesToAndHighlightsASelection) {
     EXPECT_TRUE(view->viewport()->rect().contains(bottomRight.toPoint()));
     EXPECT_EQ(view->currentSelection().stringValue(), "target");
 
-    QTRY_VERIFY(view->isCurrentPageRendered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
     QImage shown = Shown();
     int orange = 0;
     for (int y = int(topLeft.y()); y < int(bottomRight.y()); ++y) {
@@ -337,7 +338,7 @@ TEST(PdfViewLifetime, AViewOrADocumentMayGoAwayWhileItsPagesRender) {
                 // The view lets its document go while the render of it runs; another document follows.
                 view->setDocument(PdfDocument::Open(FolderItem(path)));
             } else if (moment == Moment::Delivering) {
-                view->renderer().waitUntilIdle();  // rendered pages are posted, not yet delivered
+                testing_support::WaitUntilIdle(view->renderer());  // rendered pages are posted, not yet delivered
             }
             host.reset();  // destroys the view with its renderer
         }

@@ -5,6 +5,7 @@
 #include "display/CanvasPageLoader.h"
 #include "display/MyPDFView.h"
 #include "platform/ZipArchive.h"
+#include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
 
 #include <QBuffer>
@@ -68,7 +69,7 @@ TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLast
             << "the page was extracted on the window thread";
         EXPECT_EQ(window->CurrentDicItem()->PictureFi.NativePath(), OfCanvas(window, "Dbook2.png"));
     }
-    canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*canvas);
     EXPECT_EQ(shown.count(), 1);
     ASSERT_FALSE(canvas->SC_Pict.isNull());
     EXPECT_TRUE(Near(Shown(window), qRgb(0, 255, 0)));
@@ -88,7 +89,7 @@ TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLast
         EXPECT_TRUE(canvas->IsLoading());
         EXPECT_TRUE(Near(Shown(window), qRgb(0, 255, 0))) << "the page shown went away";
     }
-    canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*canvas);
     EXPECT_EQ(shown.count(), 1);
     EXPECT_TRUE(Near(Shown(window), qRgb(0, 0, 255)));
     EXPECT_EQ(canvas->PictureFi.NativePath(), OfCanvas(window, "Dbook3.png"));
@@ -114,7 +115,7 @@ TEST_F(ArchivePagesTest, TwoWindowsOnOneArchiveDictionaryKeepEachTheirOwnPageFil
     EXPECT_NE(first, second) << "two windows share one page file";
     // The second window turns on: the page file of the first, which it shows, stays.
     windows[1]->PageBT(1)->Action();
-    windows[1]->Viewer_Canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*windows[1]->Viewer_Canvas);
     EXPECT_TRUE(Near(Shown(windows[1]), qRgb(0, 0, 255)));
     // The page file left is removed beside the window.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(second); }, 10000)) << "the page file left stayed";
@@ -136,7 +137,7 @@ TEST_F(ArchivePagesTest, APageThatCannotBeExtractedIsToldAndThePageShownStays) {
     ASSERT_TRUE(Near(Shown(window), qRgb(255, 0, 0)));
 
     window->PageBT(1)->Action();
-    window->Viewer_Canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
     ASSERT_TRUE(WaitUntil([&] { return !dialogs.shown.isEmpty(); }));
     EXPECT_TRUE(dialogs.shown[0].contains(
         QStringLiteral("The page \"book/2.png\" of the archive \"%1\" cannot be extracted: ").arg(archive)))
@@ -146,7 +147,7 @@ TEST_F(ArchivePagesTest, APageThatCannotBeExtractedIsToldAndThePageShownStays) {
 
     // The canvas goes on showing the dictionary's pages.
     window->PageBT(1)->Action();
-    window->Viewer_Canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
     EXPECT_TRUE(Near(Shown(window), qRgb(0, 0, 255)));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
 }

@@ -7,6 +7,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PopplerPageCount.h"
+#include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
 #include "support/SampleDictionaries.h"
 #include "text/StringModule.h"
@@ -47,7 +48,7 @@ class MainWindowFixture : public AppFixture {
     static bool MakeActive(QWidget* window) {
         QTest::qWait(20);
         window->activateWindow();
-        return QTest::qWaitForWindowActive(window) && QApplication::activeWindow() == window;
+        return QTest::qWaitForWindowActive(window, 60000) && QApplication::activeWindow() == window;
     }
 
     /// Resizes the window's content (below the menu bar) and waits until its controls have followed.
@@ -144,6 +145,6 @@ class MainWindowFixture : public AppFixture {
     /// window thread.
     static void TypeAndReturnUntilLoaded(MainWindow* window, const QString& text) {
         TypeAndReturn(window, text);
-        window->Viewer_Canvas->WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
     }
 };

@@ -4,6 +4,7 @@
 
 #include "display/MyPDFView.h"
 #include "platform/pdf/PdfOpener.h"
+#include "support/DisplayWaits.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -156,6 +157,48 @@ TEST_F(OpeningBooksTest, OnlyAFewBooksOpenAtOnceInTheWholeProgram) {
     }
 }
 
+TEST_F(OpeningBooksTest, ABookPopplerFailsOnCannotBeOpenedAndEveryWindowOpensItsNextBook) {
+    // poppler runs out of memory on a hostile book: as many such openings as may run at once, each window's
+    // next book must still open.
+    const int windowCount = platform::MaxRunning(platform::JobLimit::Opening);
+    WriteDictionary("A", "Good", {"A", "B"});
+    std::vector<MainWindow*> windows;
+    for (int i = 0; i < windowCount; ++i) {
+        WriteDictionary("A", QStringLiteral("Bad%1").arg(i), {"A", "B"});
+    }
+    for (int i = 0; i < windowCount; ++i) {
+        windows.push_back(NewWindow());
+        ChooseGroup(windows.back(), "A");
+    }
+    platform::PdfOpener::SetBeforeLoadForTests([](const FolderItem& file) {
+        if (file.Parent().Parent().Name().startsWith("Bad")) {
+            throw std::bad_alloc();
+        }
+    });
+    for (int i = 0; i < windowCount; ++i) {
+        LookUpIn(windows[i], QStringLiteral("Bad%1").arg(i), "b");
+    }
+    for (int i = 0; i < windowCount; ++i) {
+        SCOPED_TRACE(i);
+        WaitForPdf(windows[i]);
+        EXPECT_FALSE(windows[i]->PDFdoc);
+        const QString told = QStringLiteral("The PDF file \"%1\" cannot be opened.")
+                                 .arg(windows[i]->CurrentDicItem()->PictureFi.NativePath());
+        EXPECT_TRUE(dialogs.shown.contains(told)) << dialogs.shown.join("\n").toStdString();
+    }
+    for (int i = 0; i < windowCount; ++i) {
+        LookUpIn(windows[i], "Good", "b");
+    }
+    for (int i = 0; i < windowCount; ++i) {
+        SCOPED_TRACE(i);
+        WaitForPdf(windows[i]);
+        ASSERT_TRUE(windows[i]->PDFdoc);
+        EXPECT_TRUE(windows[i]->PDFdocFiPath.contains("/Good/"));
+        EXPECT_EQ(windows[i]->PDFView->currentPage().index(), 1);
+    }
+    platform::PdfOpener::SetBeforeLoadForTests({});
+}
+
 TEST_F(OpeningBooksTest, AFirstLookupRendersOnlyThePageAskedAndItsNeighbours) {
     // At whole page and at page width: the view's document, settings, scale and page are set in turn.
     for (const char* fitWidth : {"0", "1"}) {
@@ -171,8 +214,8 @@ TEST_F(OpeningBooksTest, AFirstLookupRendersOnlyThePageAskedAndItsNeighbours) {
         const int before = view->renderer().rendersStarted();
         TypeAndReturn(window, "d");
         ASSERT_EQ(view->currentPage().index(), 3);
-        QTRY_VERIFY(view->isCurrentPageRendered());
-        view->renderer().waitUntilIdle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
+        testing_support::WaitUntilIdle(view->renderer());
         // Pages 3, then 4 and 2 rendered ahead; nothing of page 0, nor of page 3 at another size.
         EXPECT_EQ(view->renderer().rendersStarted() - before, 3);
         window->close();

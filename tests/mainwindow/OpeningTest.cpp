@@ -284,6 +284,39 @@ TEST_F(OpeningTest, AnIncompleteDictionaryOpensOnceItsPagesAreCountedBesideTheWi
     }
 }
 
+TEST_F(OpeningTest, QuickChoicesCountOnlyAFewBooksAndOpenTheLastAsked) {
+    // Each choice of a dictionary whose pages are not counted yet asks for a count; poppler cannot be told
+    // to stop one, so quick choices must not pile counts up in front of the book asked for last.
+    for (const char* name : {"New1", "New2"}) {
+        sample_data::SampleDictionary incomplete;
+        incomplete.folderName = name;
+        incomplete.headwords = {"A", "B", "C"};
+        incomplete.sourceBaseName = name;
+        incomplete.writeIndexFiles = false;
+        ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), incomplete));
+    }
+    testing_support::HeldPageCounts held(3);
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    const int first = window->DicPU->findText("New1");
+    const int second = window->DicPU->findText("New2");
+    constexpr int kChoices = 70;
+    for (int choice = 0; choice < kChoices; ++choice) {
+        window->DicPU->SetListIndex(choice % 2 == 0 ? second : first);  // New1 last
+    }
+    const int limit = platform::MaxRunning(platform::JobLimit::PageCount);
+    ASSERT_TRUE(WaitUntil([&] { return held.Started() >= limit; }));
+
+    held.Release();
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsOpeningDictionary() && window->CurrentMode == 1; }));
+    EXPECT_EQ(window->CurrentDicItemNum, first);
+    EXPECT_TRUE(window->DicItems[first]);
+    EXPECT_FALSE(window->DicItems[second]) << "a dictionary chosen before the last opened";
+    // The counts held, then the one of the last choice; those in between never began.
+    EXPECT_LE(held.Started(), limit + 1);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
 TEST_F(OpeningTest, TheWheelOverAPopUpChoosesNothing) {
     // A pop-up changes only by a choice from its menu: a page scrolled with the wheel while the pointer
     // crosses the bar must not switch the dictionary or the group.

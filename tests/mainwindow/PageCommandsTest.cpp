@@ -5,6 +5,7 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/pdf/PdfDocument.h"
+#include "support/DisplayWaits.h"
 
 #include <QScrollBar>
 
@@ -124,7 +125,7 @@ TEST_F(PageCommandsTest, InTheCanvasStepsLoadTheNewEntrysPage) {
         ASSERT_FALSE(first.isNull());
         window->PageBT(1)->Action();
         EXPECT_EQ(item->CurrentNum, 1);
-        window->Viewer_Canvas->WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
         EXPECT_NE(window->Viewer_Canvas->SC_Pict, first);
         window->PDFPage(7);
         EXPECT_EQ(item->CurrentNum, 2);
@@ -132,7 +133,7 @@ TEST_F(PageCommandsTest, InTheCanvasStepsLoadTheNewEntrysPage) {
         EXPECT_EQ(item->CurrentNum, 2);
         window->PDFPage(6);
         EXPECT_EQ(item->CurrentNum, 0);
-        window->Viewer_Canvas->WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
         EXPECT_EQ(window->Viewer_Canvas->SC_Pict, first);
         EXPECT_TRUE(dialogs.shown.isEmpty());
         window->PDFPage(4);
@@ -237,7 +238,7 @@ TEST_F(PageCommandsTest, InTheCanvasPageTopAndBottomScrollThePicture) {
     ASSERT_EQ(canvas->SC_DisplayMode, 1);
     // The canvas finds its scale when it paints.
     window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60000));
     ASSERT_TRUE(WaitUntil([&] { return canvas->SC_Ratio > 0; }));
     // At page width the picture is taller than the canvas, so there is somewhere to scroll.
     ASSERT_GT(canvas->SC_Pict.height() * canvas->SC_Ratio, canvas->height());

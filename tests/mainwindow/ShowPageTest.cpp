@@ -5,6 +5,7 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/pdf/PdfDocument.h"
+#include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
 
 #include <QFile>
@@ -221,13 +222,13 @@ TEST_F(ShowPageTest, InADictionaryOfPictureFilesTheNextPageIsReadAhead) {
     TypeAndReturn(window, "a");
     NewSmartCanvas* canvas = window->Viewer_Canvas;
     ASSERT_EQ(window->ViewerIndex, 1);
-    canvas->WaitUntilLoaded();  // the page asked, then the next one read ahead
+    testing_support::WaitUntilLoaded(*canvas);  // the page asked, then the next one read ahead
     ASSERT_EQ(canvas->PictureFi.Name(), "p1.png");
     for (const char* name : {"p2.png", "p3.png"}) {
         window->PDFPage(1);
         EXPECT_FALSE(canvas->IsLoading()) << name << " was not read ahead";
         EXPECT_EQ(canvas->PictureFi.Name(), name);
-        canvas->WaitUntilLoaded();
+        testing_support::WaitUntilLoaded(*canvas);
     }
     // Back to the page just left: it was kept.
     window->PDFPage(0);

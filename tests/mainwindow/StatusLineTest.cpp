@@ -5,6 +5,7 @@
 #include "display/MyPDFView.h"
 #include "platform/pdf/PdfDocument.h"
 #include "reference/ErrataWindow.h"
+#include "support/DisplayWaits.h"
 #include "support/GatedRenderer.h"
 
 class StatusLineTest : public MainWindowFixture {
@@ -96,7 +97,7 @@ TEST_F(StatusLineTest, TheTitleNamesTheCanvasPageOnScreenUntilTheNextArrives) {
     window->Timer1_Action();
     EXPECT_TRUE(window->windowTitle().endsWith("book: 2; pdf: 2")) << window->windowTitle().toStdString();
     renderer.Open();
-    window->Viewer_Canvas->WaitUntilLoaded();
+    testing_support::WaitUntilLoaded(*window->Viewer_Canvas);
     EXPECT_EQ(window->Viewer_Canvas->SC_Pict.size(), QSize(30, 40));
     EXPECT_TRUE(window->windowTitle().endsWith("book: 3; pdf: 3")) << window->windowTitle().toStdString();
 }

@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <QMetaMethod>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -19,6 +20,17 @@
 namespace {
 
 using testing_support::ProcessEventsUntil;
+
+/// The failure callback of jobs that are not to fail.
+void Unexpected(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the job failed: " << e.what();
+    } catch (...) {
+        ADD_FAILURE() << "the job failed";
+    }
+}
 
 /// Lets a job go on only when the test says so.
 struct Gate {
@@ -44,7 +56,8 @@ TEST(BackgroundJob, ResultArrivesOnTheContextsThreadFromAnotherThread) {
         [&](int value) {
             got = value;
             deliveredOn = QThread::currentThread();
-        });
+        },
+        Unexpected);
     ASSERT_TRUE(ProcessEventsUntil([&] { return got.has_value(); }));
     EXPECT_EQ(*got, 42);
     EXPECT_NE(workedOn, std::this_thread::get_id());
@@ -67,7 +80,7 @@ TEST(BackgroundJob, DroppingTheHandleOrTheContextStopsTheJobWithoutWaitingAndDro
                 *sawStop = stop.stop_requested();
                 return 1;
             },
-            [&delivered](int) { delivered = true; });
+            [&delivered](int) { delivered = true; }, Unexpected);
         ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
         // The job is held inside its work: none of these may wait for it.
         switch (owner) {
@@ -102,7 +115,7 @@ TEST(BackgroundJob, AskedToStopAJobStillDeliversWhatItReturns) {
             gate->Pass();
             return stop.stop_requested();
         },
-        [&stopSeen](bool seen) { stopSeen = seen; });
+        [&stopSeen](bool seen) { stopSeen = seen; }, Unexpected);
     ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
     job.AskToStop();
     gate->open.release();
@@ -117,7 +130,7 @@ TEST(BackgroundJob, AJobCountsAsRunningFromItsStartWhetherAWorkerHasTakenItOrNot
     const int before = platform::JobsRunning();
     auto gate = std::make_shared<Gate>();
     platform::Job job = platform::RunBeside(
-        &context, [gate](std::stop_token) { gate->Pass(); }, [] {});
+        &context, [gate](std::stop_token) { gate->Pass(); }, [] {}, Unexpected);
     EXPECT_EQ(platform::JobsRunning(), before + 1);
     gate->open.release();
     ASSERT_TRUE(ProcessEventsUntil([&] { return platform::JobsRunning() == before; }));
@@ -131,11 +144,11 @@ TEST(BackgroundJob, AJobThatNeverEndsHoldsOnlyItsOwnThread) {
         auto gate = std::make_shared<Gate>();
         stuck.push_back(gate);
         jobs.push_back(platform::RunBeside(
-            &context, [gate](std::stop_token) { gate->Pass(); }, [] {}));
+            &context, [gate](std::stop_token) { gate->Pass(); }, [] {}, Unexpected));
     }
     bool done = false;
     platform::Job other = platform::RunBeside(
-        &context, [](std::stop_token) { return 7; }, [&done](int) { done = true; });
+        &context, [](std::stop_token) { return 7; }, [&done](int) { done = true; }, Unexpected);
     EXPECT_TRUE(ProcessEventsUntil([&] { return done; }));
     for (auto& gate : stuck) {
         gate->open.release();
@@ -154,7 +167,7 @@ TEST(BackgroundJob, StopAllJobsStopsRunningJobsAndDropsThoseNotBegun) {
             gate->Pass();
             *sawStop = stop.stop_requested();
         },
-        [&delivered] { ++delivered; });
+        [&delivered] { ++delivered; }, Unexpected);
     ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
     platform::StopAllJobs();
     gate->open.release();
@@ -164,7 +177,7 @@ TEST(BackgroundJob, StopAllJobsStopsRunningJobsAndDropsThoseNotBegun) {
     EXPECT_EQ(delivered, 0);
     // Jobs made afterwards run as usual.
     platform::Job later = platform::RunBeside(
-        &context, [](std::stop_token) {}, [&delivered] { ++delivered; });
+        &context, [](std::stop_token) {}, [&delivered] { ++delivered; }, Unexpected);
     EXPECT_TRUE(ProcessEventsUntil([&] { return delivered == 1; }));
 }
 
@@ -177,7 +190,7 @@ TEST(BackgroundJob, AJobsEndIsToldHoweverItEndedAndNeverAfterItsContextWent) {
         auto gate = std::make_shared<Gate>();
         QStringList told;
         platform::Job job = platform::RunBeside(
-            context.get(), [gate](std::stop_token) { gate->Pass(); }, [&told] { told << "result"; });
+            context.get(), [gate](std::stop_token) { gate->Pass(); }, [&told] { told << "result"; }, Unexpected);
         job.WhenEnded([&told] { told << "end"; });
         ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
         if (ending == Ending::EveryJobStopped) {
@@ -228,7 +241,7 @@ TEST(BackgroundJob, AJobsEndTouchesItsContextOnlyOnTheContextsThread) {
         SCOPED_TRACE(delivered);
         const size_t before = context.Disconnects().size();
         platform::Job job = platform::RunBeside(
-            &context, [](std::stop_token) { return 1; }, [](int) {});
+            &context, [](std::stop_token) { return 1; }, [](int) {}, Unexpected);
         if (!delivered) {
             job.Stop();
         }
@@ -252,12 +265,13 @@ TEST(BackgroundJob, AnIdleJobRunsAtIdlePriorityAndTheNextJobOnThatWorkerDoesNot)
     };
     std::optional<int> idle;
     platform::Job low = platform::RunBeside(
-        &context, policyOf, [&idle](int p) { idle = p; }, platform::JobPriority::Idle);
+        &context, policyOf, [&idle](int p) { idle = p; }, Unexpected, platform::JobPriority::Idle);
     ASSERT_TRUE(ProcessEventsUntil([&] { return idle.has_value(); }));
     EXPECT_EQ(*idle, SCHED_IDLE);
     for (int i = 0; i < 4; ++i) {
         std::optional<int> normal;
-        platform::Job job = platform::RunBeside(&context, policyOf, [&normal](int p) { normal = p; });
+        platform::Job job = platform::RunBeside(
+            &context, policyOf, [&normal](int p) { normal = p; }, Unexpected);
         ASSERT_TRUE(ProcessEventsUntil([&] { return normal.has_value(); }));
         EXPECT_EQ(*normal, SCHED_BATCH);
     }
@@ -276,7 +290,7 @@ TEST(BackgroundJob, LoweringARunningJobMovesItsThreadToIdlePriority) {
             pthread_getschedparam(pthread_self(), &p, &param);
             return p;
         },
-        [&policy](int p) { policy = p; });
+        [&policy](int p) { policy = p; }, Unexpected);
     ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
     job.LowerToIdle();
     gate->open.release();
@@ -302,7 +316,8 @@ TEST(BackgroundJob, AWorkerHeldRightAfterPostingHoldsNothingTheContextsThreadWai
     platform::detail::SetPauseAfterPostingForTests(&HoldWorker);
     std::promise<void> testEnded;
     std::thread watchdog([ended = testEnded.get_future()] {
-        ended.wait_for(std::chrono::seconds(10));
+        // Longer than the test's own waits, which an idle worker on a busy machine may take most of.
+        ended.wait_for(std::chrono::seconds(120));
         workersLetGo = true;
         workersLetGo.notify_all();
     });
@@ -315,7 +330,7 @@ TEST(BackgroundJob, AWorkerHeldRightAfterPostingHoldsNothingTheContextsThreadWai
             got = value;
             deliveredWhileHeld = !workersLetGo;
         },
-        platform::JobPriority::Idle);
+        Unexpected, platform::JobPriority::Idle);
     EXPECT_TRUE(ProcessEventsUntil([&] { return got.has_value(); }));
     EXPECT_TRUE(deliveredWhileHeld);
     // What the window does with its jobs meanwhile does not wait for the held worker either.
@@ -325,7 +340,7 @@ TEST(BackgroundJob, AWorkerHeldRightAfterPostingHoldsNothingTheContextsThreadWai
     platform::detail::SetPauseAfterPostingForTests(nullptr);
     bool nextDelivered = false;
     platform::Job next = platform::RunBeside(
-        &context, [](std::stop_token) {}, [&] { nextDelivered = true; });
+        &context, [](std::stop_token) {}, [&] { nextDelivered = true; }, Unexpected);
     EXPECT_TRUE(ProcessEventsUntil([&] { return nextDelivered; }));
     EXPECT_FALSE(workersLetGo) << "the window thread waited for the held worker";
 
@@ -367,7 +382,7 @@ TEST(BackgroundJob, AResultPostedAndThenDroppedIsLetGoInAWorkerThread) {
                 watchedWorker = std::this_thread::get_id();
                 return marker;
             },
-            [&delivered](const std::shared_ptr<DeathMarker>&) { delivered = true; });
+            [&delivered](const std::shared_ptr<DeathMarker>&) { delivered = true; }, Unexpected);
         while (posts == 0) {
             std::this_thread::yield();
         }
@@ -388,7 +403,7 @@ TEST(BackgroundJob, WhatIsReleasedBesideIsLetGoInAWorkerThread) {
     auto marker = std::make_shared<DeathMarker>();
     std::future<std::thread::id> diedOn = marker->died.get_future();
     platform::ReleaseBeside(std::move(marker));
-    ASSERT_EQ(diedOn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(diedOn.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_NE(diedOn.get(), std::this_thread::get_id());
 }
 
@@ -406,9 +421,193 @@ TEST(BackgroundJob, WhatAJobReleasesBesideIsLetGoInItsOwnThread) {
             return diedOn.wait_for(std::chrono::seconds(0)) == std::future_status::ready &&
                    diedOn.get() == std::this_thread::get_id();
         },
-        [&diedInTheJob](bool died) { diedInTheJob = died; });
+        [&diedInTheJob](bool died) { diedInTheJob = died; }, Unexpected);
     ASSERT_TRUE(ProcessEventsUntil([&] { return diedInTheJob.has_value(); }));
     EXPECT_TRUE(*diedInTheJob);
+}
+
+}  // namespace
+
+namespace {
+
+/// What a job's failure callback was given.
+QString WhatFailed(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return "bad_alloc";
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "other";
+    }
+}
+
+TEST(BackgroundJob, AJobThatThrowsHandsItsFailureToItsCallerInsteadOfItsResult) {
+    // Whatever waits for a job's result (a window's opening, a slot of a limit) must hear of its end.
+    struct Case {
+        std::function<void()> thrower;
+        QString told;
+    };
+    const Case cases[] = {
+        {[] { throw std::bad_alloc(); }, "bad_alloc"},
+        {[] { throw std::runtime_error("broken book"); }, "broken book"},
+        {[] { throw 7; }, "other"},
+    };
+    QObject context;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told.toStdString());
+        for (bool hasResult : {true, false}) {
+            std::optional<QString> failed;
+            QThread* failedOn = nullptr;
+            bool delivered = false;
+            auto fail = [&](const std::exception_ptr& failure) {
+                failed = WhatFailed(failure);
+                failedOn = QThread::currentThread();
+            };
+            platform::Job job = hasResult ? platform::RunBeside(
+                                                &context,
+                                                [thrower = c.thrower](std::stop_token) {
+                                                    thrower();
+                                                    return 1;
+                                                },
+                                                [&delivered](int) { delivered = true; }, fail)
+                                          : platform::RunBeside(
+                                                &context, [thrower = c.thrower](std::stop_token) { thrower(); },
+                                                [&delivered] { delivered = true; }, fail);
+            ASSERT_TRUE(ProcessEventsUntil([&] { return failed.has_value(); }, 10000));
+            EXPECT_EQ(*failed, c.told);
+            EXPECT_EQ(failedOn, context.thread());
+            EXPECT_FALSE(delivered);
+            EXPECT_FALSE(job.Running());
+        }
+    }
+    // A failure, like a result, goes nowhere once the job is stopped.
+    auto gate = std::make_shared<Gate>();
+    bool told = false;
+    platform::Job stopped = platform::RunBeside(
+        &context,
+        [gate](std::stop_token) {
+            gate->Pass();
+            throw std::bad_alloc();
+        },
+        [] {}, [&told](const std::exception_ptr&) { told = true; });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
+    stopped.Stop();
+    gate->open.release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return platform::JobsRunning() == 0; }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(told);
+}
+
+/// Jobs of one limited kind, each held until the test lets it go; records which began.
+struct HeldKind {
+    explicit HeldKind(platform::JobLimit limit) : limit(limit) {}
+
+    /// Starts a job, held once begun; it throws when let go if `throws`.
+    void Start(QObject* context, bool throws = false) {
+        auto gate = std::make_shared<Gate>();
+        gates.push_back(gate);
+        began.push_back(std::make_shared<std::atomic<bool>>(false));
+        jobs.push_back(platform::RunBeside(
+            context,
+            [gate, throws, flag = began.back()](std::stop_token) {
+                *flag = true;
+                gate->Pass();
+                if (throws) {
+                    throw std::bad_alloc();
+                }
+            },
+            [] {}, [](const std::exception_ptr&) {}, limit));
+    }
+    int Began() const {
+        return static_cast<int>(
+            std::count_if(began.begin(), began.end(), [](const auto& flag) { return flag->load(); }));
+    }
+    bool Ended() const {
+        return std::none_of(jobs.begin(), jobs.end(), [](const platform::Job& job) { return job.Running(); });
+    }
+    void LetAllGo() {
+        for (auto& gate : gates) {
+            gate->open.release();
+        }
+    }
+
+    platform::JobLimit limit;
+    std::vector<std::shared_ptr<Gate>> gates;
+    std::vector<std::shared_ptr<std::atomic<bool>>> began;
+    std::vector<platform::Job> jobs;
+};
+
+TEST(BackgroundJob, PastItsLimitAJobWaitsAndOneStoppedWhileItWaitsNeverBegins) {
+    for (platform::JobLimit limit : {platform::JobLimit::Opening, platform::JobLimit::PageCount,
+                                     platform::JobLimit::Render, platform::JobLimit::Find}) {
+        SCOPED_TRACE(static_cast<int>(limit));
+        QObject context;
+        const int max = platform::MaxRunning(limit);
+        HeldKind held(limit);
+        for (int i = 0; i < max; ++i) {
+            held.Start(&context, /*throws=*/i == 0);  // a failure gives its place up as an end does
+        }
+        ASSERT_TRUE(ProcessEventsUntil([&] { return held.Began() == max; }, 10000));
+        const int running = platform::JobsRunning();
+        held.Start(&context);  // replaced below while it waits
+        held.Start(&context);  // the newest request
+        // Other kinds are not held up.
+        bool other = false;
+        platform::Job unlimited = platform::RunBeside(
+            &context, [](std::stop_token) {}, [&other] { other = true; }, Unexpected);
+        // Waiting jobs count as running.
+        EXPECT_TRUE(ProcessEventsUntil([&] { return other && platform::JobsRunning() == running + 2; }, 10000));
+
+        held.jobs[max].Stop();
+        EXPECT_EQ(platform::JobsRunning(), running + 1) << "a job stopped while it waited still counts";
+        held.gates[0]->open.release();  // the first one ends, by a failure
+        ASSERT_TRUE(ProcessEventsUntil([&] { return held.began[max + 1]->load(); }, 10000));
+        EXPECT_FALSE(held.began[max]->load());
+        EXPECT_EQ(held.Began(), max + 1);
+        held.LetAllGo();
+        // Every end delivered before the handles go: a result that came after would be let go by a job.
+        ASSERT_TRUE(ProcessEventsUntil([&] { return held.Ended() && platform::JobsRunning() == 0; }, 10000));
+        EXPECT_FALSE(held.began[max]->load()) << "a job stopped while it waited began";
+    }
+}
+
+TEST(BackgroundJob, AWorkerThatCannotReturnToNormalPriorityLeavesNoJobWaiting) {
+    // An unprivileged worker cannot leave idle priority after a lowered job: it ends, and the jobs that
+    // waited for a worker, and the next job of its limit, must still run.
+    QObject context;
+    platform::detail::SetLoweredWorkersStayIdleForTests(true);
+    constexpr int kWorkers = 64;
+    const int maxFinds = platform::MaxRunning(platform::JobLimit::Find);
+    HeldKind finds(platform::JobLimit::Find);
+    finds.Start(&context);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return finds.Began() == 1; }, 10000));
+    finds.jobs[0].LowerToIdle();
+    for (int i = 1; i < maxFinds + 1; ++i) {
+        finds.Start(&context);  // the last waits for the lowered one's place
+    }
+    // Every other worker busy, so jobs wait for a worker.
+    HeldKind others(platform::JobLimit::None);
+    for (int i = maxFinds; i < kWorkers; ++i) {
+        others.Start(&context);
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return others.Began() + finds.Began() == kWorkers; }, 10000));
+    int ran = 0;
+    std::vector<platform::Job> waiting;
+    for (int i = 0; i < 3; ++i) {
+        waiting.push_back(platform::RunBeside(
+            &context, [](std::stop_token) {}, [&ran] { ++ran; }, Unexpected));
+    }
+    finds.gates[0]->open.release();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ran == 3; }, 10000)) << ran << " of 3 waiting jobs ran";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return finds.began[maxFinds]->load(); }, 10000))
+        << "the next job of the lowered one's limit never began";
+    platform::detail::SetLoweredWorkersStayIdleForTests(false);
+    finds.LetAllGo();
+    others.LetAllGo();
+    ASSERT_TRUE(
+        ProcessEventsUntil([&] { return finds.Ended() && others.Ended() && platform::JobsRunning() == 0; }, 10000));
 }
 
 }  // namespace

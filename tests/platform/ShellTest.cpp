@@ -55,18 +55,26 @@ TEST(Shell, FindProgramSearchesPathThenTheFallback) {
 namespace {
 
 TEST(Shell, ATimeOutStopsTheProgramAndWhatItStarted) {
-    testing_support::TestFolder folder;
-    const QString pidFile = folder.PathOf(QStringLiteral("pid"));
-    // sh starts a child that would outlive sh, as a hung tool run from a script would.
-    platform::ShellResult result = testing_support::RunProgram(
-        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $! > \"$0\"; wait"), pidFile},
-        300);
-    EXPECT_TRUE(result.started);
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_EQ(result.exitCode, -1);
-    const pid_t child = folder.ReadFile(QStringLiteral("pid")).trimmed().toInt();
-    ASSERT_GT(child, 0);
-    EXPECT_TRUE(testing_support::ProcessEnds(child)) << "the child " << child << " outlived the time-out";
+    // The limit must leave sh time to start its child and tell its id: a busy machine may need longer than a
+    // quiet one, so each try gives it four times as long.
+    pid_t child = 0;
+    for (int timeout = 300; child <= 0 && timeout <= 80000; timeout *= 4) {
+        SCOPED_TRACE(timeout);
+        testing_support::TestFolder folder;
+        const QString pidFile = folder.PathOf(QStringLiteral("pid"));
+        // sh starts a child that would outlive sh, as a hung tool run from a script would.
+        platform::ShellResult result = testing_support::RunProgram(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $! > \"$0\"; wait"), pidFile},
+            timeout);
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(result.timedOut);
+        EXPECT_EQ(result.exitCode, -1);
+        child = folder.ReadFile(QStringLiteral("pid")).trimmed().toInt();
+        if (child > 0) {
+            EXPECT_TRUE(testing_support::ProcessEnds(child)) << "the child " << child << " outlived the time-out";
+        }
+    }
+    EXPECT_GT(child, 0);
 }
 
 TEST(Shell, ARunGoesInTheWorkingFolderAsked) {

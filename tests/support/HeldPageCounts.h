@@ -16,6 +16,7 @@ class HeldPageCounts {
     explicit HeldPageCounts(int pages) : state_(std::make_shared<State>()) {
         platform::InstallPdfPageCounter([state = state_, pages](const QString&) {
             std::unique_lock<std::mutex> lock(state->mutex);
+            ++state->started;
             state->changed.wait_for(lock, std::chrono::minutes(1), [&] { return state->released; });
             ++state->finished;
             return pages;
@@ -28,6 +29,11 @@ class HeldPageCounts {
         state_->released = true;
         state_->changed.notify_all();
     }
+    /// How many counts have begun.
+    int Started() const {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->started;
+    }
     /// How many counts have ended.
     int Finished() const {
         std::lock_guard<std::mutex> lock(state_->mutex);
@@ -39,6 +45,7 @@ class HeldPageCounts {
         std::mutex mutex;
         std::condition_variable changed;
         bool released = false;
+        int started = 0;
         int finished = 0;
     };
     std::shared_ptr<State> state_;  ///< shared with counts that run on after the test

@@ -234,21 +234,26 @@ TEST_F(PdfSplitTest, AMissingPdftkOffersItsWebSite) {
 }
 
 TEST_F(PdfSplitTest, APdftkThatNeverAnswersCountsAsMissingAndIsStopped) {
-    TestFolder run;
-    StubPdftk pdftk(run, 0, StubPdftk::Hold::Probe);
-    // Long enough for the stub to start its child and tell both ids before it is stopped.
-    PdftkProbeTimeoutMs = 1500;
     const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
     const QString out = folder.MakeFolder(QStringLiteral("pages"));
-
-    EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
-    EXPECT_EQ(dialogs.shown, QStringList({kQuestion}));
-    EXPECT_FALSE(pdftk.Ran());
-    const std::vector<pid_t> held = pdftk.HeldProcesses();
-    ASSERT_EQ(held.size(), 2u);
-    for (pid_t pid : held) {
-        EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived the probe";
+    // The limit must leave the stub time to start its child and tell both ids before it is stopped: a busy
+    // machine may need longer than a quiet one, so each try gives it four times as long.
+    std::vector<pid_t> held;
+    for (int timeout = 1500; held.size() < 2 && timeout <= 96000; timeout *= 4) {
+        SCOPED_TRACE(timeout);
+        TestFolder run;
+        StubPdftk pdftk(run, 0, StubPdftk::Hold::Probe);
+        PdftkProbeTimeoutMs = timeout;
+        dialogs.shown.clear();
+        EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
+        EXPECT_EQ(dialogs.shown, QStringList({kQuestion}));
+        EXPECT_FALSE(pdftk.Ran());
+        held = pdftk.HeldProcesses();
+        for (pid_t pid : held) {
+            EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived the probe";
+        }
     }
+    EXPECT_EQ(held.size(), 2u);
 }
 
 TEST_F(PdfSplitTest, ASplitThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailure) {

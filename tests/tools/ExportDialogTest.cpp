@@ -112,7 +112,7 @@ TEST_F(ExportDialogTest, APressOnCheckItselfOpensItsMenu) {
     MakeDic(QStringLiteral("groups/g/A"));
     Open();
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, 60000));
     bool menuShown = false;
     QTimer::singleShot(0, dialog, [this, &menuShown] {
         QMenu* menu = dialog->CheckBV->menu();

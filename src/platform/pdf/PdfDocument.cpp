@@ -122,12 +122,16 @@ std::shared_ptr<PdfDocument> PdfDocument::OpenForPage(const FolderItem& file, in
     return std::shared_ptr<PdfDocument>(new PdfDocument(file, std::max(pageIndex, 0)));
 }
 
+std::shared_ptr<PdfDocument> PdfDocument::NotOpen(const FolderItem& file) {
+    return std::shared_ptr<PdfDocument>(new PdfDocument(file, kNotOpened));
+}
+
 int PdfDocument::OpenedFiles() {
     return openedFiles.load();
 }
 
 PdfDocument::PdfDocument(const FolderItem& file, int firstPage) : file_(file), serial_(nextSerial++) {
-    if (file.IsNull() || !IsRegularFile(file.NativePath())) {
+    if (firstPage == kNotOpened || file.IsNull() || !IsRegularFile(file.NativePath())) {
         return;
     }
     ++openedFiles;

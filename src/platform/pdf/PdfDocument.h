@@ -46,6 +46,8 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// measured by measurePageSizes. Opening can take long (poppler reads the file's whole cross-reference
     /// table, and may take seconds to refuse a broken one): call it off the window thread.
     static std::shared_ptr<PdfDocument> OpenForPage(const FolderItem& file, int pageIndex);
+    /// A document of the file that could not be opened: not open, no page.
+    static std::shared_ptr<PdfDocument> NotOpen(const FolderItem& file);
     /// How many times this class has had poppler open a file (for measurements and tests).
     static int OpenedFiles();
     ~PdfDocument();
@@ -102,8 +104,9 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
                       bool* aborted = nullptr);
 
   private:
-    /// firstPage -1: every page is measured.
+    /// firstPage -1: every page is measured; kNotOpened: the file is not read.
     PdfDocument(const FolderItem& file, int firstPage);
+    static constexpr int kNotOpened = -2;
     /// The poppler document for the text of the pages, taken from the render source on first use; called
     /// under mutex_.
     Poppler::Document* TextDocument();

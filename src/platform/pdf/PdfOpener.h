@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/BackgroundJob.h"
 #include "platform/FolderItem.h"
 
 #include <QObject>
@@ -17,9 +18,10 @@ class PdfDocument;
 /// asked for is measured; the view measures the other pages afterwards.
 ///
 /// poppler cannot be told to stop an opening, so openings are bounded instead: one at a time per opener
-/// (a window), a few at a time in the whole program. A request made while the opener's opening runs waits
-/// for its end, and a newer request replaces the one waiting (whose done is never called). Nothing waits
-/// for an opening: an opener that goes away leaves its opening to run on, and its document goes nowhere.
+/// (a window), a few at a time in the whole program (JobLimit::Opening). A request made while the opener's
+/// opening runs waits for its end, and a newer request replaces the one waiting (whose done is never
+/// called). Every opening ends with done, also one that failed. Nothing waits for an opening: an opener
+/// that goes away leaves its opening to run on, and its document goes nowhere.
 class PdfOpener : public QObject {
     Q_OBJECT
   public:
@@ -28,7 +30,8 @@ class PdfOpener : public QObject {
 
     using Opened = std::function<void(std::shared_ptr<PdfDocument>)>;
     /// Opens the file for the page of that index (from 0) and hands the document (not open when the file
-    /// cannot be read as a PDF) to done, on this object's thread, from its event loop.
+    /// cannot be read as a PDF, or poppler failed on it) to done, on this object's thread, from its event
+    /// loop.
     void Open(const FolderItem& file, int pageIndex, Opened done);
 
     /// For tests: runs in the opening's thread before poppler reads the file (a test holds an opening
@@ -42,10 +45,12 @@ class PdfOpener : public QObject {
         int pageIndex = 0;
         Opened done;
     };
-    friend struct Openings;
+    void Start();
+    void Finished(std::shared_ptr<PdfDocument> document);
 
-    bool running_ = false;
-    std::optional<Request> waiting_;
+    std::optional<Request> opening_;  ///< the request whose opening runs or waits for its turn
+    std::optional<Request> waiting_;  ///< the request asked for after it
+    Job job_;
 };
 
 }  // namespace platform
