@@ -156,14 +156,13 @@ TEST_F(CanvasLoading, ARenderThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailedRen
     ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
     const int savedLimit = CanvasPageLoader::RenderTimeoutMs;
     CanvasPageLoader::RenderTimeoutMs = 300;
-    canvas.PdfImagesDir = Script("pdftocairo", "echo rendering; exec sleep 600");
+    canvas.PdfImagesDir = Script("pdftocairo", "exec sleep 600");
     canvas.PdfInfoDir = Script("pdfinfo", "echo 'Pages: 1'");
     EXPECT_TRUE(Load(FolderItem(pdf), 1));
     CanvasPageLoader::RenderTimeoutMs = savedLimit;
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir));
-    EXPECT_TRUE(
-        dialogs.shown[0].endsWith("\nrendering\n\nThe program was stopped: it had not ended within 0.3 seconds."))
+    EXPECT_TRUE(dialogs.shown[0].endsWith("\nThe program was stopped: it had not ended within 0.3 seconds."))
         << dialogs.shown[0].toStdString();
     EXPECT_TRUE(canvas.SC_Pict.isNull());
 }

@@ -8,6 +8,7 @@
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -152,6 +153,38 @@ TEST_F(ExportDialogRoadTest, ElsewhereTheDictionaryIsCopiedWithoutItsLinkToTheGr
     ExpectWhole(exports + QStringLiteral("/Gaffiot"));
     EXPECT_FALSE(QFileInfo::exists(exports + QStringLiteral("/Gaffiot/up")));
     ExpectWhole(groups + QStringLiteral("/Gaffiot/Gaffiot"));
+}
+
+// The program ended by a signal while the export copies a big book (a session's end, a shutdown, kill): the
+// destination holds the files copied before and no part of the book, under its name or any other.
+TEST_F(ExportDialogRoadTest, AnExportEndedByASignalLeavesNoPartOfTheBookBeingCopied) {
+    // A book of 256 MB that takes no room in the test folder (a sparse file); it is copied after Pages.pdf.
+    QFile book(groups + QStringLiteral("/Gaffiot/Gaffiot/mImg/ZBook.pdf"));
+    ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(book.resize(256LL << 20));
+    book.close();
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        if (!program) {
+            program = std::make_unique<ProgramUnderXvfb>(folder);
+            QFile::remove(folder.PathOf(QStringLiteral("state/state.json")));
+            ASSERT_TRUE(program->Start()) << program->Output().toStdString();
+        }
+        const QString exports = folder.MakeFolder(QStringLiteral("exports%1").arg(signal));
+        const QString pages = exports + QStringLiteral("/Gaffiot/mImg");
+        OpenTheDialogAndTickGaffiot();
+        // The end comes once the file before the book is there: the book's copy has begun.
+        ExportTo(exports, [&pages](const QJsonObject&) { return QFileInfo::exists(pages + "/Pages.pdf"); });
+        ::kill(static_cast<pid_t>(program->ProcessId()), signal);
+        program->WaitForEnd();
+        program.reset();
+        const QStringList left = testing_support::EntryNames(pages);
+        EXPECT_TRUE(left == QStringList{"Pages.pdf"} || left == (QStringList{"Pages.pdf", "ZBook.pdf"}))
+            << left.join(' ').toStdString();
+        if (left.contains("ZBook.pdf")) {
+            EXPECT_EQ(QFileInfo(pages + "/ZBook.pdf").size(), 256LL << 20) << "a part of the book under its name";
+        }
+    }
 }
 
 }  // namespace

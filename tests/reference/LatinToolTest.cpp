@@ -120,6 +120,7 @@ TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
 }
 
 TEST_F(LatinLookup, AToolThatPrintsWithoutEndIsStoppedAndSaysSo) {
+    LatinTool::TimeoutMs = 60000;  // a bound of a hang only: the cap stops the tool long before
     InstallStubTool("yes 'amo, amas, amat'\n");
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
     lookup->mLatinWORDS("amas");

@@ -1,4 +1,6 @@
 #include "app/ThisAppModule.h"
+#include "platform/BackgroundJob.h"
+#include "platform/WholeFileWriter.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedDialogs.h"
@@ -376,35 +378,41 @@ TEST_F(ExportDialogTest, WhatATickedDictionaryReadsFromIsNeverDeleted) {
 
 TEST_F(ExportDialogTest, AnExportEndsWhereItIsWhenTheDialogClosesAndTellsNothing) {
     MakeDic(QStringLiteral("groups/g/A"));
-    // A big book, being copied when the dialog goes.
-    folder.WriteFile(QStringLiteral("groups/g/A/mImg/02.pdf"), QByteArray(24 << 20, 'p'));
+    // A big book, the first file copied, being copied when the dialog goes.
+    folder.WriteFile(QStringLiteral("groups/g/A/0book.pdf"), QByteArray(24 << 20, 'p'));
     MakeDic(QStringLiteral("groups/g/B"));
-    const QString out = folder.MakeFolder(QStringLiteral("out"));
-    Open();
-    dialog->CheckBV_Action(0);
-    // Served while A's book is being copied, as the program's end closes every window.
-    QTimer closing;
-    QObject::connect(&closing, &QTimer::timeout, dialog, [this, &out] {
-        if (QFileInfo::exists(out + QStringLiteral("/A/mImg/01.pdf"))) {
-            dialog->close();
-        }
-    });
-    closing.start(0);
-    ExportTo(out);
-    closing.stop();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Both ways a file can be written: unnamed until complete, or under a hidden name.
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed" : "hidden name");
+        platform::WholeFileWriter::AllowUnnamedFiles(unnamed);
+        const QString out = folder.MakeFolder(unnamed ? QStringLiteral("out1") : QStringLiteral("out2"));
+        Open();
+        dialog->CheckBV_Action(0);
+        // Served while A's book is being copied, as the program's end closes every window.
+        QTimer closing;
+        QObject::connect(&closing, &QTimer::timeout, dialog, [this] {
+            if (platform::JobsRunning() > 0) {
+                dialog->close();
+            }
+        });
+        closing.start(0);
+        ExportTo(out);
+        closing.stop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    EXPECT_TRUE(dialog.isNull());
-    EXPECT_EQ(dialogs.shown, QStringList{ExpDicDlg::kChooseDestinationPrompt});
-    EXPECT_TRUE(desktop.launched.isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/B")));
-    // The program may end right now: no part of a file being copied is left, under any name.
-    for (const QString& name : EntryNames(out + QStringLiteral("/A/mImg"))) {
-        EXPECT_TRUE(name == "01.pdf" || name == "02.pdf") << name.toStdString();
+        EXPECT_TRUE(dialog.isNull());
+        EXPECT_EQ(dialogs.shown, QStringList{ExpDicDlg::kChooseDestinationPrompt});
+        EXPECT_TRUE(desktop.launched.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/B")));
+        // The program may end right now: no part of the book is left, under any name.
+        const QStringList left = EntryNames(out + QStringLiteral("/A"));
+        EXPECT_TRUE(left.isEmpty() || left == QStringList{"0book.pdf"}) << left.join(' ').toStdString();
+        if (left == QStringList{"0book.pdf"}) {
+            EXPECT_EQ(QFileInfo(out + QStringLiteral("/A/0book.pdf")).size(), 24 << 20);
+        }
+        dialogs.shown.clear();
     }
-    if (QFileInfo::exists(out + QStringLiteral("/A/mImg/02.pdf"))) {
-        EXPECT_EQ(QFileInfo(out + QStringLiteral("/A/mImg/02.pdf")).size(), 24 << 20);
-    }
+    platform::WholeFileWriter::AllowUnnamedFiles(true);
 }
 
 TEST_F(ExportDialogTest, CancelClosesWithoutCopying) {
