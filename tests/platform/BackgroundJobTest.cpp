@@ -525,6 +525,16 @@ TEST(BackgroundJob, PastItsLimitAJobWaitsAndOneStoppedWhileItWaitsNeverBegins) {
             &context, [](std::stop_token) {}, [&other] { other = true; }, Unexpected);
         // Waiting jobs count as running.
         EXPECT_TRUE(ProcessEventsUntil([&] { return other && platform::JobsRunning() == running + 2; }, 10000));
+        if (platform::PerContext(limit)) {
+            // Another view's pages are not held up by pages that never end in this one.
+            QObject otherView;
+            HeldKind elsewhere(limit);
+            elsewhere.Start(&otherView);
+            EXPECT_TRUE(ProcessEventsUntil([&] { return elsewhere.Began() == 1; }, 10000));
+            elsewhere.LetAllGo();
+            ASSERT_TRUE(
+                ProcessEventsUntil([&] { return elsewhere.Ended() && platform::JobsRunning() == running + 2; }, 10000));
+        }
 
         held.jobs[max].Stop();
         EXPECT_EQ(platform::JobsRunning(), running + 1) << "a job stopped while it waited still counts";
