@@ -16,6 +16,10 @@ qint64 ThreadCpuNs() {
 
 }  // namespace
 
+double ThreadCpuMs() {
+    return ThreadCpuNs() / 1e6;
+}
+
 EventLoopStall::EventLoopStall() : timer_(new QTimer(this)) {
     timer_->setTimerType(Qt::PreciseTimer);
     timer_->setInterval(1);

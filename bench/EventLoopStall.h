@@ -36,6 +36,9 @@ class EventLoopStall : public QObject {
     double longestCpuMs_ = 0;
 };
 
+/// The processor time the calling thread has spent so far, in milliseconds (its own, whatever the load).
+double ThreadCpuMs();
+
 /// Runs the event loop until done() answers true or timeoutMs pass; false on the timeout.
 bool RunEventLoopUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 

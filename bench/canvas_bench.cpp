@@ -111,8 +111,10 @@ void Turn(ScannedBookWindow& f, Qt::Key key) {
 }
 
 struct TurnMeasure {
-    double seconds = 0;  ///< from the key to the page on screen
-    double stallMs = 0;  ///< the longest gap of the window thread less the idle one
+    double seconds = 0;    ///< from the key to the page on screen
+    double stallMs = 0;    ///< the longest gap of the window thread less the idle one
+    double ownCpuMs = 0;   ///< the most processor time the window thread itself spent between two beats
+    double callCpuMs = 0;  ///< the window thread's processor time inside the key press (the menu action)
 };
 
 /// A turn by Ctrl+Left or Ctrl+Right to the page. With idleMs above 0, its stall against an idle stretch
@@ -126,12 +128,15 @@ TurnMeasure MeasureTurn(ScannedBookWindow& f, Qt::Key key, int page, int idleMs)
     }
     QElapsedTimer clock;
     clock.start();
+    const double cpu = ThreadCpuMs();
     Turn(f, key);
     TurnMeasure measure;
+    measure.callCpuMs = ThreadCpuMs() - cpu;
     measure.seconds = UntilShown(Canvas(f), page, clock);
     RunFor(kAfterArrivalMs);
     if (idleMs > 0) {
         measure.stallMs = beat.Stop() - idle;
+        measure.ownCpuMs = beat.LongestOwnWorkMs();
     }
     return measure;
 }
@@ -144,6 +149,21 @@ void ReportStalls(benchmark::State& state, const std::vector<double>& stalls) {
     state.counters["stall_median_ms"] = Median(stalls);
     state.counters["stall_max_ms"] = Max(stalls);
 }
+
+/// The window thread's own processor time: the most it spent between two beats, and inside the key press.
+struct OwnCpu {
+    void Add(const TurnMeasure& turn) {
+        between.push_back(turn.ownCpuMs);
+        call.push_back(turn.callCpuMs);
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["own_cpu_median_ms"] = Median(between);
+        state.counters["own_cpu_max_ms"] = Max(between);
+        state.counters["call_cpu_max_ms"] = Max(call);
+    }
+    std::vector<double> between;
+    std::vector<double> call;
+};
 
 /// Seconds of one outside program run, waited for.
 double TimeProgram(const QString& program, const QStringList& arguments) {
@@ -190,15 +210,18 @@ void BM_CanvasTurnToPageAhead(benchmark::State& state) {
     StandOn(f, 40);
     std::vector<double> turns;
     std::vector<double> stalls;
+    OwnCpu cpu;
     for (auto _ : state) {
         testing_support::WaitUntilLoaded(Canvas(f));
         const TurnMeasure turn = MeasureTurn(f, Qt::Key_Right, Canvas(f).PageNum + 1, 100);
         state.SetIterationTime(turn.seconds);
         turns.push_back(turn.seconds);
         stalls.push_back(turn.stallMs);
+        cpu.Add(turn);
     }
     state.counters["turn_median_ms"] = 1000 * Median(turns);
     ReportStalls(state, stalls);
+    cpu.Report(state);
 }
 BENCHMARK(BM_CanvasTurnToPageAhead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
@@ -241,14 +264,17 @@ BENCHMARK(BM_CanvasTurnCold)->Unit(benchmark::kMillisecond)->UseManualTime()->It
 void BM_CanvasTurnColdStall(benchmark::State& state) {
     ScannedBookWindow& f = Fixture();
     std::vector<double> stalls;
+    OwnCpu cpu;
     int page = 70;
     for (auto _ : state) {
         page = NextColdPage(page);
         const TurnMeasure turn = ColdTurn(f, page, 400);
         state.SetIterationTime(turn.seconds);
         stalls.push_back(turn.stallMs);
+        cpu.Add(turn);
     }
     ReportStalls(state, stalls);
+    cpu.Report(state);
 }
 BENCHMARK(BM_CanvasTurnColdStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 
@@ -354,12 +380,15 @@ TurnMeasure MeasureZipTurn(NewSmartCanvas& canvas, int code, int page, int idleM
     RunFor(5);
     QElapsedTimer clock;
     clock.start();
+    const double cpu = ThreadCpuMs();
     canvas.PageManipulation(code);
     *callMs = clock.nsecsElapsed() / 1e6;
     TurnMeasure measure;
+    measure.callCpuMs = ThreadCpuMs() - cpu;
     measure.seconds = UntilShown(canvas, page, clock);
     RunFor(kAfterArrivalMs);
     measure.stallMs = beat.Stop() - idle;
+    measure.ownCpuMs = beat.LongestOwnWorkMs();
     return measure;
 }
 
@@ -385,16 +414,19 @@ struct ZipTurns {
         turns.push_back(turn.seconds);
         stalls.push_back(turn.stallMs);
         calls.push_back(callMs);
+        cpu.Add(turn);
     }
     void Report(benchmark::State& state) const {
         state.counters["turn_median_ms"] = 1000 * Median(turns);
         state.counters["call_median_ms"] = Median(calls);
         state.counters["call_max_ms"] = Max(calls);
         ReportStalls(state, stalls);
+        cpu.Report(state);
     }
     std::vector<double> turns;
     std::vector<double> stalls;
     std::vector<double> calls;
+    OwnCpu cpu;
 };
 
 /// Looks a page of the archive up, then turns back to the page before it, which nobody read ahead.
@@ -496,14 +528,17 @@ void BM_CanvasArchiveDictionaryTurnStall(benchmark::State& state) {
         RunFor(5);
         QElapsedTimer clock;
         clock.start();
+        const double cpu = ThreadCpuMs();
         f.dictionary->PrevAndNextPage(0);
         f.Show();
         const double callMs = clock.nsecsElapsed() / 1e6;
-        RunEventLoopUntil([&] { return f.Shown(); });
         TurnMeasure turn;
+        turn.callCpuMs = ThreadCpuMs() - cpu;
+        RunEventLoopUntil([&] { return f.Shown(); });
         turn.seconds = clock.nsecsElapsed() / 1e9;
         RunFor(kAfterArrivalMs);
         turn.stallMs = beat.Stop() - idle;
+        turn.ownCpuMs = beat.LongestOwnWorkMs();
         turns.Add(state, turn, callMs);
         testing_support::WaitUntilLoaded(f.canvas);
 

@@ -20,6 +20,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # end-to-end tests: real key presses and clicks, screen dumps, the clipboard
   xdotool x11-apps xclip
+  # end-to-end tests: closing a window as a window manager does
+  libxcb1-dev
 )
 
 missing=()

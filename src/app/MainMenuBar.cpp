@@ -1,5 +1,6 @@
 #include "app/MainMenuBar.h"
 
+#include "app/Ending.h"
 #include "app/ErrorReport.h"
 #include "app/Resources.h"
 #include "app/ThisAppModule.h"
@@ -358,19 +359,8 @@ void MainMenuBar::Dispatch(MenuItem* item) {
 void MainMenuBar::RunPlatformAction(MenuItem* item) {
     const QString name = item->Name();
     if (name == QLatin1String("FileQuit")) {
-        // After the menu has closed: every window closes (and writes its files), then the program ends.
-        QTimer::singleShot(0, qApp, [] {
-            ErrorReport::Guard([] {
-                QApplication::closeAllWindows();
-                // A main window the user kept open (to save its edits) keeps the program running.
-                for (const auto& window : ThisAppModule::MainWindows) {
-                    if (!window.isNull()) {
-                        return;
-                    }
-                }
-                QCoreApplication::quit();
-            });
-        });
+        // After the menu has closed.
+        QTimer::singleShot(0, qApp, [] { Ending::Quit(); });
         return;
     }
     QWidget* focus = QApplication::focusWidget();

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/App.h"
+#include "app/Ending.h"
 #include "app/ErrorReport.h"
 #include "app/FolivantApplication.h"
 #include "app/MainMenuBar.h"
@@ -9,15 +10,24 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/StateHook.h"
 #include "platform/BackgroundJob.h"
+#include "platform/EndingSignals.h"
 #include "platform/PopplerPageCount.h"
 #include "platform/QtDialogs.h"
+#include "platform/RunMark.h"
+#include "platform/Shell.h"
 #include "platform/pdf/PdfLibrary.h"
 
+#include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
-void RunFolivant(int argc, char** argv) {
+namespace {
+
+/// The program from its start to the end of its teardown: every window closed and destroyed, the application
+/// object and all it owns (the split among them) destroyed, the platform's application last, which hands the
+/// clipboard to the desktop's clipboard manager. Returns the exit code.
+int RunProgram(int argc, char** argv) {
     // Module globals have their start values already. High-resolution screens are supported by Qt 6
     // without a declaration of ours.
     FolivantApplication platformApplication(argc, argv);
@@ -32,11 +42,19 @@ void RunFolivant(int argc, char** argv) {
     platform::InstallDesktop(&desktop);
     platform::InstallPopplerPageCounter();
     platform::KeepPdfLibraryLoaded();
+    // What runs that crashed or were killed left in the private temporary folder (page folders, render files).
+    platform::RemoveLeftoversOfEndedRunsBeside();
 
     FileTypes1::Pdf();
 
     App app;
     app._ApplicationAddMenuHandlers();
+
+    // A signal or the session's end quits as File > Quit does, with nobody to answer a question.
+    platform::EndingSignals endingSignals([](int) { Ending::EndWithoutUser(); });
+    QObject::connect(&platformApplication, &QGuiApplication::commitDataRequest, &app,
+                     [](QSessionManager&) { Ending::EndWithoutUser(); });
+    QObject::connect(&platformApplication, &QCoreApplication::aboutToQuit, &app, [] { Ending::CloseWhatIsLeft(); });
     StartStateHookIfAsked();
 
     const bool quitAfterStart = qEnvironmentVariableIsSet(kQuitAfterStartVariable);
@@ -60,11 +78,23 @@ void RunFolivant(int argc, char** argv) {
         }
     });
     const int code = platformApplication.exec();
+    Ending::CloseWhatIsLeft();
     app.Event_Close();
-    // Every window has closed and written its files. Work beside the window may still be inside a library
-    // (poppler refusing a broken book can take a minute): nothing waits for it, and the process ends without
-    // running the destructors of the libraries' globals under it.
+    // Work beside the window may still be inside a library (poppler refusing a broken book can take a
+    // minute): it is told to stop, and nothing waits for it.
     platform::StopAllJobs();
+    return code;
+}
+
+}  // namespace
+
+void RunFolivant(int argc, char** argv) {
+    const int code = RunProgram(argc, argv);
+    // Whatever outside program is still running ends now, with all it started.
+    platform::EndAllPrograms();
+    platform::LetGoOfRunHold();
+    // A job still inside a library must not see the library's globals destroyed under it: the process ends
+    // without the destructors of the globals, all else having been torn down.
     std::fflush(nullptr);
     std::quick_exit(code);
 }

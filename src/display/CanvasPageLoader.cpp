@@ -2,6 +2,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "platform/RunMark.h"
 #include "platform/WholeFileWriter.h"
 #include "platform/ZipArchive.h"
 
@@ -17,8 +18,6 @@
 #include <set>
 
 namespace {
-
-const QString kRenderPrefix = QStringLiteral("Folivant-CurrImage");
 
 /// The picture in a form the painter draws without converting it at every paint.
 QImage ReadForPainting(QImageReader& reader) {
@@ -89,13 +88,16 @@ Picture ReadArchivePage(const CanvasPageJob& job, const std::stop_token& stop) {
         const QString name = FolderItem(job.target).Name();
         if (bytes.isNull()) {
             // Damaged, or too large to be shown: extracted as it streams, which tells why it cannot be.
-            platform::ExtractArchivePage(archive, job.entry, folder, name);
+            job.ledger->Write(job.target, job.asked,
+                              [&] { platform::ExtractArchivePage(archive, job.entry, folder, name); });
             return {};
         }
-        platform::WholeFileWriter out(folder.ExactChild(name).NativePath());
-        if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
-            platform::ThrowPageNotExtracted(job.entry, archive.File(), out.ErrorString());
-        }
+        job.ledger->Write(job.target, job.asked, [&] {
+            platform::WholeFileWriter out(folder.ExactChild(name).NativePath());
+            if (!out.Open() || !out.Write(bytes) || !out.Commit()) {
+                platform::ThrowPageNotExtracted(job.entry, archive.File(), out.ErrorString());
+            }
+        });
         return {ReadForPainting(bytes), nullptr};
     } catch (...) {
         return {QImage(), std::current_exception()};
@@ -143,10 +145,39 @@ void StopAtQuit() {
 }
 
 QString ProcessRenderPrefix() {
-    return kRenderPrefix + QLatin1Char('-') + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-');
+    return platform::kRenderFilePrefix + QLatin1Char('-') + platform::RunMark() + QLatin1Char('-');
 }
 
 }  // namespace
+
+void PageFileLedger::RemoveBeside(const std::shared_ptr<PageFileLedger>& ledger, const QString& path) {
+    // Let go in a worker, which removes the file: the window thread neither waits for the disk nor takes
+    // the lock a worker writing a page holds.
+    class Removal {
+      public:
+        Removal(std::shared_ptr<PageFileLedger> ledger, QString path)
+            : ledger_(std::move(ledger)), path_(std::move(path)), letGo_(ledger_->asked_) {}
+        Removal(const Removal&) = delete;
+        Removal& operator=(const Removal&) = delete;
+        ~Removal() { ledger_->Remove(path_, letGo_); }
+
+      private:
+        std::shared_ptr<PageFileLedger> ledger_;
+        QString path_;
+        quint64 letGo_;
+    };
+    if (!path.isEmpty()) {
+        platform::ReleaseBeside(std::make_shared<Removal>(ledger, path));
+    }
+}
+
+void PageFileLedger::Remove(const QString& path, quint64 letGo) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (written_.value(path) <= letGo) {
+        QFile::remove(path);
+        written_.remove(path);
+    }
+}
 
 struct CanvasPageLoader::Task {
     CanvasPageJob job;
@@ -178,6 +209,8 @@ CanvasPageLoader::CanvasPageLoader(std::function<void(const CanvasPageResult&)> 
 CanvasPageLoader::~CanvasPageLoader() {
     Loaders().erase(this);
 }
+
+int CanvasPageLoader::RenderTimeoutMs = kDefaultRenderTimeoutMs;
 
 std::shared_mutex& CanvasPageLoader::ReadGate() {
     static std::shared_mutex gate;
@@ -308,7 +341,8 @@ std::unique_ptr<CanvasPageLoader::Task> CanvasPageLoader::Start(const CanvasPage
         return task;
     }
     raw->run = std::make_unique<platform::ProgramRun>(
-        job.program, job.arguments, [this, raw](const platform::ShellResult& result) { Rendered(raw, result); });
+        job.program, job.arguments, platform::ProgramOptions{{}, RenderTimeoutMs, {}},
+        [this, raw](const platform::ShellResult& result) { Rendered(raw, result); });
     return task;
 }
 
@@ -361,11 +395,14 @@ void CanvasPageLoader::Finished(Task* task, const Loaded& loaded) {
         }
         kept_.Insert(CacheKey(done->job.key), loaded.picture);
     }
+    // A program that ended well but left no picture that reads (none at all, or a damaged one) rendered
+    // nothing: that is told as a failed render is, not shown as an empty page.
+    const bool rendered = done->rendered && (done->job.program.isEmpty() || !loaded.picture.isNull());
     if (shown) {
         if (done->timed) {
             hold_.PageTook(hold_.Now() - done->started);
         }
-        delivered_(CanvasPageResult{done->job.key, loaded.picture, loaded.screen, done->rendered, done->render,
-                                    loaded.failure});
+        delivered_(
+            CanvasPageResult{done->job.key, loaded.picture, loaded.screen, rendered, done->render, loaded.failure});
     }
 }

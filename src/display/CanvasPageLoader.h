@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 
@@ -31,6 +32,32 @@ struct CanvasPageKey {
     QString entry;
     QSize fit;
     bool operator==(const CanvasPageKey&) const = default;
+};
+
+/// The dictionary's page files of one canvas, written and removed beside the window in whatever order the
+/// workers take them up: a page file let go is removed only when the same page was not asked for again
+/// (and perhaps written anew) after it was let go. Each page asked has a number, counted up by the window
+/// thread; only workers take the lock.
+class PageFileLedger {
+  public:
+    /// The number of the next page asked (window thread).
+    quint64 Ask() { return ++asked_; }
+    /// Writes a page file asked as number `asked` (worker).
+    template <class Writing>
+    void Write(const QString& path, quint64 asked, Writing write) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        written_[path] = std::max(written_.value(path), asked);
+        write();
+    }
+    /// Removes the page file beside the window, unless the page was asked for again since (window thread).
+    static void RemoveBeside(const std::shared_ptr<PageFileLedger>& ledger, const QString& path);
+
+  private:
+    void Remove(const QString& path, quint64 letGo);
+
+    quint64 asked_ = 0;  ///< window thread only
+    std::mutex mutex_;
+    QHash<QString, quint64> written_;  ///< the number of the page each file was last written for
 };
 
 /// One page to load: the program that renders it into a picture file (none when the file is a picture
@@ -52,6 +79,9 @@ struct CanvasPageJob {
     /// failure of the job.
     QString target;
     QString temporary;
+    /// Where the target file is written, under the number of its asking.
+    std::shared_ptr<PageFileLedger> ledger;
+    quint64 asked = 0;
     /// Makes the picture as the screen draws it (a null image when the picture itself is drawn); runs in the
     /// worker thread, so that the window does not scale a page at its first paint.
     std::function<QImage(const QImage&)> forScreen;
@@ -109,6 +139,11 @@ class CanvasPageLoader : public QObject {
     /// Removes the render files of this process from the temporary folder (at the program's end, after
     /// every loader was stopped).
     static void RemoveRenderFiles(const FolderItem& temporary);
+    /// How long the program may take to render one page before it is stopped, and the render fails: a page
+    /// takes well under a second, a huge scan a few seconds.
+    static constexpr int kDefaultRenderTimeoutMs = 60000;
+    /// The time in use (tests shorten it).
+    static int RenderTimeoutMs;
     /// Every read of a page beside the window takes this lock shared at its start; a test holds it to hold
     /// them all, as a slow disk or archive would. The window thread never takes it.
     static std::shared_mutex& ReadGate();

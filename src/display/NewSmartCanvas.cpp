@@ -2,6 +2,7 @@
 
 #include "app/ErrorReport.h"
 #include "display/PictureAdjust.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Dialogs.h"
 #include "platform/KnownFolders.h"
 #include "platform/PageFileFolder.h"
@@ -54,6 +55,14 @@ QFont PixelFont(const QString& family, double size) {
 
 QStringList Lines(const QString& text) {
     return text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+}
+
+/// Lets go of a picture beside the window: a scanned page is tens of megabytes, whose freeing the window
+/// would wait for.
+void ReleaseBeside(QImage picture) {
+    if (!picture.isNull()) {
+        platform::ReleaseBeside(std::make_shared<QImage>(std::move(picture)));
+    }
 }
 
 }  // namespace
@@ -116,7 +125,9 @@ void NewSmartCanvas::showEvent(QShowEvent* event) {
 
 NewSmartCanvas::~NewSmartCanvas() {
     CanvasNumbers().erase(number_);
-    ReplacePageFile(QString());
+    if (!pageFile_.isEmpty()) {
+        QFile::remove(pageFile_);
+    }
     platform::RemoveOwnPageFolder(pageFolderName_);
 }
 
@@ -128,8 +139,8 @@ FolderItem NewSmartCanvas::OwnPageFile(const QString& name) {
 }
 
 void NewSmartCanvas::ReplacePageFile(const QString& path) {
-    if (!pageFile_.isEmpty() && pageFile_ != path) {
-        QFile::remove(pageFile_);
+    if (pageFile_ != path) {
+        PageFileLedger::RemoveBeside(pageFiles_, pageFile_);
     }
     pageFile_ = path;
 }
@@ -207,14 +218,16 @@ void NewSmartCanvas::DrawPicture(QPainter& g, const QImage& picture) {
         return;
     }
     // Only the part of the picture from the scroll position on is drawn: beyond its edges the fill shows.
-    if (picture.cacheKey() == SC_Pict.cacheKey() && r < 1.0) {
-        if (scaledKey_ != SC_Pict.cacheKey() || scaledRatio_ != r) {
-            scaled_ = ScaledForScreen(SC_Pict, r);
+    // A picture shown smaller than it is goes to the screen's pixels as a smoothly scaled copy, made once.
+    const double s = r * devicePixelRatioF();  // screen pixels per picture pixel
+    if (picture.cacheKey() == SC_Pict.cacheKey() && s < 1.0 && DrawnScaledDown(picture.size(), s)) {
+        if (scaledKey_ != SC_Pict.cacheKey() || scaledRatio_ != s) {
+            ReleaseBeside(std::exchange(scaled_, ScaledForScreen(SC_Pict, s)));
             scaledKey_ = SC_Pict.cacheKey();
-            scaledRatio_ = r;
+            scaledRatio_ = s;
         }
         QRectF target(0, 0, (picture.width() - sx) * r, (picture.height() - sy) * r);
-        g.drawImage(target, scaled_, QRectF(sx * r, sy * r, target.width(), target.height()));
+        g.drawImage(target, scaled_, QRectF(sx * s, sy * s, (picture.width() - sx) * s, (picture.height() - sy) * s));
         return;
     }
     QRectF source(sx, sy, picture.width() - sx, picture.height() - sy);
@@ -294,24 +307,30 @@ double NewSmartCanvas::FitRatio(int mode, double ratio, QSize picture, const std
     return ratio;
 }
 
+bool NewSmartCanvas::DrawnScaledDown(QSize picture, double s) {
+    // Within half a pixel of the picture's own size, the picture itself is drawn pixel for pixel.
+    return !picture.isEmpty() && s > 0 && std::max(picture.width(), picture.height()) * (1.0 - s) > 0.5;
+}
+
 QSize NewSmartCanvas::ScreenSize(QSize picture) const {
-    const double r = FitRatio(SC_DisplayMode, SC_Ratio, picture, TrimSize, size());
-    if (picture.isEmpty() || r <= 0 || r >= 1.0) {
+    const double s = FitRatio(SC_DisplayMode, SC_Ratio, picture, TrimSize, size()) * devicePixelRatioF();
+    if (s >= 1.0 || !DrawnScaledDown(picture, s)) {
         return {};
     }
-    return {std::max(1, qRound(picture.width() * r)), std::max(1, qRound(picture.height() * r))};
+    return {std::max(1, qRound(picture.width() * s)), std::max(1, qRound(picture.height() * s))};
 }
 
 std::function<QImage(const QImage&)> NewSmartCanvas::ScreenMaker() const {
     // The values of now: the page is drawn so unless the canvas or its settings change before it arrives.
-    return [mode = SC_DisplayMode, ratio = SC_Ratio, trim = TrimSize, canvas = size()](const QImage& picture) {
-        const double r = FitRatio(mode, ratio, picture.size(), trim, canvas);
-        return r > 0 && r < 1.0 ? ScaledForScreen(picture, r) : QImage();
+    return [mode = SC_DisplayMode, ratio = SC_Ratio, trim = TrimSize, canvas = size(),
+            pixelRatio = devicePixelRatioF()](const QImage& picture) {
+        const double s = FitRatio(mode, ratio, picture.size(), trim, canvas) * pixelRatio;
+        return s < 1.0 && DrawnScaledDown(picture.size(), s) ? ScaledForScreen(picture, s) : QImage();
     };
 }
 
-QImage NewSmartCanvas::ScaledForScreen(const QImage& picture, double r) {
-    return picture.scaled(std::max(1, qRound(picture.width() * r)), std::max(1, qRound(picture.height() * r)),
+QImage NewSmartCanvas::ScaledForScreen(const QImage& picture, double s) {
+    return picture.scaled(std::max(1, qRound(picture.width() * s)), std::max(1, qRound(picture.height() * s)),
                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -328,12 +347,13 @@ void NewSmartCanvas::SetPicture(const QImage& picture) {
     loader_.Stop();
     asked_ = CanvasPageJob();
     refitting_ = false;
+    pixelsPerToolPixel_ = 1.0;
     ReplacePageFile(QString());
     SetNewPicture(picture);
 }
 
 void NewSmartCanvas::SetNewPicture(const QImage& picture) {
-    SC_Pict = picture;
+    ReleaseBeside(std::exchange(SC_Pict, picture));
     SC_ScrollPosition = {0, 0};
     AddStringBox_Strings.clear();
     AddString_Strings.clear();
@@ -366,10 +386,11 @@ void NewSmartCanvas::Scroll_VerticalByUnit(int direction, int amount) {
     }
     const qint64 limit = static_cast<qint64>(SC_Pict.height() - H / r);
     qint64 y = SC_ScrollPosition[1];
+    const qint64 step = qRound64(amount * pixelsPerToolPixel_);
     if (direction == 0) {
-        y -= amount;
+        y -= step;
     } else if (direction == 1) {
-        y += amount;
+        y += step;
     } else {
         return;
     }
@@ -561,13 +582,15 @@ CanvasPageJob NewSmartCanvas::PdfPageJob(const FolderItem& file, int page) const
 }
 
 QStringList NewSmartCanvas::RenderSizeArguments(QSize* fit) const {
-    // The page is rendered at the size it is shown at, whatever its size in points (a page of 200 x 200
-    // inches at the tool's own 150 dots per inch would take gigabytes), and never with more pixels than the
-    // cap: beyond it the tool leaves the far end of a page out (its crop), without ever drawing it.
+    // The page is rendered at the size it is shown at in the screen's own pixels (twice the canvas's size on
+    // a screen of two pixels a point), whatever its size in points (a page of 200 x 200 inches at the tool's
+    // own 150 dots per inch would take gigabytes), and never with more pixels than the cap: beyond it the
+    // tool leaves the far end of a page out (its crop), without ever drawing it.
     const qint64 cap = std::max<qint64>(RenderPixelCap, 1);
     const auto number = [](qint64 value) { return QString::number(std::clamp<qint64>(value, 1, INT_MAX)); };
-    const qint64 w = std::max(width(), 1);
-    const qint64 h = std::max(height(), 1);
+    const double pixelRatio = devicePixelRatioF();
+    const qint64 w = std::max<qint64>(qRound64(width() * pixelRatio), 1);
+    const qint64 h = std::max<qint64>(qRound64(height() * pixelRatio), 1);
     if (SC_DisplayMode == 0) {
         *fit = QSize(-1, static_cast<int>(h));
         return {QStringLiteral("-scale-to-x"), QStringLiteral("-1"), QStringLiteral("-scale-to-y"), number(h),
@@ -582,6 +605,13 @@ QStringList NewSmartCanvas::RenderSizeArguments(QSize* fit) const {
     *fit = QSize();
     const QString side = number(static_cast<qint64>(std::sqrt(static_cast<double>(cap))));
     return {QStringLiteral("-W"), side, QStringLiteral("-H"), side};
+}
+
+double NewSmartCanvas::PixelsPerToolPixel(const QImage& rendered) {
+    // The renderer writes the resolution it drew the page at into the picture.
+    constexpr double kToolDotsPerInch = 150;
+    const double dotsPerInch = rendered.dotsPerMeterY() * 0.0254;
+    return dotsPerInch > 0 ? dotsPerInch / kToolDotsPerInch : 1.0;
 }
 
 QSize NewSmartCanvas::FitNow() const {
@@ -629,6 +659,7 @@ void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
         const QSize before = SC_Pict.size();
         const std::array<int, 2> place = SC_ScrollPosition;
         SetNewPicture(result.picture);
+        pixelsPerToolPixel_ = picturePage ? 1.0 : PixelsPerToolPixel(result.picture);
         if (refitted && !before.isEmpty()) {
             // The same place of the page stays in view.
             SC_ScrollPosition = {static_cast<int>(std::lround(double(place[0]) * SC_Pict.width() / before.width())),
@@ -644,14 +675,16 @@ void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
         }
         const QSize screenSize = ScreenSize(result.picture.size());
         if (!result.screen.isNull() && result.screen.size() == screenSize) {
-            scaled_ = result.screen;
+            ReleaseBeside(std::exchange(scaled_, result.screen));
             scaledKey_ = SC_Pict.cacheKey();
-            scaledRatio_ = FitRatio(SC_DisplayMode, SC_Ratio, SC_Pict.size(), TrimSize, size());
+            scaledRatio_ = FitRatio(SC_DisplayMode, SC_Ratio, SC_Pict.size(), TrimSize, size()) * devicePixelRatioF();
         }
     }
     if (!result.rendered) {
+        const QString why = result.render.WhyStopped();
         platform::MsgBox(QStringLiteral("The pdf image is not available: ") + QLatin1Char('\n') + CommandLine(asked_) +
-                         QLatin1Char('\n') + result.render.output);
+                         QLatin1Char('\n') + result.render.output +
+                         (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
     }
     if (!picturePage && countWanted_) {
         CountPages();
@@ -675,8 +708,10 @@ void NewSmartCanvas::CountPages() {
         PageCounted(source_.path, {});
         return;
     }
+    // pdfinfo reads the document's catalogue, not its pages: a minute is far beyond what a sound file takes.
+    constexpr int kPageCountTimeoutMs = 60000;
     counting_ = std::make_unique<platform::ProgramRun>(
-        PdfInfoDir, QStringList{path},
+        PdfInfoDir, QStringList{path}, platform::ProgramOptions{{}, kPageCountTimeoutMs, {}},
         ErrorReport::Guarded([this, source = source_.path](const platform::ShellResult& info) {
             counting_.release()->deleteLater();
             PageCounted(source, info);
@@ -808,6 +843,8 @@ void NewSmartCanvas::GetPageFromArchiveEntry(const FolderItem& archive, const QS
     job.entry = entry;
     job.temporary = platform::GetSpecialFolder(platform::SpecialFolder::Temporary).NativePath();
     job.target = target.NativePath();
+    job.ledger = pageFiles_;
+    job.asked = pageFiles_->Ask();
     job.forScreen = ScreenMaker();
     RequestPage(job);
 }

@@ -80,7 +80,10 @@ class NewSmartCanvas : public QWidget {
     double SetDisplayMode(int mode, double ratio);
     /// Scrolls by one screenful less 10 picture pixels: 0 up, 1 down.
     void Scroll_Vertical(int direction);
-    /// Scrolls by amount picture pixels: 0 up, 1 down.
+    /// Scrolls by amount picture pixels: 0 up, 1 down. The pixels of a page rendered from a PDF count at the
+    /// renderer's own resolution (150 dots per inch), at which pages used to be rendered before they came at
+    /// the canvas's size: an arrow press moves the page as far on the screen as it always did, whatever the
+    /// canvas's size and the screen's pixels.
     void Scroll_VerticalByUnit(int direction, int amount);
     void SetPicture(const QImage& picture);
     void SetTrimSize(int left, int top, int right, int bottom);
@@ -162,6 +165,8 @@ class NewSmartCanvas : public QWidget {
     QStringList RenderSizeArguments(QSize* fit) const;
     /// The size a page rendered now would be fitted to.
     QSize FitNow() const;
+    /// Pixels of a rendered page per pixel of the same page at the renderer's own resolution.
+    static double PixelsPerToolPixel(const QImage& rendered);
     QString CommandLine(const CanvasPageJob& job) const;
     /// The page file this canvas wrote for the page shown becomes `path` ("" none); the one before is removed.
     void ReplacePageFile(const QString& path);
@@ -183,9 +188,13 @@ class NewSmartCanvas : public QWidget {
     void SetRatio(int mode, double ratio);
     /// Canvas pixels per picture pixel for a picture of that size in that mode (the ratio given above 1).
     static double FitRatio(int mode, double ratio, QSize picture, const std::array<int, 4>& trim, QSize canvas);
-    /// The picture smoothly scaled by r, as the paint draws a picture shown smaller than it is.
-    static QImage ScaledForScreen(const QImage& picture, double r);
-    /// The size the paint would scale a picture of that size to now; empty when it draws the picture itself.
+    /// The picture smoothly scaled by s, as the paint draws a picture shown smaller than it is.
+    static QImage ScaledForScreen(const QImage& picture, double s);
+    /// A picture of that size shown at s screen pixels per picture pixel is drawn from a scaled copy: it
+    /// is smaller on the screen by more than half a pixel.
+    static bool DrawnScaledDown(QSize picture, double s);
+    /// The size, in screen pixels, the paint would scale a picture of that size to now; empty when it draws
+    /// the picture itself.
     QSize ScreenSize(QSize picture) const;
     /// What makes a page loaded beside the window ready for this canvas's paint as it stands now.
     std::function<QImage(const QImage&)> ScreenMaker() const;
@@ -201,12 +210,14 @@ class NewSmartCanvas : public QWidget {
     QTimer* refitTimer_ = nullptr;  ///< a resize of the canvas rests a moment before the page is rendered again
     bool refitting_ = false;        ///< the page asked is the page shown, rendered again for the canvas's size
     QString pageFolderName_;        ///< this canvas's own folder in the extraction folder, once named
-    QString pageFile_;     ///< the dictionary's page file written for the page shown, removed when it is replaced
-    bool opened_ = false;  ///< the set-up has run at the first showing
+    QString pageFile_;  ///< the dictionary's page file written for the page shown, removed when it is replaced
+    std::shared_ptr<PageFileLedger> pageFiles_ = std::make_shared<PageFileLedger>();
+    bool opened_ = false;              ///< the set-up has run at the first showing
     bool renderFormatWarned_ = false;  ///< the missing TIFF reader is told once
     // The page scaled to the screen, kept while neither the picture nor the scale changes, so that
     // panning does not scale the whole page again at every mouse move.
     qint64 scaledKey_ = 0;
-    double scaledRatio_ = 0;
+    double scaledRatio_ = 0;  ///< screen pixels per picture pixel of scaled_
     QImage scaled_;
+    double pixelsPerToolPixel_ = 1.0;  ///< of the page shown: see Scroll_VerticalByUnit
 };

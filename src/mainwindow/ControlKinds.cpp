@@ -10,6 +10,30 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QWheelEvent>
+#include <algorithm>
+
+namespace {
+
+/// The character of the key itself, as typed without Ctrl: Ctrl+C gives "c", Ctrl+Shift+Z "Z"; empty for a
+/// key that types no character.
+QString OwnKey(const QKeyEvent* event) {
+    const int key = event->key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+        const QChar letter(key);
+        return QString(event->modifiers() & Qt::ShiftModifier ? letter : letter.toLower());
+    }
+    if (key > Qt::Key_Space && key < Qt::Key_Escape) {
+        const auto code = static_cast<char32_t>(key);
+        return QString::fromUcs4(&code, 1);
+    }
+    return QString();
+}
+
+bool HasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+}  // namespace
 
 QString KeyText(const QKeyEvent* event) {
     switch (event->key()) {
@@ -35,8 +59,15 @@ QString KeyText(const QKeyEvent* event) {
         case Qt::Key_Escape:
             return QString(QChar(27));
         default:
-            return event->text();
+            break;
     }
+    // X11 gives a letter typed with Ctrl as a control character (Ctrl+C as 3, Ctrl+M as 13): read as such,
+    // Ctrl+C would be taken for Enter and never copy. Only the keys above stand for those characters.
+    const QString typed = event->text();
+    if ((event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || HasControlCharacter(typed)) {
+        return OwnKey(event);
+    }
+    return typed;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -27,7 +27,8 @@ class QTabBar;
 
 /// The text a key press stands for, as the key handlers read it: the typed characters, or one control
 /// character for a key that types none (28 left, 29 right, 30 up, 31 down arrow, 13 Return, 3 Enter,
-/// 9 Tab, 8 Backspace, 127 Delete, 27 Escape); empty for a key that is neither.
+/// 9 Tab, 8 Backspace, 127 Delete, 27 Escape); empty for a key that is neither. Only those keys give those
+/// characters: a key pressed with Ctrl or Meta gives the character of the key itself (Ctrl+C "c").
 QString KeyText(const QKeyEvent* event);
 
 /// A bevel button: a click runs its action. With a menu (menu style 2) a click opens the menu instead, and

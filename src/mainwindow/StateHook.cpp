@@ -61,6 +61,8 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
     state["frontWindowGeometry"] = QJsonArray{front->frameGeometry().x(), front->frameGeometry().y(),
                                               front->frameGeometry().width(), front->frameGeometry().height()};
     state["frontWindowClass"] = QLatin1String(front->metaObject()->className());
+    // A modal window is in front as soon as it is shown, but takes the keys only once it is active.
+    state["frontActive"] = front == QApplication::activeWindow();
     QJsonObject controls;
     for (const QWidget* control : front->findChildren<QWidget*>()) {
         if (!control->objectName().isEmpty() && control->isVisible()) {

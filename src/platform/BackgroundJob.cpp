@@ -32,6 +32,7 @@ struct JobState {
     // On the context's thread only:
     QObject* context = nullptr;  ///< null once the context is destroyed
     QMetaObject::Connection contextGone;
+    std::function<void()> ended;  ///< told once the job has ended (Job::WhenEnded)
 
     std::atomic<bool> dropped{false};    ///< the result goes nowhere
     std::atomic<bool> delivered{false};  ///< the result was handed over
@@ -169,19 +170,30 @@ void Run(Task& task) {
     state.onThread = false;
 }
 
+/// Tells the context's thread that the job has ended, after its result if it has one.
+void TellEnd(const std::shared_ptr<JobState>& state) {
+    if (state->relay == nullptr) {
+        return;
+    }
+    // The hook on the context's end goes on the context's thread: a disconnect from here would call the
+    // context's virtual functions while that thread may be destroying it.
+    QMetaObject::invokeMethod(
+        state->relay,
+        [state] {
+            if (state->context != nullptr) {
+                QObject::disconnect(state->contextGone);
+                if (std::function<void()> ended = std::exchange(state->ended, nullptr)) {
+                    ended();
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 /// The job's end, begun or not: its hook goes off the context, and it counts no more. `pause` for a worker.
 void Ended(const std::shared_ptr<JobState>& state, bool pause = true) {
     if (state->relay != nullptr) {
-        // The hook on the context's end goes on the context's thread: a disconnect from here would call the
-        // context's virtual functions while that thread may be destroying it.
-        QMetaObject::invokeMethod(
-            state->relay,
-            [state] {
-                if (state->context != nullptr) {
-                    QObject::disconnect(state->contextGone);
-                }
-            },
-            Qt::QueuedConnection);
+        TellEnd(state);
         if (pause) {
             PauseAfterPosting();
         }
@@ -472,6 +484,12 @@ void Job::LowerToIdle() {
     }
 }
 
+void Job::WhenEnded(std::function<void()> ended) {
+    if (state_) {
+        state_->ended = std::move(ended);
+    }
+}
+
 bool Job::Running() const {
     return state_ && !state_->dropped && !state_->delivered;
 }
@@ -503,6 +521,9 @@ void StopAllJobs() {
     for (const auto& state : made) {
         state->dropped = true;
         state->stop.request_stop();
+    }
+    for (const Task& task : notBegun) {
+        TellEnd(task.state);
     }
     // What the jobs not begun hold (a book let go, a document to open) is not freed on the window thread at
     // the program's end: it stays until the process ends.

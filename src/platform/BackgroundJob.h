@@ -80,6 +80,11 @@ class Job {
     void LowerToIdle();
     /// True from the start until the result was delivered or dropped.
     bool Running() const;
+    /// `ended` runs from the context's event loop once the job has ended, however it ended: after its result
+    /// was delivered, or with none (stopped, every job stopped, never begun); never after the context is
+    /// gone. For a wait on the result, which a stop would otherwise leave waiting. Set it on the context's
+    /// thread, before that thread goes back to its event loop.
+    void WhenEnded(std::function<void()> ended);
     /// Lets the job run on without this handle: it is still stopped by its context and at quit.
     void Release() { state_.reset(); }
 

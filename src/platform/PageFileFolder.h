@@ -9,14 +9,12 @@
 /// window's extraction, or another running copy of the program, never takes such a page away.
 namespace platform {
 
-/// A folder name that no other consumer of this run nor of another running copy has: the process's
-/// number and a number of this run ("4711-3").
+/// A folder name that no other consumer of this run nor of another copy has: the run's mark and a number of
+/// this run ("4711.k2j3za-3"). Once the run has ended, the next start removes the folder (see RunMark.h).
 QString NewPageFolderName();
 
 /// The consumer's folder of that name inside "Folivant2-temp", made when missing (what else is in
-/// "Folivant2-temp" stays) and emptied: the consumer's previous page goes as it is replaced. The first
-/// call of a run (for a temporary folder) also removes the folders that copies of the program which have
-/// ended left behind.
+/// "Folivant2-temp" stays) and emptied: the consumer's previous page goes as it is replaced.
 /// Throws NilObjectException when there is no temporary folder or a folder cannot be made.
 FolderItem PrepareOwnPageFolder(const QString& name);
 

@@ -13,12 +13,23 @@ class QTimer;
 
 namespace platform {
 
+/// The most of a program's output that is kept (and handed to `output` as it comes). None of the outside
+/// programs writes more than a few kilobytes for its work; one that writes more than this is running away:
+/// it is stopped there, as at its time limit, so that its output never fills the memory.
+inline constexpr qint64 kKeptOutputBytes = 4 << 20;
+
 /// What one run of an outside program gave.
 struct ShellResult {
-    bool started = false;   ///< false when the program could not be started at all
-    int exitCode = -1;      ///< the program's exit code; -1 when it did not start or crashed
-    QString output;         ///< standard output and standard error, in the order written
-    bool timedOut = false;  ///< the program (and what it started) was stopped at the time limit
+    bool started = false;    ///< false when the program could not be started at all
+    int exitCode = -1;       ///< the program's exit code; -1 when it did not start, crashed or was stopped
+    QString output;          ///< standard output and standard error, in the order written
+    bool timedOut = false;   ///< the program (and what it started) was stopped at the time limit
+    bool outputCut = false;  ///< it wrote more than kKeptOutputBytes: stopped there, `output` is what came before
+    int timeLimitMs = -1;    ///< the time limit it ran under; none when negative
+
+    /// Why the program was stopped, as a sentence to add to a message about its failure; empty when it was
+    /// not stopped.
+    QString WhyStopped() const;
 };
 
 /// How a program runs, beyond its argument list.
@@ -27,7 +38,8 @@ struct ProgramOptions {
     QString workingFolder;
     /// After this long the program and all it started are stopped; no limit when negative.
     int timeoutMs = -1;
-    /// Given each piece of the output as it comes, from the event loop (a line may come in two pieces).
+    /// Given each piece of the output as it comes, from the event loop (a line may come in two pieces); never
+    /// more than kKeptOutputBytes in all.
     std::function<void(const QString& piece)> output;
 };
 
@@ -69,11 +81,18 @@ class ProgramRun : public QObject {
     QTimer* limit_ = nullptr;
     Done done_;
     std::function<void(const QString&)> output_;
-    QByteArray written_;  ///< everything the program wrote so far
+    QByteArray written_;  ///< what the program wrote so far, up to kKeptOutputBytes
     QStringDecoder pieces_{QStringDecoder::Utf8};
+    int timeLimitMs_ = -1;
     bool timedOut_ = false;
+    bool outputCut_ = false;
     bool finished_ = false;
 };
+
+/// Kills every outside program still running, each with all it started (its process group): the last step
+/// of the program's end, whatever owned the runs. The programs also end by themselves when this program dies
+/// without this step (a crash, SIGKILL), as long as every run was made on the window thread.
+void EndAllPrograms();
 
 /// The program of that exact name on PATH; the fallback path when it is not there but the fallback is
 /// executable; the empty text when neither.

@@ -8,9 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -19,7 +21,40 @@ QString SystemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+std::atomic<bool> unnamedAllowed{true};
+
 }  // namespace
+
+bool PartialFile::Named(const QString& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (removed_) {
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+void PartialFile::Done() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    path_.clear();
+}
+
+void PartialFile::Remove() {
+    QString path;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        removed_ = true;
+        path = std::exchange(path_, QString());
+    }
+    // Perhaps just renamed to its final name, complete: the hidden name is then gone and this does nothing.
+    if (!path.isEmpty()) {
+        ::unlink(QFile::encodeName(path).constData());
+    }
+}
+
+void WholeFileWriter::AllowUnnamedFiles(bool allowed) {
+    unnamedAllowed = allowed;
+}
 
 WholeFileWriter::WholeFileWriter(const QString& path, const QString& temporaryPath)
     : path_(path), chosenTemporaryPath_(temporaryPath) {}
@@ -34,29 +69,68 @@ bool WholeFileWriter::Fail(const QString& reason) {
     return false;
 }
 
+QString WholeFileWriter::HiddenName() const {
+    const QFileInfo target(path_);
+    return target.path() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
+           QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+bool WholeFileWriter::OpenUnnamed() {
+    // An unnamed file is given its name through /proc; without /proc it could never get one.
+    if (!chosenTemporaryPath_.isEmpty() || !unnamedAllowed || ::access("/proc/self/fd", X_OK) != 0) {
+        return false;
+    }
+    fd_ = ::open(QFile::encodeName(QFileInfo(path_).path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    unnamed_ = fd_ >= 0;
+    return unnamed_;
+}
+
+bool WholeFileWriter::LinkUnnamed(const QString& name) const {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+QString WholeFileWriter::LinkUnderHiddenName() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString hidden = HiddenName();
+        if (LinkUnnamed(hidden)) {
+            return hidden;
+        }
+        if (errno != EEXIST) {
+            Fail(SystemError(errno));
+            return {};
+        }
+    }
+    Fail(QStringLiteral("no free name for the new file"));
+    return {};
+}
+
 bool WholeFileWriter::Open() {
     Cancel();
     failed_ = false;
     error_.clear();
-    const QFileInfo target(path_);
-    // A hidden name in the same folder, so the final rename never crosses a file system.
-    const int attempts = chosenTemporaryPath_.isEmpty() ? 100 : 1;
-    for (int attempt = 0; attempt < attempts && fd_ < 0; ++attempt) {
-        temporaryPath_ = !chosenTemporaryPath_.isEmpty()
-                             ? chosenTemporaryPath_
-                             : target.path() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
-                                   QString::number(QRandomGenerator::global()->generate(), 36);
-        fd_ = ::open(QFile::encodeName(temporaryPath_).constData(),
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) {
-            const int error = errno;
-            temporaryPath_.clear();
-            return Fail(SystemError(error));
+    unnamed_ = false;
+    if (!OpenUnnamed()) {
+        // A hidden name in the same folder, so the final rename never crosses a file system.
+        const int attempts = chosenTemporaryPath_.isEmpty() ? 100 : 1;
+        for (int attempt = 0; attempt < attempts && fd_ < 0; ++attempt) {
+            temporaryPath_ = !chosenTemporaryPath_.isEmpty() ? chosenTemporaryPath_ : HiddenName();
+            fd_ = ::open(QFile::encodeName(temporaryPath_).constData(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ < 0 && errno != EEXIST) {
+                const int error = errno;
+                temporaryPath_.clear();
+                return Fail(SystemError(error));
+            }
         }
-    }
-    if (fd_ < 0) {
-        temporaryPath_.clear();
-        return Fail(QStringLiteral("no free name for the new file"));
+        if (fd_ < 0) {
+            temporaryPath_.clear();
+            return Fail(QStringLiteral("no free name for the new file"));
+        }
+        if (partial_ && !partial_->Named(temporaryPath_)) {
+            Cancel();
+            return Fail(QStringLiteral("the write was stopped"));
+        }
     }
     // The file replaced keeps its permissions; a link at the name is no file whose permissions count.
     struct stat old {};
@@ -85,6 +159,30 @@ bool WholeFileWriter::Write(const char* data, qint64 size) {
 }
 
 bool WholeFileWriter::Commit() {
+    if (unnamed_ && fd_ >= 0 && !failed_) {
+        // A name nothing stands at yet (a new file, as an export's are) is taken in one step, without a
+        // hidden name on the way.
+        if (::fsync(fd_) != 0) {
+            const int error = errno;
+            Cancel();
+            return Fail(SystemError(error));
+        }
+        if (LinkUnnamed(path_)) {
+            const int closed = ::close(fd_);
+            const int closeError = errno;
+            fd_ = -1;
+            if (closed != 0) {
+                ::unlink(QFile::encodeName(path_).constData());
+                return Fail(SystemError(closeError));
+            }
+            return true;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            Cancel();
+            return Fail(SystemError(error));
+        }
+    }
     const QString finished = Detach();
     if (finished.isEmpty()) {
         return false;
@@ -93,7 +191,13 @@ bool WholeFileWriter::Commit() {
     if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(path_).constData()) != 0) {
         const int error = errno;
         ::unlink(QFile::encodeName(finished).constData());
+        if (partial_) {
+            partial_->Done();
+        }
         return Fail(SystemError(error));
+    }
+    if (partial_) {
+        partial_->Done();
     }
     return true;
 }
@@ -113,6 +217,15 @@ QString WholeFileWriter::Detach() {
         Cancel();
         Fail(SystemError(error));
         return {};
+    }
+    if (unnamed_) {
+        temporaryPath_ = LinkUnderHiddenName();
+        if (temporaryPath_.isEmpty()) {
+            const QString error = error_;
+            Cancel();
+            Fail(error);
+            return {};
+        }
     }
     const int closed = ::close(fd_);
     const int closeError = errno;
@@ -135,6 +248,9 @@ void WholeFileWriter::Cancel() {
     if (!temporaryPath_.isEmpty()) {
         ::unlink(QFile::encodeName(temporaryPath_).constData());
         temporaryPath_.clear();
+        if (partial_) {
+            partial_->Done();
+        }
     }
 }
 
@@ -149,7 +265,8 @@ void WriteWholeFile(const FolderItem& file, const QByteArray& bytes) {
     }
 }
 
-bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure, std::stop_token stop) {
+bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure, std::stop_token stop,
+                   std::shared_ptr<PartialFile> partial) {
     const auto quoted = [](const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); };
     QFile in(sourcePath);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -157,6 +274,7 @@ bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString
         return false;
     }
     WholeFileWriter out(targetPath);
+    out.SharePartialFile(std::move(partial));
     if (!out.Open()) {
         failure = QStringLiteral("%1 could not be written: %2").arg(quoted(targetPath), out.ErrorString());
         return false;

@@ -4,13 +4,36 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
+#include <mutex>
 #include <stop_token>
 
 namespace platform {
 
+/// The name that a new file has while it is written, shared with the thread that waits for the write: the
+/// program's end does not wait for a write beside the window, and a partial file must not stay behind in
+/// the user's folder. Where the file system has unnamed files, a file being written has no name at all.
+class PartialFile {
+  public:
+    /// The writer's new file has this name now; false when Remove() came first (the writer then removes it).
+    bool Named(const QString& path);
+    /// The new file took its final name, or went.
+    void Done();
+    /// Removes the new file under its name now, and any the writer names later; the writer's own end then
+    /// fails. Never waits for the writer.
+    void Remove();
+
+  private:
+    std::mutex mutex_;
+    QString path_;
+    bool removed_ = false;
+};
+
 /// Writes one file whole under its name: the content goes into a new file beside it, which takes the
 /// name's place in one step once everything is written. A failed or cancelled write leaves what stood
-/// there as it was and no partial file behind.
+/// there as it was and no partial file behind. Where the file system allows it (Linux's O_TMPFILE), the
+/// new file has no name until it is complete, so that even a process killed while it writes leaves nothing;
+/// elsewhere it has a hidden name beside the file's.
 ///
 /// A symbolic link at the name is replaced by the new file, never written through: a dictionary whose
 /// "format" is a link to a file elsewhere gets a "format" of its own, and the file the link pointed to
@@ -39,16 +62,28 @@ class WholeFileWriter {
     void Cancel();
     /// Why the last step failed.
     QString ErrorString() const { return error_; }
+    /// Tells `partial` the new file's name while it has one (call before Open).
+    void SharePartialFile(std::shared_ptr<PartialFile> partial) { partial_ = std::move(partial); }
+    /// Whether new files may be made unnamed; tests turn it off to follow the named way.
+    static void AllowUnnamedFiles(bool allowed);
 
   private:
     bool Fail(const QString& reason);
+    bool OpenUnnamed();
+    /// Gives the unnamed file the name; errno tells why not.
+    bool LinkUnnamed(const QString& name) const;
+    /// Gives the unnamed file a free hidden name beside the file's; empty (with the reason kept) when none.
+    QString LinkUnderHiddenName();
+    QString HiddenName() const;
 
     QString path_;
     QString chosenTemporaryPath_;
     QString temporaryPath_;
     int fd_ = -1;
+    bool unnamed_ = false;
     bool failed_ = false;
     QString error_;
+    std::shared_ptr<PartialFile> partial_;
 };
 
 /// Replaces the file with the bytes (see WholeFileWriter). Throws IOException naming the file and the
@@ -59,6 +94,7 @@ void WriteWholeFile(const FolderItem& file, const QByteArray& bytes);
 /// changes only once the whole content is there, and a link at the target's name is replaced. False,
 /// with what went wrong in failure, when the source cannot be read or the target written. A stop asked for
 /// is seen between two chunks: the copy then ends false with no failure, and the target stays as it was.
-bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure, std::stop_token stop = {});
+bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure, std::stop_token stop = {},
+                   std::shared_ptr<PartialFile> partial = nullptr);
 
 }  // namespace platform

@@ -33,6 +33,8 @@ Result ResultOf(const platform::ShellResult& run, const QString& tool) {
     Result result;
     if (!run.started) {
         result.failure = QStringLiteral("The Latin tool was not run: sh could not be started (%1).").arg(run.output);
+    } else if (run.outputCut) {
+        result.failure = QStringLiteral("The Latin tool %1 failed. %2").arg(tool, run.WhyStopped());
     } else if (run.timedOut) {
         result.failure = QStringLiteral("The Latin tool %1 gave no answer within %2 seconds and was stopped.")
                              .arg(tool)

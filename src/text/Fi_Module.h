@@ -88,6 +88,13 @@ extern QString PdftkFallbackPath;
 inline constexpr int kDefaultPdftkProbeTimeoutMs = 60000;
 /// The time in use (tests shorten it).
 extern int PdftkProbeTimeoutMs;
+/// How long pdftk is given to split a PDF: a base for starting and reading the document, and a time for each
+/// page. A split of 3,000 pages takes about 12 s; it is given 7 minutes.
+inline constexpr int kDefaultPdftkSplitBaseTimeoutMs = 120000;
+inline constexpr int kDefaultPdftkSplitPageTimeoutMs = 100;
+/// The times in use (tests shorten them).
+extern int PdftkSplitBaseTimeoutMs;
+extern int PdftkSplitPageTimeoutMs;
 /// The page offered when pdftk is missing.
 inline const QString kPdftkDownloadURL = QStringLiteral("https://www.pdflabs.com/tools/pdftk-the-pdf-toolkit/");
 

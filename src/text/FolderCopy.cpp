@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
-#include <QTimer>
+#include <memory>
 #include <optional>
 
 namespace Fi_Module {
@@ -63,11 +63,6 @@ void Yield() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-// A job stopped with every other one delivers nothing: the wait for a file's copy looks this often whether
-// its job still runs. The program stops every job only after its event loops have ended, which ends this
-// wait too; the look is for code that stops every job while the copy waits (tests do).
-constexpr int kStoppedJobLookMs = 50;
-
 /// Copies a file's content in a worker while the window thread serves its own events (not the user's input,
 /// as between entries): a scanned book of hundreds of megabytes takes seconds to read, write and put on the
 /// disk. False when it was not copied; run.stopped then tells a stop from a failure.
@@ -81,11 +76,12 @@ bool CopyFileBeside(const QString& sourcePath, const QString& targetPath, CopyRu
     }
     QEventLoop wait;
     std::optional<Copied> copied;
+    const auto partial = std::make_shared<platform::PartialFile>();
     platform::Job job = platform::RunBeside(
         &wait,
-        [sourcePath, targetPath](std::stop_token stop) {
+        [sourcePath, targetPath, partial](std::stop_token stop) {
             Copied result;
-            result.done = platform::CopyWholeFile(sourcePath, targetPath, result.failure, stop);
+            result.done = platform::CopyWholeFile(sourcePath, targetPath, result.failure, stop, partial);
             return result;
         },
         [&copied, &wait](Copied result) {
@@ -96,21 +92,17 @@ bool CopyFileBeside(const QString& sourcePath, const QString& targetPath, CopyRu
             copied = Copied{false, platform::MessageOf(failure)};
             wait.quit();
         });
-    // The wait also ends when no result can come: the owner gone, every job stopped, the program quitting (which
-    // ends every event loop).
+    // The wait also ends when no result can come: the owner gone, the job's end without a result (every job
+    // stopped), the program quitting (which ends every event loop).
+    job.WhenEnded([&wait] { wait.quit(); });
     if (run.hasOwner) {
         QObject::connect(run.owner, &QObject::destroyed, &wait, &QEventLoop::quit);
     }
-    QTimer stoppedJob;
-    QObject::connect(&stoppedJob, &QTimer::timeout, &wait, [&job, &wait] {
-        if (!job.Running()) {
-            wait.quit();
-        }
-    });
-    stoppedJob.start(kStoppedJobLookMs);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     if (!copied) {
-        // The job's end, as the handle goes, stops the copy between two chunks and removes its new file.
+        // The job, as its handle goes, stops between two chunks, but the program may end before it gets
+        // there: the half-written file goes now.
+        partial->Remove();
         run.stopped = true;
         return false;
     }

@@ -7,12 +7,16 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace Fi_Module {
 
 QString PdftkFallbackPath = kDefaultPdftkFallbackPath;
 int PdftkProbeTimeoutMs = kDefaultPdftkProbeTimeoutMs;
+int PdftkSplitBaseTimeoutMs = kDefaultPdftkSplitBaseTimeoutMs;
+int PdftkSplitPageTimeoutMs = kDefaultPdftkSplitPageTimeoutMs;
 
 namespace {
 
@@ -104,16 +108,19 @@ class PdfSplitRun : public QObject {
         const QString folderPath = outputFolder_.NativePath();
         const QString output =
             folderPath.contains(QLatin1Char('%')) ? pattern : folderPath + QLatin1Char('/') + pattern;
+        const qint64 limit = PdftkSplitBaseTimeoutMs + qint64(PdftkSplitPageTimeoutMs) * pageCount;
         new platform::ProgramRun(
-            program_, {pdf_.NativePath(), QStringLiteral("burst"), QStringLiteral("output"), output}, folderPath,
+            program_, {pdf_.NativePath(), QStringLiteral("burst"), QStringLiteral("output"), output},
+            platform::ProgramOptions{folderPath, static_cast<int>(std::min<qint64>(limit, INT_MAX)), {}},
             [this](const platform::ShellResult& split) { Step([&] { Burst(split); }); }, this);
     }
 
     void Burst(const platform::ShellResult& split) {
         if (!split.started || split.exitCode != 0) {
+            const QString why = split.WhyStopped();
             platform::MsgBox(QStringLiteral("The process failed: pdftk could not split %1 into %2.")
                                  .arg(Quoted(pdf_.NativePath()), Quoted(outputFolder_.NativePath())) +
-                             QLatin1Char('\n') + split.output);
+                             (why.isEmpty() ? QString() : QLatin1Char('\n') + why) + QLatin1Char('\n') + split.output);
             Finish(false);
             return;
         }

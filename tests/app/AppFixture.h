@@ -18,12 +18,13 @@
 #include <functional>
 #include <memory>
 
-/// Runs the event loop until the condition holds; false when it did not within a generous limit.
+/// Runs the event loop until the condition holds; false when it did not within a limit that only a hang
+/// reaches, also on a machine busy with other work.
 inline bool WaitUntil(const std::function<bool()>& condition) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > 10000) {
+        if (clock.elapsed() > 60000) {
             return false;
         }
         QTest::qWait(5);

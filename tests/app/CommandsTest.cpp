@@ -211,14 +211,14 @@ TEST_F(CommandsTest, MinimizingTheLookupWindowBringsTheActiveMainWindowForward) 
     ThisAppModule::MakeMainWindow();
     MainWindow* main = ThisAppModule::MainWindows[1];
     main->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main, 60000));
     ASSERT_EQ(ThisAppModule::ActiveMainWindow, main);
     EXPECT_TRUE(app->_specialDictionaryAppWindow_Action());
     DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(lookup));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(lookup, 60000));
 
     EXPECT_TRUE(app->_DicAppWinMinimize_Action());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main, 60000));
     EXPECT_TRUE(WaitUntil([main] { return main->SearchTF->hasFocus(); }));
     EXPECT_EQ(ThisAppModule::ActiveMainWindow, main);
 }

@@ -232,7 +232,7 @@ TEST_F(MenuBarTest, ChoosingAnItemRunsTheActiveWindowsCommandThenTheApplications
     ThisAppModule::MakeMainWindow();
     MainWindow* window = ThisAppModule::MainWindows[1];
     window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 60000));
 
     QList<int> chosen;
     window->MenuHandlers().Bind("pagemanipulation", [&chosen](int index) {

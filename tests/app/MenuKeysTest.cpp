@@ -58,7 +58,7 @@ class MenuKeysTest : public AppFixture {
         window->show();
         window->raise();
         window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window, 60000));
     }
 
     /// A key press as the user makes it, delivered to the focused control of the active window.
@@ -96,13 +96,13 @@ TEST_F(MenuKeysTest, ApplicationCommandsAnswerWhicheverWindowIsInFront) {
         // Ctrl+2: the second main window comes to the front.
         Front(window);
         Press(Qt::Key_2);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(ThisAppModule::MainWindows[2]));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(ThisAppModule::MainWindows[2], 60000));
 
         // Ctrl+D: the lookup window is shown and comes to the front.
         Front(window);
         Press(Qt::Key_D);
         ASSERT_TRUE(DictionaryAppWindow::Existing());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(DictionaryAppWindow::Existing()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(DictionaryAppWindow::Existing(), 60000));
 
         // Ctrl+Shift+M: the lookup window shrinks to its strip; the active main window comes forward.
         Front(window);

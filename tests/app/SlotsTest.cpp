@@ -95,7 +95,7 @@ TEST_F(SlotsTest, ActivationAndClosingKeepTheActiveWindow) {
     MainWindow* first = ThisAppModule::MainWindows[1];
     MainWindow* second = ThisAppModule::MainWindows[2];
     first->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(first));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(first, 60000));
     EXPECT_EQ(ThisAppModule::ActiveMainWindow, first);
     EXPECT_TRUE(WaitUntil([first] { return first->SearchTF->hasFocus(); }));
 
@@ -113,7 +113,7 @@ TEST_F(SlotsTest, WindowMenuEntryBringsItsWindowToTheFront) {
     ThisAppModule::MainWindows[4]->showMinimized();
     EXPECT_TRUE(app->_WindowDicGroupWindow_Action(4));
     EXPECT_FALSE(ThisAppModule::MainWindows[4]->isMinimized());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(ThisAppModule::MainWindows[4]));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(ThisAppModule::MainWindows[4], 60000));
 
     Close(3);
     EXPECT_TRUE(app->_WindowDicGroupWindow_Action(3));
@@ -124,7 +124,7 @@ TEST_F(SlotsTest, FailedPreferenceWriteStillFreesTheSlotAndIsReported) {
     ThisAppModule::MakeMainWindow();
     MainWindow* window = ThisAppModule::MainWindows[1];
     window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 60000));
     // A folder where the geometry file must be written.
     folder.MakeFolder("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs/blocked");
 
@@ -144,7 +144,7 @@ TEST_F(SlotsTest, FailedPreferenceWriteStillFreesTheSlotAndIsReported) {
 TEST_F(SlotsTest, WindowHasItsDesignSizeAndHiddenControls) {
     ThisAppModule::MakeMainWindow();
     MainWindow* window = ThisAppModule::MainWindows[1];
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60000));
     EXPECT_EQ(window->Width(), 700);
     EXPECT_EQ(window->Height(), 550);
     EXPECT_EQ(window->menuBar()->actions().size(), 6);

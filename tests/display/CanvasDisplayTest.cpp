@@ -17,7 +17,7 @@ class CanvasDisplay : public ::testing::Test {
     void Show(int width, int height) {
         canvas.resize(width, height);
         canvas.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, 60000));
     }
     /// Paints now and returns what the canvas shows.
     QImage Shown() { return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32); }
@@ -266,7 +266,7 @@ TEST_F(CanvasDisplay, ItsOwnOverlayColoursHoldWhateverTheLayoutSetBefore) {
         QColor(0, 0, 0);
     laidOut.resize(400, 200);
     laidOut.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&laidOut));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&laidOut, 60000));
     EXPECT_EQ(laidOut.AddString_Color, QColor(0x01, 0x18, 0x92));
     EXPECT_EQ(laidOut.AddString_EmphColor, QColor(0xFF, 0x26, 0x00));
     EXPECT_EQ(laidOut.AddStringBox_BoxColor, QColor(0xFE, 0xFF, 0xFF));

@@ -20,7 +20,7 @@ class CanvasLoading : public ::testing::Test {
         platform::OverrideSpecialFolder(platform::SpecialFolder::Temporary, FolderItem(temp.MakeFolder("tmp")));
         canvas.resize(300, 400);
         canvas.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas, 60000));
     }
     void TearDown() override { platform::OverrideSpecialFolder(platform::SpecialFolder::Temporary, std::nullopt); }
 

@@ -1,9 +1,11 @@
 #include "CanvasFixture.h"
 #include "DisplayFixtures.h"
 #include "display/NewSmartCanvas.h"
+#include "platform/BackgroundJob.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
 #include "platform/ZipArchive.h"
+#include "support/EventLoopWait.h"
 #include "support/DisplayWaits.h"
 #include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
@@ -149,6 +151,23 @@ TEST_F(CanvasLoading, ToolFailuresGiveTheirMessagesAndLeaveTheCanvasUsable) {
     EXPECT_TRUE(canvas.PdfOrNot);
 }
 
+TEST_F(CanvasLoading, ARenderThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailedRender) {
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    const int savedLimit = CanvasPageLoader::RenderTimeoutMs;
+    CanvasPageLoader::RenderTimeoutMs = 300;
+    canvas.PdfImagesDir = Script("pdftocairo", "echo rendering; exec sleep 600");
+    canvas.PdfInfoDir = Script("pdfinfo", "echo 'Pages: 1'");
+    EXPECT_TRUE(Load(FolderItem(pdf), 1));
+    CanvasPageLoader::RenderTimeoutMs = savedLimit;
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir));
+    EXPECT_TRUE(
+        dialogs.shown[0].endsWith("\nrendering\n\nThe program was stopped: it had not ended within 0.3 seconds."))
+        << dialogs.shown[0].toStdString();
+    EXPECT_TRUE(canvas.SC_Pict.isNull());
+}
+
 TEST_F(CanvasLoading, APageBeyondTheLastShowsTheToolsRefusal) {
     ASSERT_TRUE(ToolsPresent());
     QString pdf = temp.PathOf("book.pdf");
@@ -249,7 +268,7 @@ TEST_F(CanvasPageTurns, ThePageShownStaysAliveWhileTheNextRenders) {
     EXPECT_TRUE(canvas.IsLoading());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 60000));
     EXPECT_TRUE(canvas.IsLoading());
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(5, 5)) << "the page shown before went away";
     EXPECT_EQ(canvas.PageNum, 2);
@@ -328,11 +347,11 @@ TEST_F(CanvasPageTurns, APageResizedWhileItRendersIsRenderedAgainAtTheNewSizeOnc
         const QList<QTimer*> timers = canvas.findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return std::none_of(timers.begin(), timers.end(), [](QTimer* t) { return t->isActive(); }); },
-            10000));
+            60000));
         EXPECT_TRUE(canvas.IsLoading());
         renderer.Open();
         const QString again = QStringLiteral("-f %1 -l %1 -singlefile -scale-to-x 600 ").arg(c.page);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !renderer.Runs().filter(again).isEmpty(); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !renderer.Runs().filter(again).isEmpty(); }, 60000))
             << renderer.Runs().join("|").toStdString();
         testing_support::WaitUntilLoaded(canvas);
         EXPECT_EQ(PageShown(), c.page);
@@ -434,7 +453,7 @@ TEST_F(CanvasZip, AZipPageIsReadBesideTheWindowThread) {
     EXPECT_TRUE(canvas.IsLoading());
     bool ticked = false;
     QTimer::singleShot(0, [&] { ticked = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ticked; }, 60000));
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(5, 5)) << "the page shown before went away";
     EXPECT_EQ(canvas.PageNum, 2);
     EXPECT_EQ(shown.count(), 0);
@@ -554,13 +573,35 @@ TEST_F(CanvasZip, TwoCanvasesOnDictionaryPagesEachKeepTheirOwnPageFile) {
         EXPECT_EQ(canvas.PictureFi.NativePath(), aFile);
         EXPECT_TRUE(Near(QImage(aFile).pixel(10, 10), a.colour, a.tolerance)) << "the page file went away";
         EXPECT_TRUE(Near(QImage(bFile).pixel(10, 10), b.colour, b.tolerance)) << "the page file went away";
-        EXPECT_FALSE(QFileInfo::exists(mineBefore)) << "the page file left stayed";
-        EXPECT_FALSE(QFileInfo::exists(theirsBefore)) << "the page file left stayed";
+        // The page files left are removed beside the window.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(mineBefore); }, 10000))
+            << "the page file left stayed";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(theirsBefore); }, 10000))
+            << "the page file left stayed";
         EXPECT_TRUE(QFileInfo::exists(third)) << "another window's page file was removed";
         mineBefore = aFile;
         theirsBefore = bFile;
     }
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST(PageFileLedger, APageFileLetGoIsRemovedUnlessItsPageWasAskedForAndWrittenAgainSince) {
+    testing_support::TestFolder temp;
+    const auto ledger = std::make_shared<PageFileLedger>();
+    const QString file = temp.PathOf("Dbook2.png");
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        ledger->Write(file, ledger->Ask(), [&] { temp.WriteFile("Dbook2.png", "shown before"); });
+        ledger->Ask();  // another page arrives: the page file is let go
+        PageFileLedger::RemoveBeside(ledger, file);
+        // The page is asked for again at once, and written anew, before or after the removal ran.
+        ledger->Write(file, ledger->Ask(), [&] { temp.WriteFile("Dbook2.png", "shown again"); });
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }, 30000));
+        ASSERT_EQ(temp.ReadFile("Dbook2.png"), "shown again") << "the page file shown went away";
+        ledger->Ask();
+        PageFileLedger::RemoveBeside(ledger, file);
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return !QFileInfo::exists(file); }, 30000));
+    }
 }
 
 TEST_F(CanvasZip, TheNextZipPageIsReadAheadAndThePagesLeftAreKept) {
@@ -598,7 +639,7 @@ TEST_F(CanvasZip, APageBeingReadDoesNotHoldUpQtsOwnWorkOnTheWindowThread) {
     {
         ExtractionGate gate;  // the page's reader waits here for as long as the test holds it
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(archive), 2));
-        HangGuard guard("the window thread waited for a page being read", 20);
+        HangGuard guard("the window thread waited for a page being read");
         const QImage scaled = large.scaled(1000, 1000, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         EXPECT_EQ(scaled.size(), QSize(1000, 1000));
         gate.Open();

@@ -1,42 +1,29 @@
 // The files the picture canvas has pdftocairo write: whose they are, how large they may grow, and that none
 // stays behind.
 #include "CanvasFixture.h"
+#include "DisplayFixtures.h"
 #include "display/CanvasPageLoader.h"
+#include "platform/RunMark.h"
 #include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <cmath>
 
 using display_testing::CanvasLoading;
+using display_testing::WritePagePdf;
 
 namespace {
 
-/// A PDF of one page of that size in points, filled with one colour.
-bool WritePagePdf(const QString& path, QSizeF points) {
-    QPdfWriter writer(path);
-    writer.setResolution(72);
-    writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
-    writer.setPageMargins(QMarginsF());
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        return false;
-    }
-    painter.fillRect(QRectF(QPointF(0, 0), points), Qt::darkCyan);
-    return painter.end();
-}
-
 QString RenderFilePrefix() {
-    return QStringLiteral("Folivant-CurrImage-%1-").arg(QCoreApplication::applicationPid());
+    return QStringLiteral("Folivant-CurrImage-%1-").arg(platform::RunMark());
 }
 
 class CanvasRenderFiles : public CanvasLoading {
@@ -138,14 +125,50 @@ TEST_F(CanvasRenderFiles, AfterAResizeThePageShownComesAgainAtTheNewSizeInTheSam
     ASSERT_TRUE(Load(FolderItem(pdf), 1));
     ASSERT_EQ(canvas.SC_Pict.size(), QSize(300, 900));
     canvas.Scroll_VerticalByUnit(1, 100);
-    ASSERT_EQ(canvas.SC_ScrollPosition[1], 100);
+    const int place = canvas.SC_ScrollPosition[1];
+    ASSERT_GT(place, 0);
     canvas.resize(600, 400);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.SC_Pict.width() == 600; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return canvas.SC_Pict.width() == 600; }, 60000));
     testing_support::WaitUntilLoaded(canvas);
     EXPECT_EQ(canvas.SC_Pict.size(), QSize(600, 1800));
-    EXPECT_EQ(canvas.SC_ScrollPosition[1], 200);
+    EXPECT_EQ(canvas.SC_ScrollPosition[1], 2 * place);
     EXPECT_EQ(canvas.PageNum, 1);
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
+}
+
+TEST_F(CanvasRenderFiles, ARenderThatEndsWellButLeavesNoPictureSaysSoAsAFailedRenderDoes) {
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    temp.MakeFolder("bin");
+    struct Case {
+        const char* what;
+        const char* body;  ///< what the pdftocairo found on PATH does, ending well
+    };
+    const Case cases[] = {
+        {"no picture", "echo 'rendered'"},
+        {"a damaged picture", "for word; do prefix=$word; done\nprintf 'II*' > \"$prefix.tif\"\necho 'rendered'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script("bin/pdftocairo", c.body);
+        Script("bin/pdfinfo", "echo 'Pages: 1'");
+        testing_support::ScopedEnvironment environment;
+        environment.Set("PATH", (temp.PathOf("bin") + ":" + qgetenv("PATH")).toUtf8());
+        canvas.Event_Open();
+        ASSERT_EQ(canvas.PdfImagesDir, temp.PathOf("bin/pdftocairo"));
+        canvas.SetPicture(QImage(10, 10, QImage::Format_RGB32));  // a page shown before
+        dialogs.shown.clear();
+        QSignalSpy shown(&canvas, &NewSmartCanvas::PageShown);
+
+        ASSERT_TRUE(Load(FolderItem(pdf), 1));
+        ASSERT_EQ(shown.size(), 1);
+        ASSERT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join("|").toStdString();
+        EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir +
+                                                " -tiff -tiffcompression none -f 1 -l 1"))
+            << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(dialogs.shown[0].endsWith("\nrendered\n")) << dialogs.shown[0].toStdString();
+        EXPECT_TRUE(canvas.SC_Pict.isNull()) << "the credits text shows, as after a failed render";
+        EXPECT_TRUE(FilesLeft().isEmpty()) << FilesLeft().join("|").toStdString();
+    }
 }
 
 TEST_F(CanvasRenderFiles, AStoppedRendersPartFileIsRemovedOnceItsProgramHasEnded) {
@@ -157,14 +180,14 @@ TEST_F(CanvasRenderFiles, AStoppedRendersPartFileIsRemovedOnceItsProgramHasEnded
     for (const char* how : {"a picture given", "another page asked"}) {
         SCOPED_TRACE(how);
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !FilesLeft().isEmpty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !FilesLeft().isEmpty(); }, 60000));
         if (QString(how) == "a picture given") {
             canvas.SetPicture(QImage());
         } else {
             canvas.PdfImagesDir = StubRenderer();
             ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), 1));
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return FilesLeft().isEmpty(); }, 10000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return FilesLeft().isEmpty(); }, 60000))
             << FilesLeft().join("|").toStdString();
     }
 }

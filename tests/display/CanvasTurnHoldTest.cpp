@@ -96,7 +96,7 @@ TEST_F(CanvasTurnHold, ASingleTurnAndAJumpAreNeverHeld) {
         // From here the test's clock stands still: a page held would never come.
         now += c.gap;
         ASSERT_TRUE(canvas.GetPageFromFi(FolderItem(pdf), c.page));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas.IsLoading() && PageShown() == c.page; }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas.IsLoading() && PageShown() == c.page; }, 60000));
         now += 1s;  // whatever was held comes now
         testing_support::WaitUntilLoaded(canvas);
     }

@@ -30,6 +30,24 @@ std::shared_ptr<platform::PdfDocument> OpenTextPdf(testing_support::TestFolder& 
     return platform::PdfDocument::Open(FolderItem(path));
 }
 
+bool WritePagePdf(const QString& path, QSizeF points, double squares) {
+    QPdfWriter writer(path);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    writer.setPageMargins(QMarginsF());
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        return false;
+    }
+    painter.fillRect(QRectF(QPointF(0, 0), points), Qt::darkCyan);
+    for (int row = 0; squares > 0 && row * squares < points.height(); ++row) {
+        for (int column = row % 2; column * squares < points.width(); column += 2) {
+            painter.fillRect(QRectF(column * squares, row * squares, squares, squares), Qt::yellow);
+        }
+    }
+    return painter.end();
+}
+
 std::shared_ptr<platform::PdfDocument> OpenScannedPdf(testing_support::TestFolder& folder, int pages) {
     const QString path = folder.PathOf(QStringLiteral("scanned-%1.pdf").arg(pages));
     {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -25,6 +26,10 @@ std::shared_ptr<platform::PdfDocument> OpenTextPdf(testing_support::TestFolder& 
 /// which poppler takes tens of milliseconds to draw, between two of its abort checks), and opens it.
 std::shared_ptr<platform::PdfDocument> OpenScannedPdf(testing_support::TestFolder& folder, int pages);
 
+/// Writes a PDF of one page of that size in points, filled with one colour, or, with squares above 0, with
+/// a checkerboard of squares that many points wide.
+bool WritePagePdf(const QString& path, QSizeF points, double squares = 0);
+
 /// Writes a zip archive holding the given entries (a name ending in "/" is a folder entry).
 bool WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& entries);
 
@@ -45,7 +50,7 @@ QByteArray PdfOfQuickSteps(int squares);
 /// window thread that waits for a render that never ends would otherwise hang the whole test run.
 class HangGuard {
   public:
-    explicit HangGuard(const char* what, int seconds = 30);
+    explicit HangGuard(const char* what, int seconds = 60);
     ~HangGuard();
     HangGuard(const HangGuard&) = delete;
     HangGuard& operator=(const HangGuard&) = delete;

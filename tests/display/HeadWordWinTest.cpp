@@ -58,7 +58,7 @@ TEST_F(HeadWordWinTest, OneFloatingWindowWhoseOpeningAndClosingKeepTheFlag) {
 
 TEST_F(HeadWordWinTest, TheLabelFollowsTheWindowsSizeAndTheWindowIsPlacedByLeftAndTop) {
     HeadWordWin* window = HeadWordWin::Instance();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60000));
     window->resize(600, 80);
     EXPECT_EQ(window->ST()->geometry(), QRect(12, 0, 578, 80));
     window->SetLeft(130);

@@ -120,7 +120,8 @@ TEST_F(PageRendering, ClosingAViewWaitsForNoneOfItsRenders) {
         auto* shown = new MyPDFView(0, 0, 300, 400, hosts.back().get());
         shown->setDocument(PdfDocument::Open(FolderItem(path)));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(platform::JobsRunning() >= runningBefore + 20, 20000);  // every page renders for ever
+    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::JobsRunning() >= runningBefore + 20; },
+                                60000));  // every page renders for ever
     // A view that waited even a moment for such a render would hold the window that long each time, and
     // the twenty of them longer than the guard allows.
     HangGuard guard("closing a view waited for its render");
@@ -133,7 +134,7 @@ class RenderingInTheView : public PageRendering {
         host.resize(500, 600);
         view = new MyPDFView(0, 0, host.width(), host.height(), &host);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 60000));
     }
     int Current() const { return view->currentPage().index(); }
 
@@ -153,24 +154,24 @@ TEST_F(RenderingInTheView, OtherPagesAndDocumentsShowWhileItRendersAndTheViewSay
             HangGuard guard("the window thread waited for a render");
             view->setDocument(doc);
             view->setAutoScales(true);
-            QTRY_VERIFY(view->isCurrentPageRendered());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
             if (endless == Endless::Shown) {
                 view->goToNextPage();  // the page shown never renders
                 QTest::qWait(50);
                 view->goToNextPage();
                 EXPECT_EQ(Current(), 2);
-                QTRY_VERIFY(view->isCurrentPageRendered());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
             } else {
                 QTest::qWait(50);  // page 2 renders ahead, for ever
                 view->goToLastPage();
                 EXPECT_EQ(Current(), 4);
-                QTRY_VERIFY(view->isCurrentPageRendered());
+                ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
             }
             EXPECT_EQ(doc->pageAtIndex(1).string(), "Endless");
 
             // Back on it: the view says the page cannot be shown.
             view->goToPage(doc->pageAtIndex(1));
-            QTRY_VERIFY_WITH_TIMEOUT(view->pageCannotBeShown(), 15000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->pageCannotBeShown(); }, 60000));
             QImage shown = view->viewport()->grab().toImage();
             QRect page = view->pageRectInViewport().toRect();
             int dark = 0;
@@ -186,7 +187,7 @@ TEST_F(RenderingInTheView, OtherPagesAndDocumentsShowWhileItRendersAndTheViewSay
 
             // Another dictionary in the same view.
             view->setDocument(OpenText({"Other"}));
-            QTRY_VERIFY(view->isCurrentPageRendered());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
             EXPECT_FALSE(view->pageCannotBeShown());
         }
         EXPECT_TRUE(watched.expired()) << "the render that never ends holds on to the whole document";
@@ -200,7 +201,7 @@ TEST_F(RenderingInTheView, TurningAtOnceRendersEachPageOnce) {
     view->setAutoScales(true);
     view->setDocument(doc);
     for (int page = 0; page < 6; ++page) {
-        QTRY_VERIFY(view->isCurrentPageRendered());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
         view->goToNextPage();  // the moment the page shown arrives
     }
     testing_support::WaitUntilIdle(view->renderer());
@@ -216,7 +217,8 @@ TEST_F(RenderingInTheView, TurnsFasterThanPagesRenderStartOnlyThePageWhereTheySt
     view->setAutoScales(true);
     view->setDocument(doc);
     now += std::chrono::seconds(1);
-    QTRY_VERIFY_WITH_TIMEOUT(view->isCurrentPageRendered(), 20000);  // and the next page starts ahead
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));  // and the next page starts ahead
     now += std::chrono::seconds(1);
     testing_support::WaitUntilIdle(view->renderer());
     const int before = view->renderer().rendersStarted();
@@ -246,7 +248,7 @@ TEST_F(RenderingInTheView, AJumpRightAfterATurnStartsItsPageAtOnce) {
     EXPECT_EQ(view->renderer().rendersStarted(), before + 2) << "the page jumped to waited for a turn that never came";
     {
         HangGuard guard("the page jumped to never came");
-        QTRY_VERIFY_WITH_TIMEOUT(view->isCurrentPageRendered(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
     }
     EXPECT_EQ(Current(), 10);
 }

@@ -24,7 +24,7 @@ class PdfViewTest : public ::testing::Test {
         host.resize(700, 490);
         view = new MyPDFView(0, 0, host.width(), host.height(), &host);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 60000));
     }
     std::shared_ptr<PdfDocument> Open(const QStringList& pages) { return display_testing::OpenTextPdf(folder, pages); }
     std::shared_ptr<PdfDocument> OpenNumbered(int pages) {
@@ -179,7 +179,7 @@ TEST_F(PdfViewTest, RendersInTheBackgroundAndKeepsNeighboursReady) {
     view->setDocument(doc);
     view->setAutoScales(true);
     view->goToNextPage();
-    QTRY_VERIFY(view->isCurrentPageRendered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
     QImage shown = Shown();
     QRect page = view->pageRectInViewport().toRect();
     int dark = 0;
@@ -199,7 +199,7 @@ TEST_F(PdfViewTest, RendersInTheBackgroundAndKeepsNeighboursReady) {
 
     for (int i = 0; i < 11; ++i) {
         view->goToNextPage();
-        QTRY_VERIFY(view->isCurrentPageRendered());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
     }
     EXPECT_LE(view->renderer().cache().Count(), 6) << "the cache stays small";
 }
@@ -213,7 +213,7 @@ TEST_F(PdfViewTest, RenderedPixelsArePaintedOneToOneOnWholePixels) {
     for (bool antiAlias : {true, false}) {
         SCOPED_TRACE(antiAlias);
         view->setShouldAntiAlias(antiAlias);
-        QTRY_VERIFY(view->isCurrentPageRendered());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
         const QRectF page = view->pageRectInViewport();
         ASSERT_NE(page.width(), std::round(page.width())) << "the fixture no longer gives a fractional size";
         EXPECT_EQ(page.topLeft(), page.topLeft().toPoint());
@@ -230,7 +230,7 @@ TEST_F(PdfViewTest, WithoutAntiAliasingPagesAreDrawnInPureBlackAndWhite) {
     view->setScaleFactor(1.5);
     for (bool on : {false, true}) {
         view->setShouldAntiAlias(on);
-        QTRY_VERIFY(view->isCurrentPageRendered());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
         QImage shown = Shown();
         QRect page = view->pageRectInViewport().toRect();
         QSet<QRgb> colours;
@@ -289,7 +289,7 @@ TEST_F(PdfViewTest, GoesToAndHighlightsASelection) {
     EXPECT_TRUE(view->viewport()->rect().contains(bottomRight.toPoint()));
     EXPECT_EQ(view->currentSelection().stringValue(), "target");
 
-    QTRY_VERIFY(view->isCurrentPageRendered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
     QImage shown = Shown();
     int orange = 0;
     for (int y = int(topLeft.y()); y < int(bottomRight.y()); ++y) {

@@ -91,7 +91,7 @@ TEST(RendererAgreement, ShownPagesMatchPdftocairo) {
     host.resize(600, 800);
     MyPDFView* view = new MyPDFView(0, 0, 600, 800, &host);
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 60000));
     view->setAutoScales(true);
     int compared = 0;
     for (const QString& path : pdfs) {
@@ -101,7 +101,7 @@ TEST(RendererAgreement, ShownPagesMatchPdftocairo) {
         for (int index = 0; index < std::min(doc->pageCount(), 3); ++index) {
             SCOPED_TRACE(QString("%1 page %2").arg(path).arg(index + 1).toStdString());
             view->goToPage(doc->pageAtIndex(index));
-            QTRY_VERIFY_WITH_TIMEOUT(view->isCurrentPageRendered(), 20000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
             QRect rect = view->pageRectInViewport().toRect();
             QImage shown = view->viewport()->grab(rect).toImage();
 
@@ -109,8 +109,8 @@ TEST(RendererAgreement, ShownPagesMatchPdftocairo) {
             QString page = QString::number(index + 1);
             platform::ShellResult result =
                 testing_support::RunProgram(pdftocairo, {"-png", "-singlefile", "-f", page, "-l", page, "-scale-to-x",
-                                                  QString::number(rect.width()), "-scale-to-y",
-                                                  QString::number(rect.height()), path, prefix});
+                                                         QString::number(rect.width()), "-scale-to-y",
+                                                         QString::number(rect.height()), path, prefix});
             ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
             QImage reference(prefix + ".png");
             ASSERT_FALSE(reference.isNull());

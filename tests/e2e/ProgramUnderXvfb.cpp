@@ -263,12 +263,32 @@ void ProgramUnderXvfb::ClickControl(const QString& name) {
 }
 
 void ProgramUnderXvfb::Type(const QString& text, int delayMs) {
+    WaitForKeyboard();
     RunTool(QStringLiteral("xdotool"),
             {QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs), text});
     Pause(100);
 }
 
+void ProgramUnderXvfb::WaitForKeyboard() {
+    // A window just shown in front (a message box, a dialog) takes the keys only once it is active. Without a
+    // window manager it may never become active when it was shown while another window closed (seen on a
+    // busy machine): then the user clicks into it, at its top-left corner, where no control lies.
+    const auto takesKeys = [](const QJsonObject& s) {
+        return !s.contains(QStringLiteral("frontWindowClass")) || s[QStringLiteral("frontActive")].toBool();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (!takesKeys(State()) && program_.state() == QProcess::Running && clock.elapsed() < 60000) {
+        Pause(1000);
+        const QJsonArray front = State()[QStringLiteral("frontWindowGeometry")].toArray();
+        if (!takesKeys(State()) && front.size() == 4) {
+            Click(QPoint(front[0].toInt() + 3, front[1].toInt() + 3));
+        }
+    }
+}
+
 void ProgramUnderXvfb::Key(const QString& keys) {
+    WaitForKeyboard();
     RunTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80"), keys});
     Pause(200);
 }

@@ -71,7 +71,7 @@ class ProgramUnderXvfb {
     /// The last state the program wrote.
     QJsonObject State() const;
     /// Waits until the state satisfies the condition (up to the time given); false when it never did.
-    bool WaitForState(const std::function<bool(const QJsonObject&)>& condition, int milliseconds = 20000);
+    bool WaitForState(const std::function<bool(const QJsonObject&)>& condition, int milliseconds = 60000);
     /// A rectangle of the state, in screen coordinates: "pageArea", a control of the main window
     /// ("controls"), a named control of the window in front ("frontControls"), a menu of the bar ("menus") or
     /// an item of the menu now open, by its text ("menuItems").
@@ -101,8 +101,21 @@ class ProgramUnderXvfb {
     /// The text on the clipboard, as a user would paste it (xclip); empty when there is none.
     QString ClipboardText();
 
+    /// The program's process id; 0 when it is not running.
+    qint64 ProcessId() const { return program_.processId(); }
+    /// Waits for the program's end (up to the time given); its exit code, or -1 when it did not end in time
+    /// (it is then killed) or was ended by a signal.
+    int WaitForEnd(int milliseconds = 20000);
+    /// Closes a window of the program as a window manager's close button does (WM_DELETE_WINDOW); the window
+    /// by its X id (the state's "windowId" for the main window). False when the message could not be sent.
+    bool CloseWindow(const QString& windowId);
+    /// The X display the program runs on (":N").
+    QString DisplayName() const { return display_.Name(); }
+
   private:
     bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+    /// Until the window in front, if any, takes the keys.
+    void WaitForKeyboard();
     /// The environment of the harness's tools: this process's, on the program's X server.
     QProcessEnvironment ToolEnvironment() const;
 
@@ -122,5 +135,28 @@ QImage ReadXwd(const QByteArray& bytes);
 
 /// Share of the pixels of the image that are dark (a luminance below 128): 0 for a blank page.
 double DarkShare(const QImage& image);
+
+}  // namespace e2e
+
+namespace e2e {
+
+/// A clipboard manager of the freedesktop kind (it owns the CLIPBOARD_MANAGER selection) on an X display, as
+/// a desktop session runs one: when a program that owns the clipboard ends properly, it hands the clipboard
+/// over (SAVE_TARGETS); the manager then keeps the text (UTF8_STRING) on the clipboard for the others. Runs
+/// in a thread of its own while the object lives.
+class ClipboardManager {
+  public:
+    explicit ClipboardManager(const QString& display);
+    ~ClipboardManager();
+    ClipboardManager(const ClipboardManager&) = delete;
+    ClipboardManager& operator=(const ClipboardManager&) = delete;
+
+    /// Whether it owns CLIPBOARD_MANAGER.
+    bool Ready();
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace e2e

@@ -206,9 +206,10 @@ TEST_F(SampleGroupRoadTest, TheErrataButtonShowsThePagesErratum) {
         return s["frontWindow"] == "Errata" && s["frontControls"].toObject().contains("Viewer");
     };
     bool opened = false;
-    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+    // Each try waits twice as long as the one before, for the button and for the window a click opens.
+    for (int wait = 500; wait <= 64000 && !opened; wait *= 2) {
         program->ClickControl("ErrataBV");
-        opened = program->WaitForState(errataInFront, 500);
+        opened = program->WaitForState(errataInFront, wait);
     }
     ASSERT_TRUE(opened) << program->Output().toStdString();
     program->ClickControl("Viewer");

@@ -103,9 +103,10 @@ TEST_F(WindowPlacementRoadTest, TheErratumWindowOpensOnScreenBesideAWindowRightO
         << program->Output().toStdString();
     const auto errataInFront = [](const QJsonObject& s) { return s["frontWindow"] == "Errata"; };
     bool opened = false;
-    for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+    // Each try waits twice as long as the one before, for the button and for the window a click opens.
+    for (int wait = 500; wait <= 64000 && !opened; wait *= 2) {
         program->ClickControl("ErrataBV");
-        opened = program->WaitForState(errataInFront, 500);
+        opened = program->WaitForState(errataInFront, wait);
     }
     ASSERT_TRUE(opened) << program->Output().toStdString();
     const QJsonObject state = program->State();

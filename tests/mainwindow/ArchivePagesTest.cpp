@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <shared_mutex>
 
 namespace {
@@ -92,7 +93,8 @@ TEST_F(ArchivePagesTest, LookupsAndTurnsReturnBeforeThePageIsExtractedAndTheLast
     EXPECT_EQ(shown.count(), 1);
     EXPECT_TRUE(Near(Shown(window), qRgb(0, 0, 255)));
     EXPECT_EQ(canvas->PictureFi.NativePath(), OfCanvas(window, "Dbook3.png"));
-    EXPECT_FALSE(QFileInfo::exists(OfCanvas(window, "Dbook2.png"))) << "the page file left stayed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(OfCanvas(window, "Dbook2.png")); }, 10000))
+        << "the page file left stayed";
     window->Timer1_Action();
     EXPECT_EQ(window->windowTitle(), window->CurrentSearchInfo + "      ◆ CURRENT PAGE IMAGE: Dbook3.png");
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();
@@ -115,7 +117,8 @@ TEST_F(ArchivePagesTest, TwoWindowsOnOneArchiveDictionaryKeepEachTheirOwnPageFil
     windows[1]->PageBT(1)->Action();
     testing_support::WaitUntilLoaded(*windows[1]->Viewer_Canvas);
     EXPECT_TRUE(Near(Shown(windows[1]), qRgb(0, 0, 255)));
-    EXPECT_FALSE(QFileInfo::exists(second)) << "the page file left stayed";
+    // The page file left is removed beside the window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(second); }, 10000)) << "the page file left stayed";
     ASSERT_TRUE(QFileInfo::exists(first)) << "another window took the page file away";
     EXPECT_TRUE(Near(QImage(first).pixel(10, 10), qRgb(0, 255, 0)));
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join("|").toStdString();

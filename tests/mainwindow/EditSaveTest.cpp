@@ -2,11 +2,13 @@
 // at any step of a save, and the question asked before unsaved edits would be dropped.
 #include "EditionFixture.h"
 
+#include "app/Ending.h"
 #include "app/MainMenuBar.h"
 #include "app/MenuItem.h"
 #include "support/FailingFileOperations.h"
 
 #include <QDir>
+#include <QPointer>
 
 using testing_support::FailingFileOperations;
 
@@ -277,4 +279,22 @@ TEST_F(EditSaveTest, YesWhoseSaveThenFailsKeepsTheWindowInEditionModeAndOpen) {
     window->ModeConfiguration(0);
     EXPECT_EQ(window->CurrentMode, 0);
     EXPECT_EQ(Read("VelDicHeadWord"), QByteArray("1\n2\nZZ\nB1\n"));
+}
+
+TEST_F(EditSaveTest, AnEndWithNobodyToAskClosesWithoutAQuestionAndLeavesTheIndexFilesAsTheyWere) {
+    WriteEdited(2, {}, {});
+    MainWindow* window = OpenForEdition();
+    window->EditTF(0)->setText("zz");
+    ASSERT_TRUE(window->EditWordsUnsaved);
+    const auto before = Files();
+    dialogs.shown.clear();
+    const QPointer<MainWindow> watched(window);
+
+    Ending::EndWithoutUser();  // a signal, or the session's end
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    platform::InstallDialogs(&dialogs);
+
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_TRUE(watched.isNull()) << "the window stayed open";
+    EXPECT_EQ(Files(), before);
 }

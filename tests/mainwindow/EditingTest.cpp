@@ -231,7 +231,7 @@ TEST_F(EditingTest, AWordTypedInAnIjuvDictionaryIsFoundOnItsPage) {
 TEST_F(EditingTest, ReturnInAFieldPressesItsTabsNextAndAClickLeavesTheFocusInTheField) {
     MainWindow* window = WindowOnThreePages();
     window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 60000));
     for (int tab : {0, 2}) {
         SCOPED_TRACE(tab);
         window->EditTabPanel->SetValue(tab);

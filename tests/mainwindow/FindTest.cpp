@@ -170,7 +170,7 @@ TEST_F(FindTest, AFindStartsAfterTheUsersSelection) {
 TEST_F(FindTest, TheFindFieldsKeys) {
     MainWindow* window = NewWindow();
     window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 60000));
     // Return before any page was shown is taken and does nothing; other keys reach the field.
     window->SearchPDF->setFocus();
     QTest::keyClicks(window->SearchPDF, "ab");

@@ -48,7 +48,7 @@ class MainWindowFixture : public AppFixture {
     static bool MakeActive(QWidget* window) {
         QTest::qWait(20);
         window->activateWindow();
-        return QTest::qWaitForWindowActive(window) && QApplication::activeWindow() == window;
+        return QTest::qWaitForWindowActive(window, 60000) && QApplication::activeWindow() == window;
     }
 
     /// Resizes the window's content (below the menu bar) and waits until its controls have followed.

@@ -106,7 +106,7 @@ TEST_F(MenusTest, TwelveCommandsAreBoundAndReportThemselvesHandled) {
 TEST_F(MenusTest, FocusCommandsAndSelectAll) {
     MainWindow* window = NewWindow();
     window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window, 60000));
     EXPECT_TRUE(window->_EditSearchPDF_Action());
     EXPECT_TRUE(window->SearchPDF->hasFocus());
     EXPECT_TRUE(window->_EditStartSearch_Action());

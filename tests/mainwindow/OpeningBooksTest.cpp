@@ -214,7 +214,7 @@ TEST_F(OpeningBooksTest, AFirstLookupRendersOnlyThePageAskedAndItsNeighbours) {
         const int before = view->renderer().rendersStarted();
         TypeAndReturn(window, "d");
         ASSERT_EQ(view->currentPage().index(), 3);
-        QTRY_VERIFY(view->isCurrentPageRendered());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
         testing_support::WaitUntilIdle(view->renderer());
         // Pages 3, then 4 and 2 rendered ahead; nothing of page 0, nor of page 3 at another size.
         EXPECT_EQ(view->renderer().rendersStarted() - before, 3);

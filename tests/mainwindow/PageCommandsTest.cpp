@@ -238,7 +238,7 @@ TEST_F(PageCommandsTest, InTheCanvasPageTopAndBottomScrollThePicture) {
     ASSERT_EQ(canvas->SC_DisplayMode, 1);
     // The canvas finds its scale when it paints.
     window->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60000));
     ASSERT_TRUE(WaitUntil([&] { return canvas->SC_Ratio > 0; }));
     // At page width the picture is taller than the canvas, so there is somewhere to scroll.
     ASSERT_GT(canvas->SC_Pict.height() * canvas->SC_Ratio, canvas->height());

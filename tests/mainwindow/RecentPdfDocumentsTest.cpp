@@ -26,7 +26,7 @@ TEST(RecentPdfDocuments, ABookNoLongerKeptIsFreedOnlyWhenReleasedAndThenBesideTh
     EXPECT_FALSE(recent.Find(folder.PathOf("book0.pdf")));
     EXPECT_FALSE(opened[0].expired());
     recent.ReleaseDropped();
-    QTRY_VERIFY(opened[0].expired());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened[0].expired(); }, 60000));
     EXPECT_FALSE(opened[1].expired());
     EXPECT_FALSE(opened[2].expired());
 }

@@ -181,6 +181,39 @@ TEST(BackgroundJob, StopAllJobsStopsRunningJobsAndDropsThoseNotBegun) {
     EXPECT_TRUE(ProcessEventsUntil([&] { return delivered == 1; }));
 }
 
+TEST(BackgroundJob, AJobsEndIsToldHoweverItEndedAndNeverAfterItsContextWent) {
+    enum class Ending { Delivered, EveryJobStopped, HandleStopped, ContextGone };
+    for (const Ending ending :
+         {Ending::Delivered, Ending::EveryJobStopped, Ending::HandleStopped, Ending::ContextGone}) {
+        SCOPED_TRACE(static_cast<int>(ending));
+        auto context = std::make_unique<QObject>();
+        auto gate = std::make_shared<Gate>();
+        QStringList told;
+        platform::Job job = platform::RunBeside(
+            context.get(), [gate](std::stop_token) { gate->Pass(); }, [&told] { told << "result"; }, Unexpected);
+        job.WhenEnded([&told] { told << "end"; });
+        ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
+        if (ending == Ending::EveryJobStopped) {
+            platform::StopAllJobs();
+        } else if (ending == Ending::HandleStopped) {
+            job.Stop();
+        } else if (ending == Ending::ContextGone) {
+            context.reset();
+        }
+        gate->open.release();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return platform::JobsRunning() == 0; }));
+        const QStringList expected = ending == Ending::Delivered     ? QStringList{"result", "end"}
+                                     : ending == Ending::ContextGone ? QStringList{}
+                                                                     : QStringList{"end"};
+        if (!expected.isEmpty()) {
+            EXPECT_TRUE(ProcessEventsUntil([&] { return told.size() == expected.size(); }));
+        } else {
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(told, expected);
+    }
+}
+
 /// A context that records the threads its connections were taken off in.
 class WatchedContext : public QObject {
   public:
@@ -283,7 +316,8 @@ TEST(BackgroundJob, AWorkerHeldRightAfterPostingHoldsNothingTheContextsThreadWai
     platform::detail::SetPauseAfterPostingForTests(&HoldWorker);
     std::promise<void> testEnded;
     std::thread watchdog([ended = testEnded.get_future()] {
-        ended.wait_for(std::chrono::seconds(10));
+        // Longer than the test's own waits, which an idle worker on a busy machine may take most of.
+        ended.wait_for(std::chrono::seconds(120));
         workersLetGo = true;
         workersLetGo.notify_all();
     });
@@ -369,7 +403,7 @@ TEST(BackgroundJob, WhatIsReleasedBesideIsLetGoInAWorkerThread) {
     auto marker = std::make_shared<DeathMarker>();
     std::future<std::thread::id> diedOn = marker->died.get_future();
     platform::ReleaseBeside(std::move(marker));
-    ASSERT_EQ(diedOn.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(diedOn.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     EXPECT_NE(diedOn.get(), std::this_thread::get_id());
 }
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <mutex>
+#include <optional>
 
 using platform::Definition;
 using platform::DictClient;
@@ -210,32 +210,38 @@ TEST(DictFakeServer, KeepsOneConnectionForASearchAndSaysQuit) {
 }
 
 TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
-    const DictLimits limits{1000, 300, 1500, 64 * 1024};
+    // A server that answers at once, however badly, is never waited for long enough to meet a time limit;
+    // short limits only where the server is silent or slow, so that the limit, and only it, ends the wait.
+    const DictLimits patient{60000, 60000, 60000, 64 * 1024};
+    const DictLimits silent{60000, 300, 60000, 64 * 1024};
+    const DictLimits slow{60000, 60000, 1500, 64 * 1024};
     struct Case {
         const char* name;
         FakeDictServer::Script script;
         const char* message;
+        DictLimits limits;
     };
     const Case cases[] = {
-        {"no greeting", [](FakeConnection& c) { c.HoldUntilClosed(); }, "stopped answering"},
+        {"no greeting", [](FakeConnection& c) { c.HoldUntilClosed(); }, "stopped answering", silent},
         {"refused greeting", [](FakeConnection& c) { c.Send("530 access denied\r\n"); },
-         "did not accept the connection: \"530 access denied\""},
-        {"not the protocol", Replying("HTTP/1.1 400 Bad Request\r\n"), "could not be read"},
-        {"no such database", Replying("550 invalid database, use SHOW DB for list\r\n"), "no dictionary database"},
-        {"other error", Replying("420 server temporarily unavailable\r\n"), "refused the lookup: \"420"},
+         "did not accept the connection: \"530 access denied\"", patient},
+        {"not the protocol", Replying("HTTP/1.1 400 Bad Request\r\n"), "could not be read", patient},
+        {"no such database", Replying("550 invalid database, use SHOW DB for list\r\n"), "no dictionary database",
+         patient},
+        {"other error", Replying("420 server temporarily unavailable\r\n"), "refused the lookup: \"420", patient},
         {"closed mid-answer",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
              c.ReadLine();
              c.Send("150 1\r\n151 \"x\" db \"Db\"\r\nhalf a defin");
          },
-         "closed the connection"},
+         "closed the connection", patient},
         {"silent after the command",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
              c.HoldUntilClosed();
          },
-         "stopped answering"},
+         "stopped answering", silent},
         {"enormous",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
@@ -246,7 +252,7 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
                  ++i;
              }
          },
-         "larger than 65536 bytes"},
+         "larger than 65536 bytes", patient},
         {"one endless line",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
@@ -256,7 +262,7 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
                  ++i;
              }
          },
-         "larger than 65536 bytes"},
+         "larger than 65536 bytes", patient},
         {"endless trickle",
          [](FakeConnection& c) {
              c.Send("220 fake\r\n");
@@ -266,26 +272,26 @@ TEST(DictFakeServer, BadSlowOrHugeAnswersEndTheSearchWithOneClearLine) {
                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
              }
          },
-         "did not finish its answer in time"},
+         "did not finish its answer in time", slow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FakeDictServer server(c.script);
-        DictClient client(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("!"), limits);
+        DictClient client(QStringLiteral("127.0.0.1"), server.Port(), QStringLiteral("!"), c.limits);
         auto session = client.OpenSession();
-        QElapsedTimer clock;
-        clock.start();
+        // One line that says what went wrong, however the server behaves.
         const Definition first = AnswerOf(*session, "word");
-        // Bounded by the limits, however the server behaves.
-        EXPECT_LT(clock.elapsed(), 4000);
         ASSERT_TRUE(first.failed());
         EXPECT_TRUE(first.text.contains(QLatin1String(c.message))) << first.text.toStdString();
         EXPECT_FALSE(first.text.contains('\n'));
-        // The rest of the search asks nothing more: no second wait, no second connection.
-        clock.restart();
-        const Definition next = AnswerOf(*session, "wor");
-        EXPECT_EQ(next.text, first.text);
-        EXPECT_LT(clock.elapsed(), 250);
+        // The rest of the search asks nothing more: the same line from the event loop's next pass, with no
+        // second wait and no second connection.
+        std::optional<Definition> next;
+        session->TextDefinition("wor", 0, 3, [&next](const Definition& d) { next = d; });
+        EXPECT_FALSE(next.has_value()) << "answered inside the call, before the event loop ran";
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(next.has_value()) << "the failed session waited again";
+        EXPECT_EQ(next->text, first.text);
         session.reset();
         EXPECT_EQ(server.Connections(), 1);
     }

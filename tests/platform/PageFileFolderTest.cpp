@@ -1,11 +1,11 @@
 #include "platform/PageFileFolder.h"
 
 #include "platform/KnownFolders.h"
+#include "platform/RunMark.h"
 #include "platform/ZipArchive.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,7 +27,7 @@ TEST_F(PageFileFolderTest, AConsumersFolderHoldsItsLastPageAndNobodyElsesIsTouch
     const QString mine = platform::NewPageFolderName();
     const QString other = platform::NewPageFolderName();
     ASSERT_NE(mine, other);
-    EXPECT_TRUE(mine.startsWith(QString::number(QCoreApplication::applicationPid()) + "-"));
+    EXPECT_TRUE(mine.startsWith(platform::RunMark() + "-"));
     temporary.WriteFile(QStringLiteral("Folivant2-temp/") + other + "/Dbook1.pdf", "other's page");
     temporary.WriteFile(QStringLiteral("Folivant2-temp/shared.png"), "a page of the shared folder");
 
@@ -42,21 +42,6 @@ TEST_F(PageFileFolderTest, AConsumersFolderHoldsItsLastPageAndNobodyElsesIsTouch
     platform::RemoveOwnPageFolder(mine);
     EXPECT_FALSE(QFileInfo::exists(InShared(mine)));
     EXPECT_TRUE(QFileInfo::exists(InShared(other)));
-}
-
-TEST_F(PageFileFolderTest, FoldersLeftByCopiesThatHaveEndedAreRemovedAndNothingElse) {
-    const QString alive = QString::number(QCoreApplication::applicationPid()) + "-99";
-    const QStringList kept = {alive, "notanumber-1", "12", "shared.png"};
-    // No process has a number this high (it is beyond any system's limit).
-    temporary.WriteFile(QStringLiteral("Folivant2-temp/2147483000-1/Dbook1.pdf"), "left behind");
-    for (const QString& name : kept) {
-        temporary.WriteFile(QStringLiteral("Folivant2-temp/") + name + (name.contains('.') ? "" : "/page.png"), "x");
-    }
-    platform::PrepareOwnPageFolder(platform::NewPageFolderName());
-    EXPECT_FALSE(QFileInfo::exists(InShared("2147483000-1")));
-    for (const QString& name : kept) {
-        EXPECT_TRUE(QFileInfo::exists(InShared(name))) << name.toStdString();
-    }
 }
 
 TEST_F(PageFileFolderTest, AConsumersFolderThatIsALinkIsReplacedNeverFollowed) {

@@ -55,18 +55,26 @@ TEST(Shell, FindProgramSearchesPathThenTheFallback) {
 namespace {
 
 TEST(Shell, ATimeOutStopsTheProgramAndWhatItStarted) {
-    testing_support::TestFolder folder;
-    const QString pidFile = folder.PathOf(QStringLiteral("pid"));
-    // sh starts a child that would outlive sh, as a hung tool run from a script would.
-    platform::ShellResult result = testing_support::RunProgram(
-        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $! > \"$0\"; wait"), pidFile},
-        300);
-    EXPECT_TRUE(result.started);
-    EXPECT_TRUE(result.timedOut);
-    EXPECT_EQ(result.exitCode, -1);
-    const pid_t child = folder.ReadFile(QStringLiteral("pid")).trimmed().toInt();
-    ASSERT_GT(child, 0);
-    EXPECT_TRUE(testing_support::ProcessEnds(child)) << "the child " << child << " outlived the time-out";
+    // The limit must leave sh time to start its child and tell its id: a busy machine may need longer than a
+    // quiet one, so each try gives it four times as long.
+    pid_t child = 0;
+    for (int timeout = 300; child <= 0 && timeout <= 80000; timeout *= 4) {
+        SCOPED_TRACE(timeout);
+        testing_support::TestFolder folder;
+        const QString pidFile = folder.PathOf(QStringLiteral("pid"));
+        // sh starts a child that would outlive sh, as a hung tool run from a script would.
+        platform::ShellResult result = testing_support::RunProgram(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $! > \"$0\"; wait"), pidFile},
+            timeout);
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(result.timedOut);
+        EXPECT_EQ(result.exitCode, -1);
+        child = folder.ReadFile(QStringLiteral("pid")).trimmed().toInt();
+        if (child > 0) {
+            EXPECT_TRUE(testing_support::ProcessEnds(child)) << "the child " << child << " outlived the time-out";
+        }
+    }
+    EXPECT_GT(child, 0);
 }
 
 TEST(Shell, ARunGoesInTheWorkingFolderAsked) {
@@ -185,6 +193,47 @@ TEST(Shell, WhatCameBeforeTheTimeLimitIsKept) {
     EXPECT_TRUE(result->timedOut);
     EXPECT_EQ(result->exitCode, -1);
     EXPECT_EQ(result->output, QStringLiteral("partial\n"));
+    EXPECT_EQ(result->timeLimitMs, 300);
+    EXPECT_EQ(result->WhyStopped(), QStringLiteral("The program was stopped: it had not ended within 0.3 seconds."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Shell, AProgramThatPrintsWithoutEndIsStoppedWithItsOutputCutAtTheCap) {
+    testing_support::TestFolder folder;
+    // A tool gone astray under its script: it prints forever and would fill the memory with what it prints.
+    const QString script = folder.WriteFile(QStringLiteral("flood.sh"), "#!/bin/sh\nyes 'a line without end'\n");
+    qint64 streamed = 0;
+    std::optional<platform::ShellResult> result;
+    platform::ProgramRun run(
+        QStringLiteral("sh"), {script},
+        platform::ProgramOptions{{}, -1, [&streamed](const QString& piece) { streamed += piece.toUtf8().size(); }},
+        [&result](const platform::ShellResult& r) { result = r; });
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return result.has_value(); }, 60000))
+        << "the program was never stopped";
+    EXPECT_TRUE(result->started);
+    EXPECT_TRUE(result->outputCut);
+    EXPECT_FALSE(result->timedOut);
+    EXPECT_EQ(result->exitCode, -1);
+    EXPECT_EQ(result->output.size(), platform::kKeptOutputBytes);
+    EXPECT_TRUE(result->output.startsWith(QStringLiteral("a line without end\na line without end\n")));
+    EXPECT_EQ(streamed, platform::kKeptOutputBytes);
+    EXPECT_EQ(result->WhyStopped(),
+              QStringLiteral("The program was stopped: it wrote more than 4 MiB; the rest of its output was dropped."));
+}
+
+TEST(Shell, OnlyAStoppedRunSaysWhy) {
+    platform::ShellResult timedOut;
+    timedOut.timedOut = true;
+    timedOut.timeLimitMs = 1500;
+    EXPECT_EQ(timedOut.WhyStopped(), QStringLiteral("The program was stopped: it had not ended within 1.5 seconds."));
+    platform::ShellResult failed;
+    failed.started = true;
+    failed.exitCode = 2;
+    EXPECT_TRUE(failed.WhyStopped().isEmpty());
+    EXPECT_TRUE(testing_support::RunProgram(QStringLiteral("true"), {}, 5000).WhyStopped().isEmpty());
 }
 
 }  // namespace

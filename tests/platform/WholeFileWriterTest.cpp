@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <memory>
 #include <stop_token>
 
 using platform::WholeFileWriter;
@@ -28,7 +29,18 @@ mode_t NewFileMode() {
     return 0666 & ~mask;
 }
 
-TEST(WholeFileWriter, WhatStandsAtTheNameIsReplacedAndNothingElse) {
+/// Each case both ways a new file can be made: unnamed until it is complete, or under a hidden name (file
+/// systems without unnamed files).
+class WholeFileWriterBothWays : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override { WholeFileWriter::AllowUnnamedFiles(GetParam()); }
+    void TearDown() override { WholeFileWriter::AllowUnnamedFiles(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, WholeFileWriterBothWays, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& way) { return way.param ? "Unnamed" : "Named"; });
+
+TEST_P(WholeFileWriterBothWays, WhatStandsAtTheNameIsReplacedAndNothingElse) {
     const struct {
         const char* what;
         std::function<void(const TestFolder&)> lay;  ///< puts something at "dic/name" (or nothing)
@@ -78,7 +90,7 @@ TEST(WholeFileWriter, WhatStandsAtTheNameIsReplacedAndNothingElse) {
     }
 }
 
-TEST(WholeFileWriter, AFailedOrCancelledWriteLeavesTheOldFile) {
+TEST_P(WholeFileWriterBothWays, AFailedOrCancelledWriteLeavesTheOldFile) {
     TestFolder folder;
     folder.WriteFile("dic/name", "old");
     const QString path = folder.PathOf("dic/name");
@@ -111,7 +123,7 @@ TEST(WholeFileWriter, AFailedOrCancelledWriteLeavesTheOldFile) {
     EXPECT_EQ(EntryNames(folder.PathOf("dic")), (QStringList{"folder", "name"}));
 }
 
-TEST(WholeFileWriter, ACopyAskedToStopLeavesTheTargetAsItWasAndTellsNoFailure) {
+TEST_P(WholeFileWriterBothWays, ACopyAskedToStopLeavesTheTargetAsItWasAndTellsNoFailure) {
     TestFolder folder;
     const QString source = folder.WriteFile("book.pdf", QByteArray(3 << 20, 'p'));
     folder.WriteFile("out/book.pdf", "old");
@@ -122,6 +134,50 @@ TEST(WholeFileWriter, ACopyAskedToStopLeavesTheTargetAsItWasAndTellsNoFailure) {
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_EQ(folder.ReadFile("out/book.pdf"), "old");
     EXPECT_EQ(EntryNames(folder.PathOf("out")), QStringList{"book.pdf"});
+}
+
+TEST(WholeFileWriter, AFileBeingWrittenHasNoNameUntilItIsComplete) {
+    // A process killed while it writes then leaves nothing in the user's folder.
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "replacing a file" : "a new file");
+        TestFolder folder;
+        folder.MakeFolder("out");
+        if (replacing) {
+            folder.WriteFile("out/book.pdf", "old");
+        }
+        const QStringList before = EntryNames(folder.PathOf("out"));
+        WholeFileWriter out(folder.PathOf("out/book.pdf"));
+        ASSERT_TRUE(out.Open()) << out.ErrorString().toStdString();
+        ASSERT_TRUE(out.Write(QByteArray(1 << 20, 'p')));
+        EXPECT_EQ(EntryNames(folder.PathOf("out")), before);
+        ASSERT_TRUE(out.Commit()) << out.ErrorString().toStdString();
+        EXPECT_EQ(EntryNames(folder.PathOf("out")), QStringList{"book.pdf"});
+        EXPECT_EQ(folder.ReadFile("out/book.pdf"), QByteArray(1 << 20, 'p'));
+    }
+}
+
+TEST(WholeFileWriter, AHiddenFileBeingWrittenIsRemovedAtOnceByTheThreadThatWaitsForIt) {
+    WholeFileWriter::AllowUnnamedFiles(false);
+    TestFolder folder;
+    folder.MakeFolder("out");
+    const auto partial = std::make_shared<platform::PartialFile>();
+    {
+        WholeFileWriter out(folder.PathOf("out/book.pdf"));
+        out.SharePartialFile(partial);
+        ASSERT_TRUE(out.Open());
+        ASSERT_TRUE(out.Write(QByteArray("the first megabytes")));
+        ASSERT_EQ(EntryNames(folder.PathOf("out")).size(), 1);  // the hidden name
+        partial->Remove();                                      // the program ends: its waiter does this
+        EXPECT_TRUE(EntryNames(folder.PathOf("out")).isEmpty());
+        EXPECT_TRUE(out.Write(QByteArray("more")));  // the writer, not waited for, goes on a moment
+        EXPECT_FALSE(out.Commit());
+    }
+    // A writer that begins after the removal makes nothing.
+    WholeFileWriter late(folder.PathOf("out/book.pdf"));
+    late.SharePartialFile(partial);
+    EXPECT_FALSE(late.Open());
+    EXPECT_TRUE(EntryNames(folder.PathOf("out")).isEmpty());
+    WholeFileWriter::AllowUnnamedFiles(true);
 }
 
 }  // namespace

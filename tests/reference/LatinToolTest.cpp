@@ -1,6 +1,7 @@
 // The Latin tool: the script, the word as one untouched argument, failures, the check box's
 // installation test and the real whitakers-words when it is installed.
 #include "ReferenceFixture.h"
+#include "support/EventLoopWait.h"
 #include "support/ScopedEnvironment.h"
 
 #include <sys/stat.h>
@@ -96,15 +97,17 @@ TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
         const char* name;
         QByteArray body;
         const char* says;
+        int timeoutMs;
     };
+    // Only the tool that hangs meets the time limit: a short one there, one no busy machine reaches elsewhere.
     const Case cases[] = {
-        {"exit code", "echo 'no such word' >&2\nexit 3\n", "failed (exit code 3)"},
-        {"hangs", "sleep 60\n", "gave no answer within 0.3 seconds and was stopped"},
-        {"reads standard input", "read line\necho \"got [$line]\"\nexit 4\n", "exit code 4"},
+        {"exit code", "echo 'no such word' >&2\nexit 3\n", "failed (exit code 3)", 60000},
+        {"hangs", "sleep 60\n", "gave no answer within 0.3 seconds and was stopped", 300},
+        {"reads standard input", "read line\necho \"got [$line]\"\nexit 4\n", "exit code 4", 60000},
     };
-    LatinTool::TimeoutMs = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        LatinTool::TimeoutMs = c.timeoutMs;
         InstallStubTool(c.body);
         DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
         lookup->TA->setPlainText("amo: I love (the previous answer)");
@@ -114,6 +117,16 @@ TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
         EXPECT_TRUE(shown.contains(QLatin1String(c.says))) << shown.toStdString();
         EXPECT_FALSE(shown.contains("previous answer"));
     }
+}
+
+TEST_F(LatinLookup, AToolThatPrintsWithoutEndIsStoppedAndSaysSo) {
+    InstallStubTool("yes 'amo, amas, amat'\n");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    lookup->mLatinWORDS("amas");
+    ASSERT_TRUE(WaitForLookup(lookup));
+    const QString shown = lookup->TA->toPlainText();
+    EXPECT_TRUE(shown.contains("wrote more than 4 MiB")) << shown.left(300).toStdString();
+    EXPECT_FALSE(shown.contains("amat")) << "the cut output was shown as an answer";
 }
 
 /// Whether the process still runs (a zombie counts as ended).
@@ -131,7 +144,9 @@ TEST_F(LatinLookup, TheToolRunsBesideTheWindowAndANewLookupOrClosingStopsIt) {
     // "slow" hangs as a stuck tool would, after telling its process number.
     const QString pids = folder.PathOf("pids");
     InstallStubTool("if [ \"$1\" = slow ]; then echo $$ >> '" + pids.toUtf8() +
-                    "'; sleep 30; echo late; fi\necho \"quick $1\"\n");
+                    "'; sleep 300; echo late; fi\necho \"quick $1\"\n");
+    // Stopped by the test's own steps, never by the time limit, however slow the machine.
+    LatinTool::TimeoutMs = 600000;
     auto lastPid = [&pids] {
         QFile file(pids);
         const QList<QByteArray> lines =
@@ -147,11 +162,7 @@ TEST_F(LatinLookup, TheToolRunsBesideTheWindowAndANewLookupOrClosingStopsIt) {
         lookup->Search();
         EXPECT_TRUE(lookup->LookupUnderWay());
         qint64 pid = 0;
-        for (int i = 0; i < 500 && pid == 0; ++i) {
-            QTest::qWait(10);
-            pid = lastPid();
-        }
-        ASSERT_NE(pid, 0);
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return (pid = lastPid()) != 0; }, 30000));
         // The window took its events all along: the tool is still at work.
         EXPECT_TRUE(lookup->LookupUnderWay());
         EXPECT_EQ(lookup->TA->toPlainText(), "before");
@@ -162,10 +173,7 @@ TEST_F(LatinLookup, TheToolRunsBesideTheWindowAndANewLookupOrClosingStopsIt) {
             SearchAndWait(lookup);
             EXPECT_TRUE(lookup->TA->toPlainText().contains("quick amo")) << lookup->TA->toPlainText().toStdString();
         }
-        for (int i = 0; i < 200 && ProcessRuns(pid); ++i) {
-            QTest::qWait(10);
-        }
-        EXPECT_FALSE(ProcessRuns(pid));
+        EXPECT_TRUE(testing_support::ProcessEventsUntil([&] { return !ProcessRuns(pid); }, 30000));
         if (!closing) {
             EXPECT_FALSE(lookup->TA->toPlainText().contains("late"));
             lookup->close();

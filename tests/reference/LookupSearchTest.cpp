@@ -3,6 +3,7 @@
 #include "platform/DictClient.h"
 #include "platform/FakeDictServer.h"
 #include "support/DictdServer.h"
+#include "support/EventLoopWait.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -229,23 +230,25 @@ TEST_F(LookupSearch, TheWindowGoesOnWhileASlowServerTricklesAndClosingItAbandons
     std::atomic<bool> clientGone{false};
     testing_support::FakeDictServer server(testing_support::TricklingAnswer(500, clientGone));
     RecordingClient client(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
-    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-    lookup->TF->setText("slow");
+    // The user types into the field of the window in front and presses Return.
+    DictionaryAppWindow* lookup = SettledLookupWindow();
+    lookup->TF->setFocus();
+    ASSERT_TRUE(lookup->TF->hasFocus());
+    QTest::keyClicks(lookup->TF, "slow");
     QTest::keyClick(lookup->TF, Qt::Key_Return);
-    EXPECT_TRUE(lookup->LookupUnderWay());
-    // The user types on while the answer trickles in; the keys reach the field at once.
-    QTest::qWait(200);
+    ASSERT_TRUE(lookup->LookupUnderWay());
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return server.Connections() > 0; }, 30000));
+    // The word is selected, ready to be typed over, while the answer trickles in.
+    EXPECT_EQ(lookup->TF->selectedText(), "slow");
+    // The keys reach the field at once and replace the selected word.
     QTest::keyClicks(lookup->TF, "er");
-    EXPECT_EQ(lookup->TF->text(), "slower");
-    QTest::qWait(200);
+    EXPECT_EQ(lookup->TF->text(), "er");
     EXPECT_TRUE(lookup->LookupUnderWay());
     EXPECT_EQ(lookup->TA->toPlainText(), "Sorry. No result !");
 
     lookup->close();
-    for (int i = 0; i < 100 && !clientGone; ++i) {
-        QTest::qWait(10);
-    }
-    EXPECT_TRUE(clientGone) << "the server was still sending to a closed window";
+    EXPECT_TRUE(testing_support::ProcessEventsUntil([&] { return clientGone.load(); }, 30000))
+        << "the server was still sending to a closed window";
     EXPECT_EQ(client.lengths, std::vector<int>{4});
 }
 

@@ -63,7 +63,7 @@ class ScriptedDefinitions final : public platform::DefinitionService {
 };
 
 /// Lets the event loop run until the lookup window's lookup has been answered; false when it never was.
-inline bool WaitForLookup(const DictionaryAppWindow* lookup, int milliseconds = 20000) {
+inline bool WaitForLookup(const DictionaryAppWindow* lookup, int milliseconds = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (lookup->LookupUnderWay() && clock.elapsed() < milliseconds) {
@@ -113,7 +113,7 @@ class ReferenceFixture : public AppFixture {
     /// changes nothing else in it.
     static DictionaryAppWindow* SettledLookupWindow() {
         DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(lookup));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(lookup, 60000));
         QTest::qWait(20);
         return lookup;
     }

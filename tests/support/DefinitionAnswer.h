@@ -12,7 +12,7 @@ namespace testing_support {
 /// goes on while a lookup is under way). A lookup that never answers within the time gives a failure
 /// that says so; an answer given inside the call itself is a fault of the session.
 inline platform::Definition AnswerOf(platform::DefinitionSession& session, const QString& text, int start, int length,
-                                     int milliseconds = 20000) {
+                                     int milliseconds = 60000) {
     platform::Definition answer{platform::Definition::Outcome::Failed, QStringLiteral("(no answer came)")};
     bool came = false;
     QEventLoop loop;

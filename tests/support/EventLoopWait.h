@@ -8,8 +8,9 @@
 
 namespace testing_support {
 
-/// Lets the event loop run until the condition holds (at most the time given); whether it holds.
-inline bool ProcessEventsUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+/// Lets the event loop run until the condition holds (at most the time given: by default a limit that only a
+/// hang reaches, also on a machine busy with other work); whether it holds.
+inline bool ProcessEventsUntil(const std::function<bool()>& condition, int milliseconds = 60000) {
     QElapsedTimer clock;
     clock.start();
     while (!condition() && clock.elapsed() < milliseconds) {

@@ -19,7 +19,7 @@ GatedRenderer::GatedRenderer(const TestFolder& folder, const QString& name) : fo
         "i=0\n"
         "while [ ! -e '" +
         folder_.toUtf8() +
-        "/gate' ] && [ $i -lt 300 ]; do sleep 0.01; i=$((i+1)); done\n"
+        "/gate' ] && [ $i -lt 12000 ]; do sleep 0.01; i=$((i+1)); done\n"
         "picture='" +
         folder_.toUtf8() +
         "/page-'$page'.tif'\n"

@@ -9,8 +9,9 @@
 namespace testing_support {
 
 /// A stand-in for pdftocairo that takes as long as the test wants: each run records its arguments, waits
-/// until the gate is open (three seconds at most), then writes the picture set for the page asked (else
-/// the picture set for page 0) as the TIFF file of the output prefix it was given.
+/// until the gate is open (two minutes at most: only the test opens it, however busy the machine), then writes
+/// the picture set for the page asked (else the picture set for page 0) as the TIFF file of the output prefix
+/// it was given.
 class GatedRenderer {
   public:
     /// The renderer's files go into the folder `name` of the test folder.

@@ -2,6 +2,7 @@
 
 #include "platform/BackgroundJob.h"
 #include "platform/PlatformErrors.h"
+#include "platform/WholeFileWriter.h"
 #include "support/EventLoopWait.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
@@ -327,27 +328,35 @@ TEST_F(FolderCopyTest, ACopyStoppedWhileAFileIsCopiedEndsSilentlyAndLeavesNoPart
         {"the owner gone", [](std::unique_ptr<QObject>& owner) { owner.reset(); }},
     };
     int run = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QString dest = folder.MakeFolder(QStringLiteral("dest%1").arg(++run));
-        auto owner = std::make_unique<QObject>();
-        // Posted before the copy begins: it comes while the file is being copied, before its result.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [&] { c.stop(owner); }, Qt::QueuedConnection);
+    for (const bool unnamed : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(unnamed ? "the file being written unnamed" : "the file being written under a hidden name");
+            platform::WholeFileWriter::AllowUnnamedFiles(unnamed);
+            const QString dest = folder.MakeFolder(QStringLiteral("dest%1").arg(++run));
+            auto owner = std::make_unique<QObject>();
+            // Posted before the copy begins: it comes while the file is being copied, before its result.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&] { c.stop(owner); }, Qt::QueuedConnection);
 
-        const CopyResult copied = mFiMod_CopyFileOrFolderTo_Complete(FolderItem(file), FolderItem(dest), owner.get());
+            const CopyResult copied =
+                mFiMod_CopyFileOrFolderTo_Complete(FolderItem(file), FolderItem(dest), owner.get());
 
-        EXPECT_TRUE(copied.stopped);
-        EXPECT_TRUE(copied.copy.IsNull());
-        EXPECT_TRUE(copied.failure.isEmpty()) << copied.failure.toStdString();
-        // The worker ends between two chunks (or has put the whole file in place just before the stop).
-        ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }, 60000));
-        const QStringList left = testing_support::EntryNames(dest);
-        if (!left.isEmpty()) {
-            EXPECT_EQ(left, QStringList{"01.pdf"});
-            EXPECT_TRUE(folder.ReadFile(QStringLiteral("dest%1/01.pdf").arg(run)) == content);
+            EXPECT_TRUE(copied.stopped);
+            EXPECT_TRUE(copied.copy.IsNull());
+            EXPECT_TRUE(copied.failure.isEmpty()) << copied.failure.toStdString();
+            // The program may end now, before the worker comes to its next chunk: no part of the file is left.
+            const QStringList atTheStop = testing_support::EntryNames(dest);
+            EXPECT_TRUE(atTheStop.isEmpty() || atTheStop == QStringList{"01.pdf"}) << atTheStop.join(' ').toStdString();
+            // The worker ends between two chunks (or has put the whole file in place just before the stop).
+            ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }, 60000));
+            const QStringList left = testing_support::EntryNames(dest);
+            if (!left.isEmpty()) {
+                EXPECT_EQ(left, QStringList{"01.pdf"});
+                EXPECT_TRUE(folder.ReadFile(QStringLiteral("dest%1/01.pdf").arg(run)) == content);
+            }
         }
-    }
+    platform::WholeFileWriter::AllowUnnamedFiles(true);
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 

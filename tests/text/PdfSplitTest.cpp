@@ -65,6 +65,8 @@ class PdfSplitTest : public ::testing::Test {
         qputenv("PATH", savedPath_);
         PdftkFallbackPath = kDefaultPdftkFallbackPath;
         PdftkProbeTimeoutMs = kDefaultPdftkProbeTimeoutMs;
+        PdftkSplitBaseTimeoutMs = kDefaultPdftkSplitBaseTimeoutMs;
+        PdftkSplitPageTimeoutMs = kDefaultPdftkSplitPageTimeoutMs;
         platform::InstallPopplerPageCounter();
     }
 
@@ -232,20 +234,44 @@ TEST_F(PdfSplitTest, AMissingPdftkOffersItsWebSite) {
 }
 
 TEST_F(PdfSplitTest, APdftkThatNeverAnswersCountsAsMissingAndIsStopped) {
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+    // The limit must leave the stub time to start its child and tell both ids before it is stopped: a busy
+    // machine may need longer than a quiet one, so each try gives it four times as long.
+    std::vector<pid_t> held;
+    for (int timeout = 1500; held.size() < 2 && timeout <= 96000; timeout *= 4) {
+        SCOPED_TRACE(timeout);
+        TestFolder run;
+        StubPdftk pdftk(run, 0, StubPdftk::Hold::Probe);
+        PdftkProbeTimeoutMs = timeout;
+        dialogs.shown.clear();
+        EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
+        EXPECT_EQ(dialogs.shown, QStringList({kQuestion}));
+        EXPECT_FALSE(pdftk.Ran());
+        held = pdftk.HeldProcesses();
+        for (pid_t pid : held) {
+            EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived the probe";
+        }
+    }
+    EXPECT_EQ(held.size(), 2u);
+}
+
+TEST_F(PdfSplitTest, ASplitThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailure) {
     TestFolder run;
-    StubPdftk pdftk(run, 0, StubPdftk::Hold::Probe);
-    // Long enough for the stub to start its child and tell both ids before it is stopped.
-    PdftkProbeTimeoutMs = 1500;
+    StubPdftk pdftk(run, 0, StubPdftk::Hold::Split);
+    PdftkSplitBaseTimeoutMs = 1000;
+    PdftkSplitPageTimeoutMs = 250;  // with 2 pages: 1.5 s
     const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
     const QString out = folder.MakeFolder(QStringLiteral("pages"));
 
     EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
-    EXPECT_EQ(dialogs.shown, QStringList({kQuestion}));
-    EXPECT_FALSE(pdftk.Ran());
-    const std::vector<pid_t> held = pdftk.HeldProcesses();
-    ASSERT_EQ(held.size(), 2u);
-    for (pid_t pid : held) {
-        EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived the probe";
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process failed: pdftk could not split")));
+    EXPECT_TRUE(dialogs.shown.first().contains(
+        QStringLiteral("\nThe program was stopped: it had not ended within 1.5 seconds.\n")))
+        << dialogs.shown.first().toStdString();
+    for (pid_t pid : pdftk.HeldProcesses()) {
+        EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived the split";
     }
 }
 

@@ -110,7 +110,7 @@ TEST_F(ExportDialogTest, APressOnCheckItselfOpensItsMenu) {
     MakeDic(QStringLiteral("groups/g/A"));
     Open();
     dialog->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, 60000));
     bool menuShown = false;
     QTimer::singleShot(0, dialog, [this, &menuShown] {
         QMenu* menu = dialog->CheckBV->menu();
@@ -376,19 +376,35 @@ TEST_F(ExportDialogTest, WhatATickedDictionaryReadsFromIsNeverDeleted) {
 
 TEST_F(ExportDialogTest, AnExportEndsWhereItIsWhenTheDialogClosesAndTellsNothing) {
     MakeDic(QStringLiteral("groups/g/A"));
+    // A big book, being copied when the dialog goes.
+    folder.WriteFile(QStringLiteral("groups/g/A/mImg/02.pdf"), QByteArray(24 << 20, 'p'));
     MakeDic(QStringLiteral("groups/g/B"));
     const QString out = folder.MakeFolder(QStringLiteral("out"));
     Open();
     dialog->CheckBV_Action(0);
-    // Served while A is being copied, as the program's end closes every window.
-    QTimer::singleShot(0, dialog, [this] { dialog->close(); });
+    // Served while A's book is being copied, as the program's end closes every window.
+    QTimer closing;
+    QObject::connect(&closing, &QTimer::timeout, dialog, [this, &out] {
+        if (QFileInfo::exists(out + QStringLiteral("/A/mImg/01.pdf"))) {
+            dialog->close();
+        }
+    });
+    closing.start(0);
     ExportTo(out);
+    closing.stop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_TRUE(dialog.isNull());
     EXPECT_EQ(dialogs.shown, QStringList{ExpDicDlg::kChooseDestinationPrompt});
     EXPECT_TRUE(desktop.launched.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/B")));
+    // The program may end right now: no part of a file being copied is left, under any name.
+    for (const QString& name : EntryNames(out + QStringLiteral("/A/mImg"))) {
+        EXPECT_TRUE(name == "01.pdf" || name == "02.pdf") << name.toStdString();
+    }
+    if (QFileInfo::exists(out + QStringLiteral("/A/mImg/02.pdf"))) {
+        EXPECT_EQ(QFileInfo(out + QStringLiteral("/A/mImg/02.pdf")).size(), 24 << 20);
+    }
 }
 
 TEST_F(ExportDialogTest, CancelClosesWithoutCopying) {
