@@ -17,10 +17,6 @@ namespace {
 
 using Clock = PageRenderer::Clock;
 
-// Renders of pages shown alive at once, counting those told to stop that have not stopped yet; past this
-// many, new pages wait. Renders ahead do not count: only one of them runs at a time. The bound holds per
-// view, not in the whole program: pages poppler never finishes must not stop the other windows' pages.
-constexpr int kMaxRunning = platform::MaxRunning(platform::JobLimit::Render);
 // A render lowered to idle priority that has run this long is one poppler never ends: the page shown
 // waits for it rather than start a render that would never end either. A younger one could starve on a
 // busy machine, so the page shown gets a render of its own at normal priority.
@@ -60,7 +56,6 @@ struct PageRenderer::Render {
     /// Set by the render's thread once it is done with poppler.
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
     bool normal = true;  ///< rendering at normal priority (until the page it renders stops being the page shown)
-    bool ahead = false;  ///< started as a page rendered ahead
     Clock::time_point startedAt{};
 };
 
@@ -134,12 +129,6 @@ bool PageRenderer::InFlight(const RenderKey& key, bool asShown) const {
     });
 }
 
-int PageRenderer::Running() const {
-    return static_cast<int>(std::count_if(renders_.begin(), renders_.end(), [](const std::unique_ptr<Render>& render) {
-        return !render->ended->load() && !render->ahead;
-    }));
-}
-
 const RenderJob* PageRenderer::NextJob() const {
     if (wanted_.empty()) {
         return nullptr;
@@ -172,7 +161,7 @@ const RenderJob* PageRenderer::NextJob() const {
 
 void PageRenderer::Schedule() {
     const RenderJob* job = NextJob();
-    if (job != nullptr && (job != &wanted_.front() || Running() < kMaxRunning)) {
+    if (job != nullptr) {
         Start(*job);
     }
 }
@@ -180,7 +169,6 @@ void PageRenderer::Schedule() {
 void PageRenderer::Start(const RenderJob& job) {
     auto render = std::make_unique<Render>();
     render->key = job.key;
-    render->ahead = &job != &wanted_.front();
     render->startedAt = turns_.Now();
     const Render* const handle = render.get();
     render->job = platform::RunBeside(
@@ -191,6 +179,9 @@ void PageRenderer::Start(const RenderJob& job) {
                 std::atomic<bool>& ended;
                 ~MarkEnded() { ended.store(true); }
             } markEnded{*ended};
+            if (stop.stop_requested()) {
+                return QImage();  // no longer wanted while it waited for its turn
+            }
             bool aborted = false;
             QImage image = page.source->Render(
                 page.key.page, page.xres, page.yres, page.key.antialias, [&stop] { return stop.stop_requested(); },
@@ -205,7 +196,10 @@ void PageRenderer::Start(const RenderJob& job) {
         // The result comes only while the render's handle lives, and the handle lives in renders_ until then.
         [this, handle](const QImage& image) { Finished(handle, image); },
         // A page poppler failed on (out of memory on a hostile book) arrives blank, as one it cannot draw.
-        [this, handle, size = job.key.pixelSize](const std::exception_ptr&) { Finished(handle, BlankPage(size)); });
+        [this, handle, size = job.key.pixelSize](const std::exception_ptr&) { Finished(handle, BlankPage(size)); },
+        // Renders are limited per view, those told to stop that have not ended counting too: past the
+        // limit, new pages wait. Only pages poppler never finishes keep a render alive for long.
+        platform::JobLimit::Render);
     renders_.push_back(std::move(render));
     ++started_;
 }

@@ -28,7 +28,7 @@ struct RenderJob {
 ///   one renders: then it waits a little longer than the time between the last two turns, and only the
 ///   page where the turning stops is rendered (a jump farther than a step starts at once);
 /// - the other pages (rendered ahead) render one at a time, once the page shown is there, and only as
-///   many as the cache holds beside the page shown; they do not count against the cap on live renders;
+///   many as the cache holds beside the page shown;
 /// - a render that is no longer wanted is told to stop at poppler's next abort check, unless it has drawn
 ///   its picture already (a scanned page is a single image, drawn between two checks: stopped after it,
 ///   all its work would be lost); one that cannot stop at once and every render that is not of the page
@@ -36,8 +36,11 @@ struct RenderJob {
 ///   asked for last: they take only time that nothing else wants (the page shown again soon after gets
 ///   a render of its own at normal priority);
 /// - every render that ends whole reaches the cache, wanted or not, so no page is drawn twice;
-/// - a render that never ends (poppler can loop for ever on a broken page) holds only its own thread
-///   and its own poppler document: other pages and other documents render all the same.
+/// - a render that never ends (poppler can loop for ever on a broken page) holds only its own thread,
+///   its own poppler document and one of the few renders a view may have alive at once
+///   (JobLimit::Render): other pages and other documents render all the same, and other views whatever
+///   their own renders do;
+/// - a render that fails (poppler out of memory on a hostile page) arrives as a blank page.
 class PageRenderer : public QObject {
     Q_OBJECT
   public:
@@ -76,7 +79,6 @@ class PageRenderer : public QObject {
     /// True when a render of that page runs or has just ended; asShown counts a render lowered to idle
     /// priority only once it has turned out hopeless.
     bool InFlight(const RenderKey& key, bool asShown = false) const;
-    int Running() const;
     void Start(const RenderJob& job);
     void Finished(const Render* render, const QImage& image);
 

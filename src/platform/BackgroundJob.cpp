@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QVariant>
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -38,6 +38,7 @@ struct JobState {
     std::atomic<bool> delivered{false};  ///< the result was handed over
     std::atomic<JobPriority> priority{JobPriority::Normal};
     JobLimit limit = JobLimit::None;  ///< set before the job is handed over
+    quint64 scope = 0;                ///< whose jobs its limit counts: 0 all, else its context's number
     std::mutex mutex;                 ///< guards what follows, between LowerToIdle and the worker
     bool onThread = false;            ///< a worker runs the body; `thread` is that worker
     pthread_t thread{};
@@ -65,7 +66,7 @@ struct Task {
     std::function<void(std::stop_token)> body;
 };
 
-/// The jobs of one limited kind.
+/// The jobs of one limited kind, in the whole program or of one context.
 struct Line {
     int running = 0;           ///< handed to the workers and not ended, begun or not
     std::deque<Task> waiting;  ///< first asked first
@@ -81,14 +82,35 @@ struct Workers {
     size_t madeAfterPruning = 0;
     int idle = 0;
     std::atomic<int> threads{0};
-    std::atomic<int> running{0};  ///< jobs given to the workers and not ended, begun or not
-    std::array<Line, 5> lines;    ///< by JobLimit; that of JobLimit::None unused
+    std::atomic<int> running{0};                         ///< jobs given to the workers and not ended, begun or not
+    std::map<std::pair<JobLimit, quint64>, Line> lines;  ///< by limit and scope; none without jobs
     /// The never-destroyed relay of the application's thread, which starts workers for one that cannot.
     std::atomic<QObject*> appRelay{nullptr};
 };
 
-Line& LineOf(Workers& workers, JobLimit limit) {
-    return workers.lines.at(static_cast<size_t>(limit));
+Line& LineOf(Workers& workers, const JobState& state) {
+    return workers.lines[{state.limit, state.scope}];
+}
+
+/// Lets a line without jobs go.
+void Prune(Workers& workers, const JobState& state) {
+    auto found = workers.lines.find({state.limit, state.scope});
+    if (found != workers.lines.end() && found->second.running == 0 && found->second.waiting.empty()) {
+        workers.lines.erase(found);
+    }
+}
+
+/// A number of the context's own, never given to another object, also one at the same address later.
+quint64 ScopeOf(QObject* context) {
+    static std::atomic<quint64> next{1};
+    static const char* const kProperty = "platform_jobScope";
+    const QVariant scope = context->property(kProperty);
+    if (scope.isValid()) {
+        return scope.toULongLong();
+    }
+    const quint64 made = next++;
+    context->setProperty(kProperty, made);
+    return made;
 }
 
 std::atomic<bool> loweredWorkersStayIdle{false};
@@ -196,16 +218,16 @@ void Dispatch(Workers& workers) {
     }
 }
 
-/// A job of that limit has ended: the first of its kind that waits and is still wanted begins. Those
-/// stopped meanwhile end here, never begun.
-void LimitedJobEnded(JobLimit limit) {
+/// A job of a limit has ended: the first of its line that waits and is still wanted begins. Those stopped
+/// meanwhile end here, never begun.
+void LimitedJobEnded(const std::shared_ptr<JobState>& ended) {
     Workers& workers = TheWorkers();
     std::vector<Task> neverBegun;  // let go out of the lock: what they hold may start jobs of its own
     {
         std::lock_guard<std::mutex> lock(workers.mutex);
-        Line& line = LineOf(workers, limit);
+        Line& line = LineOf(workers, *ended);
         --line.running;
-        while (!line.waiting.empty() && line.running < MaxRunning(limit)) {
+        while (!line.waiting.empty() && line.running < MaxRunning(ended->limit)) {
             Task next = std::move(line.waiting.front());
             line.waiting.pop_front();
             if (next.state->dropped) {
@@ -216,6 +238,7 @@ void LimitedJobEnded(JobLimit limit) {
             workers.queue.push_back(std::move(next));
             Dispatch(workers);
         }
+        Prune(workers, *ended);
     }
     for (Task& task : neverBegun) {
         Ended(task.state, false);
@@ -251,7 +274,8 @@ void WorkerLoop() {
         lock.unlock();
         Run(task);
         Ended(task.state);
-        const JobLimit limit = task.state->limit;
+        // Kept for its limit's line: the job's state is all the rest holds of it.
+        std::shared_ptr<JobState> limited = task.state->limit != JobLimit::None ? task.state : nullptr;
         const bool lowered = task.state->priority == JobPriority::Idle;
         task.state.reset();
         if (lowered && (loweredWorkersStayIdle || !BackToNormal())) {
@@ -262,9 +286,9 @@ void WorkerLoop() {
             if (QObject* relay = workers.appRelay.load()) {
                 QMetaObject::invokeMethod(
                     relay,
-                    [limit] {
-                        if (limit != JobLimit::None) {
-                            LimitedJobEnded(limit);
+                    [limited = std::move(limited)] {
+                        if (limited) {
+                            LimitedJobEnded(limited);
                         }
                         ReplaceWorker();
                     },
@@ -272,14 +296,15 @@ void WorkerLoop() {
                 return;
             }
             // No application (a tool without an event loop): nobody else would.
-            if (limit != JobLimit::None) {
-                LimitedJobEnded(limit);
+            if (limited) {
+                LimitedJobEnded(limited);
             }
             ReplaceWorker();
             return;
         }
-        if (limit != JobLimit::None) {
-            LimitedJobEnded(limit);
+        if (limited) {
+            LimitedJobEnded(limited);
+            limited.reset();
         }
         lock.lock();
     }
@@ -349,12 +374,15 @@ std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority) {
 }
 
 void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::stop_token)> body, JobLimit limit) {
+    state->limit = limit;
+    if (PerContext(limit) && state->context != nullptr) {
+        state->scope = ScopeOf(state->context);
+    }
     Workers& workers = TheWorkers();
     std::lock_guard<std::mutex> lock(workers.mutex);
-    state->limit = limit;
     ++workers.running;
     if (limit != JobLimit::None) {
-        Line& line = LineOf(workers, limit);
+        Line& line = LineOf(workers, *state);
         if (line.running >= MaxRunning(limit)) {
             line.waiting.push_back({state, std::move(body)});
             return;
@@ -374,14 +402,16 @@ void Withdraw(const std::shared_ptr<JobState>& state) {
     Task withdrawn;  // let go out of the lock
     {
         std::lock_guard<std::mutex> lock(workers.mutex);
-        std::deque<Task>& waiting = LineOf(workers, state->limit).waiting;
+        std::deque<Task>& waiting = LineOf(workers, *state).waiting;
         auto found =
             std::find_if(waiting.begin(), waiting.end(), [&state](const Task& task) { return task.state == state; });
         if (found == waiting.end()) {
+            Prune(workers, *state);
             return;
         }
         withdrawn = std::move(*found);
         waiting.erase(found);
+        Prune(workers, *state);
     }
     Ended(withdrawn.state, false);
 }
@@ -473,13 +503,14 @@ void StopAllJobs() {
         notBegun.swap(workers.queue);
         for (const Task& task : notBegun) {
             if (task.state->limit != JobLimit::None) {
-                --LineOf(workers, task.state->limit).running;  // handed over, never to begin
+                --LineOf(workers, *task.state).running;  // handed over, never to begin
             }
         }
-        for (Line& line : workers.lines) {
+        for (auto& [key, line] : workers.lines) {
             std::move(line.waiting.begin(), line.waiting.end(), std::back_inserter(notBegun));
             line.waiting.clear();
         }
+        std::erase_if(workers.lines, [](const auto& entry) { return entry.second.running == 0; });
         workers.running -= static_cast<int>(notBegun.size());
         for (const auto& weak : workers.made) {
             if (std::shared_ptr<JobState> state = weak.lock()) {

@@ -15,8 +15,15 @@ enum class JobLimit {
     Find,       ///< a find through a book's text
 };
 
-/// How many jobs of that kind may run at once in the whole program, counting those told to stop that have
-/// not ended yet.
+/// Whether the bound holds for the jobs of each context (the object a job delivers to) apart rather than in
+/// the whole program.
+constexpr bool PerContext(JobLimit limit) {
+    // Pages that poppler never finishes must not stop the pages of the other windows.
+    return limit == JobLimit::Render;
+}
+
+/// How many jobs of that kind may run at once, in the whole program or per context (PerContext), counting
+/// those told to stop that have not ended yet.
 constexpr int MaxRunning(JobLimit limit) {
     switch (limit) {
         case JobLimit::None:
@@ -30,8 +37,8 @@ constexpr int MaxRunning(JobLimit limit) {
             // choices would pile up counts that hold back the book asked for last.
             return 3;
         case JobLimit::Render:
-            // Only pages that poppler never finishes keep a render alive for long; every window shows its
-            // page and renders one ahead, so eight leave room for several windows beside a few such pages.
+            // Per view. Only pages that poppler never finishes keep a render alive for long: past this many,
+            // new pages wait.
             return 8;
         case JobLimit::Find:
             // A find reads every page's text of a long book; one per window at most is left to each window.

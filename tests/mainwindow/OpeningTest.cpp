@@ -317,6 +317,45 @@ TEST_F(OpeningTest, QuickChoicesCountOnlyAFewBooksAndOpenTheLastAsked) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+TEST_F(OpeningTest, ACountPopplerFailsOnIsReportedAndTheNextDictionaryOpens) {
+    // poppler runs out of memory counting a hostile book: more times than counts may run at once, and the
+    // next dictionary still opens.
+    for (const char* name : {"Bad", "New"}) {
+        sample_data::SampleDictionary incomplete;
+        incomplete.folderName = name;
+        incomplete.headwords = {"A", "B", "C"};
+        incomplete.sourceBaseName = name;
+        incomplete.writeIndexFiles = false;
+        ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), incomplete));
+    }
+    WriteDictionary("A", "Complete");
+    platform::InstallPdfPageCounter([](const QString& path) -> int {
+        if (path.contains("/Bad/")) {
+            throw std::bad_alloc();
+        }
+        return 3;
+    });
+    MainWindow* window = NewWindow();
+    ChooseGroup(window, "A");
+    const int failures = platform::MaxRunning(platform::JobLimit::PageCount) + 1;
+    for (int i = 0; i < failures; ++i) {
+        SCOPED_TRACE(i);
+        ChooseDictionary(window, "Complete");
+        const qsizetype told = dialogs.shown.size();
+        window->DicPU->SetListIndex(window->DicPU->findText("Bad"));
+        ASSERT_TRUE(WaitUntil([&] { return dialogs.shown.size() > told && !window->IsOpeningDictionary(); }));
+        EXPECT_TRUE(dialogs.shown.last().contains("There was not enough memory."))
+            << dialogs.shown.last().toStdString();
+        EXPECT_FALSE(window->DicItems[window->DicPU->findText("Bad")]);
+        EXPECT_NE(window->cursor().shape(), Qt::BusyCursor);
+    }
+    const int row = window->DicPU->findText("New");
+    window->DicPU->SetListIndex(row);
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsOpeningDictionary() && window->CurrentMode == 1; }));
+    EXPECT_EQ(window->CurrentDicItemNum, row);
+    EXPECT_TRUE(window->DicItems[row]);
+}
+
 TEST_F(OpeningTest, TheWheelOverAPopUpChoosesNothing) {
     // A pop-up changes only by a choice from its menu: a page scrolled with the wheel while the pointer
     // crosses the bar must not switch the dictionary or the group.

@@ -475,7 +475,7 @@ TEST(BackgroundJob, AJobThatThrowsHandsItsFailureToItsCallerInsteadOfItsResult) 
                                           : platform::RunBeside(
                                                 &context, [thrower = c.thrower](std::stop_token) { thrower(); },
                                                 [&delivered] { delivered = true; }, fail);
-            ASSERT_TRUE(ProcessEventsUntil([&] { return failed.has_value(); }, 10000));
+            ASSERT_TRUE(ProcessEventsUntil([&] { return failed.has_value(); }));
             EXPECT_EQ(*failed, c.told);
             EXPECT_EQ(failedOn, context.thread());
             EXPECT_FALSE(delivered);
@@ -495,7 +495,7 @@ TEST(BackgroundJob, AJobThatThrowsHandsItsFailureToItsCallerInsteadOfItsResult) 
     ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
     stopped.Stop();
     gate->open.release();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return platform::JobsRunning() == 0; }, 10000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return platform::JobsRunning() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(told);
 }
@@ -549,7 +549,7 @@ TEST(BackgroundJob, PastItsLimitAJobWaitsAndOneStoppedWhileItWaitsNeverBegins) {
         for (int i = 0; i < max; ++i) {
             held.Start(&context, /*throws=*/i == 0);  // a failure gives its place up as an end does
         }
-        ASSERT_TRUE(ProcessEventsUntil([&] { return held.Began() == max; }, 10000));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return held.Began() == max; }));
         const int running = platform::JobsRunning();
         held.Start(&context);  // replaced below while it waits
         held.Start(&context);  // the newest request
@@ -558,17 +558,27 @@ TEST(BackgroundJob, PastItsLimitAJobWaitsAndOneStoppedWhileItWaitsNeverBegins) {
         platform::Job unlimited = platform::RunBeside(
             &context, [](std::stop_token) {}, [&other] { other = true; }, Unexpected);
         // Waiting jobs count as running.
-        EXPECT_TRUE(ProcessEventsUntil([&] { return other && platform::JobsRunning() == running + 2; }, 10000));
+        EXPECT_TRUE(ProcessEventsUntil([&] { return other && platform::JobsRunning() == running + 2; }));
+        if (platform::PerContext(limit)) {
+            // Another view's pages are not held up by pages that never end in this one.
+            QObject otherView;
+            HeldKind elsewhere(limit);
+            elsewhere.Start(&otherView);
+            EXPECT_TRUE(ProcessEventsUntil([&] { return elsewhere.Began() == 1; }));
+            elsewhere.LetAllGo();
+            ASSERT_TRUE(
+                ProcessEventsUntil([&] { return elsewhere.Ended() && platform::JobsRunning() == running + 2; }));
+        }
 
         held.jobs[max].Stop();
         EXPECT_EQ(platform::JobsRunning(), running + 1) << "a job stopped while it waited still counts";
         held.gates[0]->open.release();  // the first one ends, by a failure
-        ASSERT_TRUE(ProcessEventsUntil([&] { return held.began[max + 1]->load(); }, 10000));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return held.began[max + 1]->load(); }));
         EXPECT_FALSE(held.began[max]->load());
         EXPECT_EQ(held.Began(), max + 1);
         held.LetAllGo();
         // Every end delivered before the handles go: a result that came after would be let go by a job.
-        ASSERT_TRUE(ProcessEventsUntil([&] { return held.Ended() && platform::JobsRunning() == 0; }, 10000));
+        ASSERT_TRUE(ProcessEventsUntil([&] { return held.Ended() && platform::JobsRunning() == 0; }));
         EXPECT_FALSE(held.began[max]->load()) << "a job stopped while it waited began";
     }
 }
@@ -578,11 +588,14 @@ TEST(BackgroundJob, AWorkerThatCannotReturnToNormalPriorityLeavesNoJobWaiting) {
     // waited for a worker, and the next job of its limit, must still run.
     QObject context;
     platform::detail::SetLoweredWorkersStayIdleForTests(true);
+    // Set back however the test ends: later tests' workers return to normal priority.
+    const std::shared_ptr<void> setBack(nullptr,
+                                        [](void*) { platform::detail::SetLoweredWorkersStayIdleForTests(false); });
     constexpr int kWorkers = 64;
     const int maxFinds = platform::MaxRunning(platform::JobLimit::Find);
     HeldKind finds(platform::JobLimit::Find);
     finds.Start(&context);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return finds.Began() == 1; }, 10000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return finds.Began() == 1; }));
     finds.jobs[0].LowerToIdle();
     for (int i = 1; i < maxFinds + 1; ++i) {
         finds.Start(&context);  // the last waits for the lowered one's place
@@ -592,7 +605,7 @@ TEST(BackgroundJob, AWorkerThatCannotReturnToNormalPriorityLeavesNoJobWaiting) {
     for (int i = maxFinds; i < kWorkers; ++i) {
         others.Start(&context);
     }
-    ASSERT_TRUE(ProcessEventsUntil([&] { return others.Began() + finds.Began() == kWorkers; }, 10000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return others.Began() + finds.Began() == kWorkers; }));
     int ran = 0;
     std::vector<platform::Job> waiting;
     for (int i = 0; i < 3; ++i) {
@@ -600,14 +613,12 @@ TEST(BackgroundJob, AWorkerThatCannotReturnToNormalPriorityLeavesNoJobWaiting) {
             &context, [](std::stop_token) {}, [&ran] { ++ran; }, Unexpected));
     }
     finds.gates[0]->open.release();
-    EXPECT_TRUE(ProcessEventsUntil([&] { return ran == 3; }, 10000)) << ran << " of 3 waiting jobs ran";
-    EXPECT_TRUE(ProcessEventsUntil([&] { return finds.began[maxFinds]->load(); }, 10000))
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ran == 3; })) << ran << " of 3 waiting jobs ran";
+    EXPECT_TRUE(ProcessEventsUntil([&] { return finds.began[maxFinds]->load(); }))
         << "the next job of the lowered one's limit never began";
-    platform::detail::SetLoweredWorkersStayIdleForTests(false);
     finds.LetAllGo();
     others.LetAllGo();
-    ASSERT_TRUE(
-        ProcessEventsUntil([&] { return finds.Ended() && others.Ended() && platform::JobsRunning() == 0; }, 10000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return finds.Ended() && others.Ended() && platform::JobsRunning() == 0; }));
 }
 
 }  // namespace
