@@ -262,6 +262,18 @@ void ProgramUnderXvfb::ClickControl(const QString& name) {
     Click(RectOf(State(), name).center());
 }
 
+bool ProgramUnderXvfb::FocusControl(const QString& name) {
+    const auto focused = [&name](const QJsonObject& s) { return s[QStringLiteral("focus")].toString() == name; };
+    // Each try waits twice as long as the one before.
+    for (int wait = 500; wait <= 64000; wait *= 2) {
+        ClickControl(name);
+        if (WaitForState(focused, wait)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ProgramUnderXvfb::Type(const QString& text, int delayMs) {
     WaitForKeyboard();
     RunTool(QStringLiteral("xdotool"),
