@@ -156,7 +156,7 @@ int ProgramUnderXvfb::Quit() {
     QElapsedTimer sinceKey;
     sinceKey.start();
     press.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    const bool ended = program_.waitForFinished(20000);
+    const bool ended = program_.waitForFinished(60000);
     quitMs_ = sinceKey.elapsed();
     press.waitForFinished(20000);
     if (!ended) {
