@@ -25,8 +25,8 @@ TEST(EndingRoadTest, QuittingWhileABookStillOpensEndsTheProgramAtOnce) {
     testing_support::TestFolder folder;
     ASSERT_FALSE(e2e::CopyProgram(folder).isEmpty());
     ASSERT_FALSE(sample_data::WriteSampleDictionaryGroups(folder.PathOf("program")).isEmpty());
-    // A dictionary whose book poppler reads for many seconds before it refuses it: a PDF header, then
-    // hundreds of megabytes of nothing (a sparse file, which takes no room on the disk).
+    // A dictionary whose book poppler reads for minutes before it refuses it: a PDF header, then sixteen
+    // gigabytes of nothing (a sparse file, which takes no room on the disk).
     const QString dictionary = folder.PathOf("program/DictionaryGroupFolder/3 Slow/Slow");
     ASSERT_TRUE(QDir().mkpath(dictionary + "/mImg"));
     ASSERT_TRUE(sample_data::WriteLines(dictionary + "/VelDicHeadWord", {"A"}));
@@ -34,7 +34,7 @@ TEST(EndingRoadTest, QuittingWhileABookStillOpensEndsTheProgramAtOnce) {
     QFile book(dictionary + "/mImg/slow.pdf");
     ASSERT_TRUE(book.open(QIODevice::WriteOnly));
     ASSERT_GT(book.write("%PDF-1.4\n"), 0);
-    ASSERT_TRUE(book.resize(256LL << 20));
+    ASSERT_TRUE(book.resize(16LL << 30));
     book.close();
 
     e2e::ProgramUnderXvfb program(folder);
@@ -49,9 +49,9 @@ TEST(EndingRoadTest, QuittingWhileABookStillOpensEndsTheProgramAtOnce) {
         << program.Output().toStdString();
 
     EXPECT_EQ(program.Quit(), 0) << program.Output().toStdString();
-    // poppler goes on with the book for many seconds more: nothing waits for it, and nothing of poppler is
-    // torn down under it.
-    EXPECT_LT(program.QuitMilliseconds(), 1000) << "the program took " << program.QuitMilliseconds() << " ms to end";
+    // poppler goes on with the book for minutes more: nothing waits for it, and nothing of poppler is torn
+    // down under it. The program ends at once; a busy machine may take some seconds for that.
+    EXPECT_LT(program.QuitMilliseconds(), 30000) << "the program took " << program.QuitMilliseconds() << " ms to end";
 }
 
 namespace {

@@ -99,10 +99,11 @@ class ExportDialogRoadTest : public ::testing::Test {
         ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return FrontClassIs(s, "QFileDialog"); }))
             << program->Output().toStdString();
         program->Type(destination);
-        // The first Return may only close the name completion's list.
-        for (int tries = 0; tries < 3 && !next(program->State()); ++tries) {
+        // The first Return may only close the name completion's list: Return again while the dialog stays.
+        const auto dialogGone = [&next](const QJsonObject& s) { return next(s) || !FrontClassIs(s, "QFileDialog"); };
+        for (int tries = 0; tries < 3 && !dialogGone(program->State()); ++tries) {
             program->Key(QStringLiteral("Return"));
-            program->WaitForState(next, 3000);
+            program->WaitForState(dialogGone, 3000);
         }
         ASSERT_TRUE(program->WaitForState(next)) << program->Output().toStdString();
     }

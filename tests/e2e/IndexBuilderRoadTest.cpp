@@ -57,11 +57,12 @@ TEST(IndexBuilderRoadTest, BuildTheIndexOfScannedPartsThenLookAPageUp) {
     ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) { return s["frontWindowClass"] == "QFileDialog"; }))
         << program.Output().toStdString();
     program.Type(dic);
-    // The first Return may only close the name completion's list.
+    // The first Return may only close the name completion's list: Return again while the dialog stays.
     const auto built = [&](const QJsonObject&) { return QFileInfo::exists(dic + "/format"); };
-    for (int tries = 0; tries < 3 && !built({}); ++tries) {
+    const auto dialogGone = [&](const QJsonObject& s) { return built(s) || s["frontWindowClass"] != "QFileDialog"; };
+    for (int tries = 0; tries < 3 && !dialogGone(program.State()); ++tries) {
         program.Key("Return");
-        program.WaitForState(built, 3000);
+        program.WaitForState(dialogGone, 3000);
     }
     ASSERT_TRUE(program.WaitForState(built)) << program.Output().toStdString();
 

@@ -156,7 +156,7 @@ int ProgramUnderXvfb::Quit() {
     QElapsedTimer sinceKey;
     sinceKey.start();
     press.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+q")});
-    const bool ended = program_.waitForFinished(20000);
+    const bool ended = program_.waitForFinished(60000);
     quitMs_ = sinceKey.elapsed();
     press.waitForFinished(20000);
     if (!ended) {
@@ -260,6 +260,18 @@ void ProgramUnderXvfb::DragInSteps(const QPoint& from, const QPoint& to) {
 
 void ProgramUnderXvfb::ClickControl(const QString& name) {
     Click(RectOf(State(), name).center());
+}
+
+bool ProgramUnderXvfb::FocusControl(const QString& name) {
+    const auto focused = [&name](const QJsonObject& s) { return s[QStringLiteral("focus")].toString() == name; };
+    // Each try waits twice as long as the one before.
+    for (int wait = 500; wait <= 64000; wait *= 2) {
+        ClickControl(name);
+        if (WaitForState(focused, wait)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ProgramUnderXvfb::Type(const QString& text, int delayMs) {

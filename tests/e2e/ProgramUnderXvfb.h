@@ -85,6 +85,9 @@ class ProgramUnderXvfb {
     void Drag(const QPoint& from, const QPoint& to);
     /// Clicks the middle of a control named in the state.
     void ClickControl(const QString& name);
+    /// Clicks the control until it has the keyboard focus, as the state tells; false when it never took it.
+    /// A window still moving into place may have been elsewhere when the state was written.
+    bool FocusControl(const QString& name);
     /// Types the text with key presses, delayMs apart.
     void Type(const QString& text, int delayMs = 30);
     /// Presses keys by their X names ("Return", "ctrl+q", "Down").

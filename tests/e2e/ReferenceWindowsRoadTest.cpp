@@ -38,14 +38,14 @@ class WordLookupRoadTest : public ::testing::Test {
     QString DefinitionShown() {
         EXPECT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["lookupUnderWay"] == false; }))
             << program->Output().toStdString();
-        program->ClickControl("TA");
+        EXPECT_TRUE(program->FocusControl("TA")) << program->Output().toStdString();
         program->Key("ctrl+a");
         program->Key("ctrl+c");
         return program->ClipboardText();
     }
     /// Types a word into the word field over what it held.
     void TypeWord(const QString& word, int delayMs = 30) {
-        program->ClickControl("TF");
+        EXPECT_TRUE(program->FocusControl("TF")) << program->Output().toStdString();
         program->Key("ctrl+a");
         program->Type(word, delayMs);
     }
@@ -83,7 +83,7 @@ TEST_F(WordLookupRoadTest, AWordLooksUpItsLongestKnownBeginningInDictdAndLatinWo
 
     if (!QStandardPaths::findExecutable("whitakers-words").isEmpty()) {
         // "switch LatinWord" ticks the box; the next lookup goes to the Latin tool.
-        program->ClickControl("TF");
+        EXPECT_TRUE(program->FocusControl("TF")) << program->Output().toStdString();
         program->Key("ctrl+l");
         TypeWord("amo");
         program->Key("Return");
@@ -185,7 +185,7 @@ TEST_F(SampleGroupRoadTest, AWordSelectedOnAPdfPageIsDefinedByTheRealDictd) {
     })) << program->Output().toStdString();
     const QString shown = DefinitionShown();
     EXPECT_TRUE(shown.contains("A friend; friendly.")) << shown.toStdString();
-    program->ClickControl("TF");
+    EXPECT_TRUE(program->FocusControl("TF")) << program->Output().toStdString();
     program->Key("ctrl+a");
     program->Key("ctrl+c");
     EXPECT_EQ(program->ClipboardText(), "AMICUS");
@@ -253,7 +253,7 @@ TEST_F(GcideLookupRoadTest, AccentedAndQuotedWordsShowTheirPlainHeadwordsEntries
         QString inField;
         for (int attempt = 0; attempt < 4 && inField != QString::fromUtf8(c.typed); ++attempt) {
             TypeWord(QString::fromUtf8(c.typed), attempt == 0 ? 30 : 150 * attempt);
-            program->ClickControl("TF");
+            EXPECT_TRUE(program->FocusControl("TF")) << program->Output().toStdString();
             program->Key("ctrl+a");
             program->Key("ctrl+c");
             inField = program->ClipboardText();

@@ -238,7 +238,7 @@ TEST_F(EditingTest, ReturnInAFieldPressesItsTabsNextAndAClickLeavesTheFocusInThe
         window->LB(tab)->SetListIndex(0);
         QLineEdit* field = window->EditTF(tab);
         field->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 60000));
         QTest::keyClick(field, Qt::Key_Return);
         EXPECT_EQ(window->LB(tab)->ListIndex(), 1);
         QTest::keyClick(field, Qt::Key_Enter, Qt::KeypadModifier);
@@ -259,7 +259,7 @@ TEST_F(EditingTest, ReturnInAFieldPressesItsTabsNextAndAClickLeavesTheFocusInThe
     window->EditTabPanel->SetValue(1);
     window->LB(1)->SetListIndex(0);
     window->RecountTF->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->RecountTF->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->RecountTF->hasFocus(); }, 60000));
     QTest::mouseClick(window->RecountBV, Qt::LeftButton);
     EXPECT_TRUE(window->RecountTF->hasFocus());
     EXPECT_TRUE(dialogs.shown.isEmpty());

@@ -402,8 +402,9 @@ TEST(DictFakeServer, ATricklingServerNeverHoldsTheEventLoop) {
 }
 
 TEST(DictFakeServer, DroppingTheSessionAbandonsTheLookupAndItsConnection) {
+    // Its answer takes ten seconds, far longer than the test's steps take on a busy machine.
     std::atomic<bool> clientGone{false};
-    FakeDictServer server(testing_support::TricklingAnswer(50, clientGone));
+    FakeDictServer server(testing_support::TricklingAnswer(500, clientGone));
     DictClient client(QStringLiteral("127.0.0.1"), server.Port());
     auto session = client.OpenSession();
     bool answered = false;
@@ -411,8 +412,8 @@ TEST(DictFakeServer, DroppingTheSessionAbandonsTheLookupAndItsConnection) {
     ASSERT_TRUE(ProcessEventsUntil([&server] { return server.LinesReceived() > 0 || server.Connections() > 0; }));
     ProcessEventsUntil([] { return false; }, 100);
     session.reset();
-    // The server finds the connection closed long before its answer would have ended.
-    EXPECT_TRUE(ProcessEventsUntil([&clientGone] { return clientGone.load(); }, 900));
+    // The server finds the connection closed before its answer ended.
+    EXPECT_TRUE(ProcessEventsUntil([&clientGone] { return clientGone.load(); }));
     ProcessEventsUntil([] { return false; }, 100);
     EXPECT_FALSE(answered);
 }

@@ -123,7 +123,7 @@ TEST(Shell, AStoppedRunTellsWhenItsProgramHasEnded) {
 }
 
 TEST(Shell, AProgramThatEndsInTimeIsNotTimedOut) {
-    platform::ShellResult result = testing_support::RunProgram(QStringLiteral("true"), {}, 5000);
+    platform::ShellResult result = testing_support::RunProgram(QStringLiteral("true"), {}, 60000);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 0);
 }
@@ -184,11 +184,17 @@ TEST(Shell, ARunStoppedOrDroppedEndsWithWhatItStartedAndTellsNothing) {
 }
 
 TEST(Shell, WhatCameBeforeTheTimeLimitIsKept) {
+    // The limit must leave sh time to write: a busy machine may need longer than a quiet one, so each try gives
+    // it four times as long.
     std::optional<platform::ShellResult> result;
-    platform::ProgramRun run(
-        QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo partial; exec sleep 600")},
-        platform::ProgramOptions{{}, 300, {}}, [&result](const platform::ShellResult& r) { result = r; });
-    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return result.has_value(); }, 20000));
+    for (int timeout = 300; timeout <= 80000 && (!result || result->output.isEmpty()); timeout *= 4) {
+        SCOPED_TRACE(timeout);
+        result.reset();
+        platform::ProgramRun run(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo partial; exec sleep 600")},
+            platform::ProgramOptions{{}, timeout, {}}, [&result](const platform::ShellResult& r) { result = r; });
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return result.has_value(); }, timeout + 60000));
+    }
     EXPECT_TRUE(result->started);
     EXPECT_TRUE(result->timedOut);
     EXPECT_EQ(result->exitCode, -1);

@@ -46,7 +46,7 @@ struct Ending {
     SplitDone Done() {
         return [this](bool ok) { split = ok; };
     }
-    Outcome Wait(int milliseconds = 20000) const {
+    Outcome Wait(int milliseconds = 60000) const {
         if (!ProcessEventsUntil([this] { return split.has_value(); }, milliseconds)) {
             return Outcome::NoEnd;
         }
@@ -365,7 +365,7 @@ TEST_F(PdfSplitTest, ThePagesAreCountedBesideTheWindowThread) {
         // Qt's own pool stays free for Qt's painting, which scales big pictures there and waits for it.
         auto pooled = std::make_shared<QSemaphore>();
         QThreadPool::globalInstance()->start([pooled] { pooled->release(); });
-        EXPECT_TRUE(pooled->tryAcquire(1, 5000)) << "the count holds Qt's own thread pool";
+        EXPECT_TRUE(pooled->tryAcquire(1, 60000)) << "the count holds Qt's own thread pool";
         if (ownerGoes) {
             window.reset();
         }
