@@ -532,9 +532,6 @@ void MyPDFView::RequestRender() {
     cannotShow_ = false;
     if (document_ && current_ >= 0 && !isCurrentPageRendered()) {
         slowPage_->start();
-        // The page the reader asked for renders as if nothing ran beside: the measuring of the book's pages
-        // takes only the time its render leaves over.
-        sizes_.LowerToIdle();
     } else {
         slowPage_->stop();
     }

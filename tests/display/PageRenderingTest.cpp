@@ -94,26 +94,32 @@ TEST_F(PageRendering, ARenderToldToStopAfterItsScanIsDrawnIsKeptWhole) {
 TEST_F(PageRendering, ARenderTakesAKeptDocumentThatHasAlreadyFoundItsPage) {
     // poppler finds a page by walking the page tree up to it: in a long book a page far on costs a document
     // that never went there as much as drawing the page.
-    auto doc = OpenText({"1", "2", "3", "4", "5", "6"});
+    QStringList pages;
+    for (int page = 1; page <= 200; ++page) {
+        pages << QString::number(page);
+    }
+    auto doc = OpenText(pages);
     PdfRenderSource& source = *doc->renderSource();
     const auto walks = [&source] {
         std::vector<int> walks = source.IdleWalks();
         std::sort(walks.begin(), walks.end());
         return walks;
     };
-    EXPECT_EQ(walks(), std::vector<int>{5}) << "the opening's own document, which measured every page";
+    EXPECT_EQ(walks(), std::vector<int>{199}) << "the opening's own document, which measured every page";
     source.Take();
     std::unique_ptr<Poppler::Document> first = source.Take();
     std::unique_ptr<Poppler::Document> second = source.Take();
     std::unique_ptr<Poppler::Document> third = source.Take();
     source.Give(std::move(first), 1);
-    source.Give(std::move(second), 4);
-    ASSERT_EQ(walks(), (std::vector<int>{1, 4}));
+    source.Give(std::move(second), 150);
+    ASSERT_EQ(walks(), (std::vector<int>{1, 150}));
     struct Case {
         int page;
         int walked;  ///< of the document taken
     };
-    const Case cases[] = {{3, 4}, {0, 1}, {1, 1}, {5, 4}, {-1, 1}};
+    // A document a few pages short of the page has as good as found it; of those, the one that walked
+    // least is taken, and the one that walked far stays for a page far on.
+    const Case cases[] = {{100, 150}, {199, 150}, {50, 1}, {-1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         int walked = -2;
@@ -123,23 +129,24 @@ TEST_F(PageRendering, ARenderTakesAKeptDocumentThatHasAlreadyFoundItsPage) {
     }
     // With two kept, one that walked farther takes the place of the one that walked least; one that walked
     // less goes.
-    source.Give(std::move(third), 5);
-    EXPECT_EQ(walks(), (std::vector<int>{4, 5}));
+    source.Give(std::move(third), 180);
+    EXPECT_EQ(walks(), (std::vector<int>{150, 180}));
     int walked = -2;
     std::unique_ptr<Poppler::Document> a = source.Take(0);
     std::unique_ptr<Poppler::Document> b = source.Take(0);
     std::unique_ptr<Poppler::Document> c = source.Take(0, &walked);
     EXPECT_EQ(walked, -1) << "loaded anew";
-    source.Give(std::move(a), 4);
-    source.Give(std::move(b), 5);
+    source.Give(std::move(a), 150);
+    source.Give(std::move(b), 180);
     source.Give(std::move(c), 0);
-    EXPECT_EQ(walks(), (std::vector<int>{4, 5}));
+    EXPECT_EQ(walks(), (std::vector<int>{150, 180}));
     // A render gives its document back as far as it walked.
-    std::unique_ptr<Poppler::Document> far = source.Take(5);
-    EXPECT_FALSE(source.Render(5, 72, 72, false).isNull());
-    EXPECT_EQ(walks(), std::vector<int>{5});
-    source.Give(std::move(far), 5);
-    EXPECT_EQ(walks(), (std::vector<int>{5, 5}));
+    std::unique_ptr<Poppler::Document> near = source.Take(199, &walked);
+    ASSERT_EQ(walked, 150);
+    EXPECT_FALSE(source.Render(199, 72, 72, false).isNull());
+    EXPECT_EQ(walks(), std::vector<int>{199}) << "the render took the other and walked it to its page";
+    source.Give(std::move(near), walked);
+    EXPECT_EQ(walks(), (std::vector<int>{150, 199}));
 }
 
 TEST_F(PageRendering, OtherPagesRenderAndTheDocumentAnswersBesideARenderThatNeverEnds) {

@@ -16,6 +16,9 @@ namespace {
 
 // Poppler documents kept for the next renders; more only live while that many renders run at once.
 constexpr size_t kIdleDocuments = 2;
+// Pages of the page tree that poppler walks in about a millisecond: a document this close to a page has
+// as good as found it.
+constexpr int kWalkedNearly = 64;
 
 // A step of a render (the drawing between two of poppler's abort checks) that took this much of the
 // processor has drawn a picture: a scanned page's one scan, which is nearly all the page's work. Shorter
@@ -70,14 +73,12 @@ std::unique_ptr<Poppler::Document> PdfRenderSource::Take(int page, int* walked) 
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!idle_.empty()) {
-            // The one that walked least among those that reached the page (the others stay for pages
-            // farther on), else the one that walked farthest.
-            auto best = idle_.end();
+            // The one with the least left to walk to the page; among those that have next to nothing left,
+            // the one that walked least, so that a document that walked far stays for a page far on.
+            const auto left = [page](const Idle& idle) { return std::max(0, page - idle.walked - kWalkedNearly); };
+            auto best = idle_.begin();
             for (auto it = idle_.begin(); it != idle_.end(); ++it) {
-                const bool reaches = it->walked >= page;
-                const bool bestReaches = best != idle_.end() && best->walked >= page;
-                if (best == idle_.end() || (reaches && (!bestReaches || it->walked < best->walked)) ||
-                    (!reaches && !bestReaches && it->walked > best->walked)) {
+                if (left(*it) < left(*best) || (left(*it) == left(*best) && it->walked < best->walked)) {
                     best = it;
                 }
             }

@@ -41,7 +41,9 @@ class PdfRenderSource {
     /// A poppler document of the file, one kept idle or loaded now (null when the file cannot be read), for
     /// one thread's use until it is given back. poppler finds a page by walking the book's page tree up to
     /// it, and keeps what it walked (a page near the end of a 3,000-page book takes it as long as drawing
-    /// the page): for the page of that index, a document that has walked up to it is taken first.
+    /// the page): for the page of that index, the document with the least left to walk is taken, and of
+    /// those that have (nearly) reached it the one that walked least, which leaves those that walked far to
+    /// pages far on.
     /// `walked` gets how far the document taken has walked (-1: nowhere).
     std::unique_ptr<Poppler::Document> Take(int page = -1, int* walked = nullptr);
     /// Keeps a poppler document of the file for the renders to come (the opening's own, so that the first
