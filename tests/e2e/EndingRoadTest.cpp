@@ -155,7 +155,7 @@ TEST(EndingRoadTest, EveryWayOutEndsTheSplitAndWritesWhatAQuitWrites) {
          }},
         {"last window closed",
          [](ProgramUnderXvfb& p) {
-             p.CloseWindow(p.State()["windowId"].toString());
+             EXPECT_TRUE(p.CloseWindow(p.State()["windowId"].toString()));
              return p.WaitForEnd();
          }},
         {"SIGTERM", [](ProgramUnderXvfb& p) { return Signal(p, SIGTERM); }},

@@ -55,8 +55,14 @@ bool ProgramUnderXvfb::CloseWindow(const QString& windowId) {
     message.type = Atom(connection, "WM_PROTOCOLS");
     message.data.data32[0] = Atom(connection, "WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
-    const bool sent = xcb_flush(connection) > 0;
+    const xcb_void_cookie_t sending =
+        xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    // An X server that sees a client hang up drops the requests it has not read yet, which a busy server may
+    // not have: the message is sent only once the server has answered a request made after it (the check's
+    // round trip), and only then may the connection go.
+    xcb_generic_error_t* error = xcb_request_check(connection, sending);
+    const bool sent = error == nullptr && !xcb_connection_has_error(connection);
+    std::free(error);
     xcb_disconnect(connection);
     return sent;
 }

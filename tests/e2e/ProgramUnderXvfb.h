@@ -110,7 +110,8 @@ class ProgramUnderXvfb {
     /// (it is then killed) or was ended by a signal.
     int WaitForEnd(int milliseconds = 20000);
     /// Closes a window of the program as a window manager's close button does (WM_DELETE_WINDOW); the window
-    /// by its X id (the state's "windowId" for the main window). False when the message could not be sent.
+    /// by its X id (the state's "windowId" for the main window). Returns once the X server has handed the
+    /// message on; false when it could not be sent.
     bool CloseWindow(const QString& windowId);
     /// The X display the program runs on (":N").
     QString DisplayName() const { return display_.Name(); }
