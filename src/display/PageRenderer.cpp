@@ -55,7 +55,8 @@ struct PageRenderer::Render {
     platform::Job job;
     /// Set by the render's thread once it is done with poppler.
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
-    bool normal = true;  ///< rendering at normal priority (until the page it renders stops being the page shown)
+    bool normal = true;    ///< rendering at normal priority (not while another page is asked for)
+    bool lowered = false;  ///< lowered once: it waited, and its time is no measure of a page's
     Clock::time_point startedAt{};
 };
 
@@ -95,6 +96,7 @@ void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
         if (render->normal && (wanted_.empty() || wanted_.front().key != render->key)) {
             render->job.LowerToIdle();
             render->normal = false;
+            render->lowered = true;
         }
     }
     if (!wanted_.empty() &&
@@ -119,6 +121,12 @@ bool PageRenderer::busy() const {
     const bool held = holdTimer_->isActive() && !wanted_.empty() && !cache_.Contains(wanted_.front().key);
     return held || NextJob() != nullptr ||
            std::any_of(wanted_.begin(), wanted_.end(), [this](const RenderJob& job) { return InFlight(job.key); });
+}
+
+bool PageRenderer::rendersAtIdlePriority(int page) const {
+    return std::any_of(renders_.begin(), renders_.end(), [page](const std::unique_ptr<Render>& render) {
+        return render->key.page == page && !render->normal && !render->ended->load();
+    });
 }
 
 bool PageRenderer::InFlight(const RenderKey& key, bool asShown) const {
@@ -160,9 +168,28 @@ const RenderJob* PageRenderer::NextJob() const {
 }
 
 void PageRenderer::Schedule() {
+    RaiseLowered();
     const RenderJob* job = NextJob();
     if (job != nullptr) {
         Start(*job);
+    }
+}
+
+void PageRenderer::RaiseLowered() {
+    if (wanted_.empty() || !cache_.Contains(wanted_.front().key)) {
+        return;
+    }
+    // Left at idle priority, a render that cannot stop gets nothing of a busy processor for seconds, and
+    // meanwhile holds one of the view's renders and a poppler document: after a few jumps away from pages
+    // being read ahead, the page asked for next waited for one of them, or loaded the book again. Once the
+    // page shown is there, they finish beside the pages ahead, and the next page asked for lowers them
+    // again. One that has run as long as a hopeless render stays down: poppler may never end it.
+    const Clock::time_point now = turns_.Now();
+    for (const std::unique_ptr<Render>& render : renders_) {
+        if (!render->normal && !render->ended->load() && now - render->startedAt < kHopelessAfter) {
+            render->job.RaiseToNormal();
+            render->normal = true;
+        }
     }
 }
 
@@ -211,7 +238,7 @@ void PageRenderer::Finished(const Render* render, const QImage& image) {
         return;
     }
     const RenderKey key = render->key;
-    if (!image.isNull() && render->normal) {
+    if (!image.isNull() && !render->lowered) {
         turns_.PageTook(turns_.Now() - render->startedAt);
     }
     renders_.erase(found);

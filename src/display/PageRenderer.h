@@ -33,8 +33,10 @@ struct RenderJob {
 ///   its picture already (a scanned page is a single image, drawn between two checks: stopped after it,
 ///   all its work would be lost); one that cannot stop at once and every render that is not of the page
 ///   shown any more go on at the system's idle priority, out of the way of the page
-///   asked for last: they take only time that nothing else wants (the page shown again soon after gets
-///   a render of its own at normal priority);
+///   asked for last: they take only time that nothing else wants until it is there; then those not
+///   yet hopeless go on at normal priority, lest a busy processor leave them holding renders and poppler
+///   documents that the next page asked for needs (the page shown again while one is still lowered gets a
+///   render of its own at normal priority);
 /// - every render that ends whole reaches the cache, wanted or not, so no page is drawn twice;
 /// - a render that never ends (poppler can loop for ever on a broken page) holds only its own thread,
 ///   its own poppler document and one of the few renders a view may have alive at once
@@ -59,6 +61,8 @@ class PageRenderer : public QObject {
     /// True while a wanted page renders or waits to (pages ahead that the cache cannot hold beside the
     /// page shown are not rendered, and not waited for).
     bool busy() const;
+    /// True while a render of that page goes on at idle priority (for tests).
+    bool rendersAtIdlePriority(int page) const;
     /// How many renders have started so far (for measurements and tests).
     int rendersStarted() const { return started_; }
     /// The clock that times turns and renders (for tests, which give the time between turns and the time
@@ -74,6 +78,8 @@ class PageRenderer : public QObject {
     /// The render to start next, if any: the page shown, else the first page ahead that is missing.
     const RenderJob* NextJob() const;
     void Schedule();
+    /// Once the page shown is there, renders lowered for it go on at normal priority.
+    void RaiseLowered();
     /// The page shown is another one.
     void Turned();
     /// True when a render of that page runs or has just ended; asShown counts a render lowered to idle

@@ -37,6 +37,8 @@ struct JobState {
     std::atomic<bool> dropped{false};    ///< the result goes nowhere
     std::atomic<bool> delivered{false};  ///< the result was handed over
     std::atomic<JobPriority> priority{JobPriority::Normal};
+    /// Lowered at some time: raised again, its thread may still be at idle priority (see RaiseToNormal).
+    std::atomic<bool> everLowered{false};
     JobLimit limit = JobLimit::None;  ///< set before the job is handed over
     quint64 scope = 0;                ///< whose jobs its limit counts: 0 all, else its context's number
     std::mutex mutex;                 ///< guards what follows, between LowerToIdle and the worker
@@ -151,8 +153,8 @@ void Run(Task& task) {
         state.onThread = true;
         state.thread = pthread_self();
     }
-    // Lowered out of the lock, which LowerToIdle may be about to take. A job lowered in between is lowered by
-    // LowerToIdle too: the same thing twice.
+    // Lowered out of the lock, which LowerToIdle may be about to try. A job lowered in between is lowered by
+    // LowerToIdle too (the same thing twice), or by this thread alone when LowerToIdle found the lock taken.
     if (state.priority == JobPriority::Idle) {
         SetPriority(pthread_self(), JobPriority::Idle);
     }
@@ -164,8 +166,8 @@ void Run(Task& task) {
         state.dropped = true;
     }
     task.body = nullptr;  // what the job held goes here, not on the window thread
-    // Taken at idle priority only when the job was lowered, and LowerToIdle takes it only to lower a job
-    // still at normal priority: the window never waits here for a worker that cannot get the processor.
+    // Taken at idle priority when the job was lowered; LowerToIdle and RaiseToNormal only try it: the window
+    // never waits here for a worker that cannot get the processor.
     std::lock_guard<std::mutex> lock(state.mutex);
     state.onThread = false;
 }
@@ -276,7 +278,7 @@ void WorkerLoop() {
         Ended(task.state);
         // Kept for its limit's line: the job's state is all the rest holds of it.
         std::shared_ptr<JobState> limited = task.state->limit != JobLimit::None ? task.state : nullptr;
-        const bool lowered = task.state->priority == JobPriority::Idle;
+        const bool lowered = task.state->everLowered;
         task.state.reset();
         if (lowered && (loweredWorkersStayIdle || !BackToNormal())) {
             // This worker ends rather than run a later job slowly, and takes no lock at idle priority, which
@@ -343,6 +345,7 @@ namespace detail {
 std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority) {
     auto state = std::make_shared<JobState>();
     state->priority = priority;
+    state->everLowered = priority == JobPriority::Idle;
     if (context != nullptr) {
         state->context = context;
         state->relay = RelayOf(context->thread());
@@ -478,9 +481,25 @@ void Job::LowerToIdle() {
     if (!state_ || state_->priority.exchange(JobPriority::Idle) == JobPriority::Idle) {
         return;
     }
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->onThread) {
+    state_->everLowered = true;
+    // Not waited for (a job raised again may have a worker at idle priority that holds it as the job ends):
+    // a worker that holds it is beginning the job, and then lowers itself, or is done with it.
+    std::unique_lock<std::mutex> lock(state_->mutex, std::try_to_lock);
+    if (lock.owns_lock() && state_->onThread) {
         SetPriority(state_->thread, JobPriority::Idle);
+    }
+}
+
+void Job::RaiseToNormal() {
+    if (!state_ || state_->priority.exchange(JobPriority::Normal) == JobPriority::Normal) {
+        return;
+    }
+    // The worker takes this lock at idle priority once the job has ended: waiting for it could hold the
+    // window until a busy processor lets that worker run. One that holds it is beginning the job (at normal
+    // priority now) or done with it.
+    std::unique_lock<std::mutex> lock(state_->mutex, std::try_to_lock);
+    if (lock.owns_lock() && state_->onThread) {
+        SetPriority(state_->thread, JobPriority::Normal);
     }
 }
 

@@ -76,8 +76,12 @@ class Job {
     void Stop();
     /// Asks the job to stop but still delivers what it returns (a render that finished its picture anyway).
     void AskToStop();
-    /// Lowers the job's thread to idle priority while it runs (it cannot be raised again).
+    /// Lowers the job's thread to idle priority while it runs.
     void LowerToIdle();
+    /// Puts a lowered job back at normal priority. The window never waits for it: a job whose thread holds
+    /// the job's lock at that moment is beginning (it then begins at normal priority) or has ended; one
+    /// lowered by its own thread at the same moment may stay at idle priority.
+    void RaiseToNormal();
     /// True from the start until the result was delivered or dropped.
     bool Running() const;
     /// `ended` runs from the context's event loop once the job has ended, however it ended: after its result

@@ -313,6 +313,32 @@ TEST_F(RenderingInTheView, AJumpRightAfterATurnStartsItsPageAtOnce) {
     EXPECT_EQ(Current(), 10);
 }
 
+TEST_F(RenderingInTheView, ARenderAheadStandsAsideForThePageAskedForAndGoesOnOnceItIsThere) {
+    // The renderer's clock is the test's: the render ahead is young, then hopeless, however slow the machine.
+    PageRenderer::Clock::time_point now = PageRenderer::Clock::now();
+    view->renderer().setClock([&now] { return now; });
+    auto doc = OpenEndless();
+    view->setAutoScales(true);
+    view->setDocument(doc);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
+    PageRenderer& renderer = view->renderer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.busy(); }, 60000)) << "the page ahead never started";
+    EXPECT_FALSE(renderer.rendersAtIdlePriority(1)) << "the page ahead rendered at idle priority from the start";
+
+    // A lookup two pages on: the page ahead, which never ends, is still wanted, as the page before.
+    view->goToPage(doc->pageAtIndex(2));
+    EXPECT_TRUE(renderer.rendersAtIdlePriority(1)) << "the page ahead took the processor from the page asked for";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
+    EXPECT_FALSE(renderer.rendersAtIdlePriority(1))
+        << "left at idle priority, on a busy processor it holds a render and a document for seconds";
+
+    // Once it has run as long as a hopeless render, the page asked for next (there at once) leaves it down.
+    now += std::chrono::seconds(3);
+    view->goToPage(doc->pageAtIndex(0));
+    ASSERT_TRUE(view->isCurrentPageRendered());
+    EXPECT_TRUE(renderer.rendersAtIdlePriority(1)) << "a render poppler may never end went back to normal priority";
+}
+
 TEST_F(RenderingInTheView, PagesAheadNeverPushThePageShownOutOfTheCache) {
     auto doc = OpenText({"One", "Two", "Three"});
     view->setDocument(doc);

@@ -277,25 +277,35 @@ TEST(BackgroundJob, AnIdleJobRunsAtIdlePriorityAndTheNextJobOnThatWorkerDoesNot)
     }
 }
 
-TEST(BackgroundJob, LoweringARunningJobMovesItsThreadToIdlePriority) {
+TEST(BackgroundJob, LoweringARunningJobMovesItsThreadToIdlePriorityAndRaisingItMovesItBack) {
     QObject context;
-    auto gate = std::make_shared<Gate>();
-    std::optional<int> policy;
+    auto lowering = std::make_shared<Gate>();
+    auto raising = std::make_shared<Gate>();
+    auto policy = [] {
+        sched_param param{};
+        int p = -1;
+        pthread_getschedparam(pthread_self(), &p, &param);
+        return p;
+    };
+    std::optional<std::pair<int, int>> policies;
     platform::Job job = platform::RunBeside(
         &context,
-        [gate](std::stop_token) {
-            gate->Pass();
-            sched_param param{};
-            int p = -1;
-            pthread_getschedparam(pthread_self(), &p, &param);
-            return p;
+        [lowering, raising, policy](std::stop_token) {
+            lowering->Pass();
+            const int lowered = policy();
+            raising->Pass();
+            return std::pair{lowered, policy()};
         },
-        [&policy](int p) { policy = p; }, Unexpected);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
+        [&policies](std::pair<int, int> p) { policies = p; }, Unexpected);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return lowering->entered.load(); }));
     job.LowerToIdle();
-    gate->open.release();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return policy.has_value(); }));
-    EXPECT_EQ(*policy, SCHED_IDLE);
+    lowering->open.release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return raising->entered.load(); }));
+    job.RaiseToNormal();
+    raising->open.release();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return policies.has_value(); }));
+    EXPECT_EQ(policies->first, SCHED_IDLE);
+    EXPECT_EQ(policies->second, SCHED_BATCH);
 }
 
 /// Workers held in the pause after posting until the test lets them go.
