@@ -18,15 +18,20 @@ class OpeningTest : public MainWindowFixture {
         return window;
     }
 
+    /// A folder of that name in group "A": a PDF of three pages without index files.
+    void WriteIncomplete(const char* name) {
+        sample_data::SampleDictionary incomplete;
+        incomplete.folderName = name;
+        incomplete.headwords = {"A", "B", "C"};
+        incomplete.sourceBaseName = name;
+        incomplete.writeIndexFiles = false;
+        ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), incomplete));
+    }
+
     /// Group "A" with the dictionary "Complete" and the folder "New", a PDF of three pages without index files.
     void WriteCompleteAndIncomplete() {
         WriteDictionary("A", "Complete");
-        sample_data::SampleDictionary incomplete;
-        incomplete.folderName = "New";
-        incomplete.headwords = {"A", "B", "C"};
-        incomplete.sourceBaseName = "New";
-        incomplete.writeIndexFiles = false;
-        ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), incomplete));
+        WriteIncomplete("New");
     }
 };
 
@@ -288,12 +293,7 @@ TEST_F(OpeningTest, QuickChoicesCountOnlyAFewBooksAndOpenTheLastAsked) {
     // Each choice of a dictionary whose pages are not counted yet asks for a count; poppler cannot be told
     // to stop one, so quick choices must not pile counts up in front of the book asked for last.
     for (const char* name : {"New1", "New2"}) {
-        sample_data::SampleDictionary incomplete;
-        incomplete.folderName = name;
-        incomplete.headwords = {"A", "B", "C"};
-        incomplete.sourceBaseName = name;
-        incomplete.writeIndexFiles = false;
-        ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), incomplete));
+        ASSERT_NO_FATAL_FAILURE(WriteIncomplete(name));
     }
     testing_support::HeldPageCounts held(3);
     MainWindow* window = NewWindow();
@@ -321,12 +321,7 @@ TEST_F(OpeningTest, ACountPopplerFailsOnIsReportedAndTheNextDictionaryOpens) {
     // poppler runs out of memory counting a hostile book: more times than counts may run at once, and the
     // next dictionary still opens.
     for (const char* name : {"Bad", "New"}) {
-        sample_data::SampleDictionary incomplete;
-        incomplete.folderName = name;
-        incomplete.headwords = {"A", "B", "C"};
-        incomplete.sourceBaseName = name;
-        incomplete.writeIndexFiles = false;
-        ASSERT_TRUE(sample_data::WriteSampleDictionary(GroupPath("A"), incomplete));
+        ASSERT_NO_FATAL_FAILURE(WriteIncomplete(name));
     }
     WriteDictionary("A", "Complete");
     platform::InstallPdfPageCounter([](const QString& path) -> int {
