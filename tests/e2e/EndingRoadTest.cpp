@@ -237,7 +237,7 @@ TEST(EndingRoadTest, TextCopiedInTheProgramIsStillOnTheClipboardAfterItQuits) {
     ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) { return s["frontWindow"] == "About Folivant2"; }))
         << program.Output().toStdString();
     program.ClickControl(QStringLiteral("BevelButton1"));
-    ASSERT_EQ(program.ClipboardText(), address);
+    ASSERT_EQ(program.WaitForClipboard([&address](const QString& text) { return text == address; }), address);
     program.Key(QStringLiteral("Escape"));
     ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) { return s["frontWindow"] != "About Folivant2"; }))
         << program.Output().toStdString();

@@ -320,6 +320,27 @@ QString ProgramUnderXvfb::ClipboardText() {
     return QString::fromUtf8(text);
 }
 
+QString ProgramUnderXvfb::WaitForClipboard(const std::function<bool(const QString&)>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    QString text;
+    while (clock.elapsed() < milliseconds) {
+        // Read quietly: until the copy comes there may be no owner, and xclip says so as a failure.
+        QProcess tool;
+        tool.setProcessEnvironment(ToolEnvironment());
+        tool.start(QStringLiteral("xclip"),
+                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        tool.waitForFinished(20000);
+        text = QString::fromUtf8(tool.readAllStandardOutput());
+        if (condition(text)) {
+            return text;
+        }
+        Pause(100);
+    }
+    log_ += QStringLiteral("Waited in vain for the clipboard; it holds: ") + text.left(300) + QLatin1Char('\n');
+    return text;
+}
+
 QProcessEnvironment ProgramUnderXvfb::ToolEnvironment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), display_.Name());

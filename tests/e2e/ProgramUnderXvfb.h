@@ -103,6 +103,10 @@ class ProgramUnderXvfb {
     void AddEnvironment(const QString& name, const QString& value) { extraEnvironment_.insert(name, value); }
     /// The text on the clipboard, as a user would paste it (xclip); empty when there is none.
     QString ClipboardText();
+    /// Waits until the clipboard's text satisfies the condition (up to the time given): a copy asked with a
+    /// key or a click reaches the clipboard only once the program has read that input, which on a busy
+    /// machine comes well after the tool has sent it. The text last read, satisfying or not.
+    QString WaitForClipboard(const std::function<bool(const QString&)>& condition, int milliseconds = 60000);
 
     /// The program's process id; 0 when it is not running.
     qint64 ProcessId() const { return program_.processId(); }

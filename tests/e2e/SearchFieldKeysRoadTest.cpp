@@ -38,8 +38,7 @@ TEST_F(SearchFieldKeysRoadTest, CtrlCCopiesTheSelectedWordAndLooksNothingUp) {
 
     program->Key("ctrl+a");
     program->Key("ctrl+c");
-    ASSERT_TRUE(program->WaitForState([&](const QJsonObject&) { return program->ClipboardText() == "amicus"; }))
-        << program->ClipboardText().toStdString();
+    ASSERT_EQ(program->WaitForClipboard([](const QString& text) { return text == "amicus"; }), "amicus");
     // A lookup would have gone back to page 4 before this next page.
     program->Key("ctrl+Right");
     EXPECT_TRUE(TitleEndsWith("; pdf: 6")) << program->WindowTitle().toStdString();
