@@ -274,6 +274,21 @@ bool ProgramUnderXvfb::FocusControl(const QString& name) {
     return false;
 }
 
+bool ProgramUnderXvfb::OpenPopup(const QString& name) {
+    const auto open = [](const QJsonObject& s) { return s[QStringLiteral("popupOpen")].toBool(); };
+    if (!WaitForState([&open](const QJsonObject& s) { return !open(s); })) {
+        return false;
+    }
+    // Each try waits twice as long as the one before; a click too soon would close a list that is opening.
+    for (int wait = 500; wait <= 64000; wait *= 2) {
+        ClickControl(name);
+        if (WaitForState(open, wait)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ProgramUnderXvfb::Type(const QString& text, int delayMs) {
     WaitForKeyboard();
     RunTool(QStringLiteral("xdotool"),

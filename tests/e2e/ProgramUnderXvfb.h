@@ -88,6 +88,10 @@ class ProgramUnderXvfb {
     /// Clicks the control until it has the keyboard focus, as the state tells; false when it never took it.
     /// A window still moving into place may have been elsewhere when the state was written.
     bool FocusControl(const QString& name);
+    /// Clicks a pop-up menu control until its list is open, as the state tells, once the list or menu open
+    /// before has closed; false when it never opened. Keys sent before the list is open go to the control
+    /// that has the keyboard, the word field: a letter meant to choose a row would be typed there.
+    bool OpenPopup(const QString& name);
     /// Types the text with key presses, delayMs apart.
     void Type(const QString& text, int delayMs = 30);
     /// Presses keys by their X names ("Return", "ctrl+q", "Down").

@@ -160,7 +160,7 @@ class SampleGroupRoadTest : public WordLookupRoadTest {
     /// Chooses the Latin group and its PDF dictionary with clicks and keys.
     bool OpenLexiconLatinum() {
         for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
-            program->ClickControl(popup);
+            EXPECT_TRUE(program->OpenPopup(popup)) << program->Output().toStdString();
             program->Key(letter);
             program->Key("Return");
         }

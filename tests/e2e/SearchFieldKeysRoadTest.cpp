@@ -22,11 +22,11 @@ class SearchFieldKeysRoadTest : public e2e::SampleGroupRoad {
 };
 
 TEST_F(SearchFieldKeysRoadTest, CtrlCCopiesTheSelectedWordAndLooksNothingUp) {
-    program->ClickControl("DicGrPU");
+    EXPECT_TRUE(program->OpenPopup("DicGrPU")) << program->Output().toStdString();
     program->Key("1");
     program->Key("Return");
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["group"] == "1 Latin"; }));
-    program->ClickControl("DicPU");
+    EXPECT_TRUE(program->OpenPopup("DicPU")) << program->Output().toStdString();
     program->Key("L");
     program->Key("Return");
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; }));
