@@ -116,6 +116,8 @@ QJsonObject StateOf(MainWindow* window) {
     state["viewerIndex"] = window->ViewerIndex;
     state["searchText"] = window->SearchTF->text();
     state["focus"] = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    // A pop-up list or menu takes the keys only once it is open.
+    state["popupOpen"] = QApplication::activePopupWidget() != nullptr;
     QJsonObject controls;
     for (const char* name :
          {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV", "Canvas1"}) {

@@ -48,7 +48,8 @@ TEST(AboutBoxRoadTest, OnAShortScreenTheWholeBoxAndItsCloseButtonAreOnTheScreen)
     EXPECT_TRUE(screen.contains(close)) << close.top() << " + " << close.height();
 
     program.ClickControl("BevelButton1");
-    EXPECT_EQ(program.ClipboardText(), "mailto:folivant@tamlin-software.example");
+    const QString address = QStringLiteral("mailto:folivant@tamlin-software.example");
+    EXPECT_EQ(program.WaitForClipboard([&address](const QString& text) { return text == address; }), address);
 
     // "Close" can be reached and closes the box; so does Escape.
     program.Click(close.center());

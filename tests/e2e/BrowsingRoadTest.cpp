@@ -24,7 +24,7 @@ class BrowsingRoadTest : public ::testing::Test {
 
     /// Opens a pop-up with a click and chooses its row by the row's first letter.
     void Choose(const QString& popup, const QString& firstLetter) {
-        program->ClickControl(popup);
+        EXPECT_TRUE(program->OpenPopup(popup)) << program->Output().toStdString();
         program->Key(firstLetter);
         program->Key("Return");
     }
@@ -68,7 +68,7 @@ TEST_F(BrowsingRoadTest, TurnPagesReadTheTitleJumpAndEdit) {
     EXPECT_EQ(program->State()["currentNum"].toInt() % 12, 3);  // the looked-up entry stays
 
     // The contents menu: its second row ("Littera B") goes to the page where B begins.
-    program->ClickControl("ContentsBV");
+    EXPECT_TRUE(program->OpenPopup("ContentsBV")) << program->Output().toStdString();
     program->Key("Down");
     program->Key("Down");
     program->Key("Return");

@@ -15,12 +15,12 @@ class EditionRoadTest : public e2e::SampleGroupRoad {
     /// Chooses the group "1 Latin", then its third dictionary, "Lexicon Novum", which has no index files
     /// yet: the window enters the edition mode with one Word row per page.
     void OpenTheNewLexicon() {
-        program->ClickControl("DicGrPU");
+        EXPECT_TRUE(program->OpenPopup("DicGrPU")) << program->Output().toStdString();
         program->Key("1");
         program->Key("Return");
         ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["group"] == "1 Latin"; }))
             << program->Output().toStdString();
-        program->ClickControl("DicPU");
+        EXPECT_TRUE(program->OpenPopup("DicPU")) << program->Output().toStdString();
         program->Key("Down");
         program->Key("Down");
         program->Key("Return");
@@ -48,7 +48,7 @@ class EditionRoadTest : public e2e::SampleGroupRoad {
         program->ClickControl("Browse mode");
         ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["mode"] == 0; }))
             << program->Output().toStdString();
-        program->ClickControl("DicPU");
+        EXPECT_TRUE(program->OpenPopup("DicPU")) << program->Output().toStdString();
         program->Key("Down");
         program->Key("Down");
         program->Key("Return");

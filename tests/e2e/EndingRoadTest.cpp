@@ -39,7 +39,7 @@ TEST(EndingRoadTest, QuittingWhileABookStillOpensEndsTheProgramAtOnce) {
 
     e2e::ProgramUnderXvfb program(folder);
     ASSERT_TRUE(program.Start()) << program.Output().toStdString();
-    program.ClickControl("DicGrPU");
+    EXPECT_TRUE(program.OpenPopup("DicGrPU")) << program.Output().toStdString();
     program.Key("3");
     program.Key("Return");
     ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) { return s["group"] == "3 Slow"; }));
@@ -237,7 +237,7 @@ TEST(EndingRoadTest, TextCopiedInTheProgramIsStillOnTheClipboardAfterItQuits) {
     ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) { return s["frontWindow"] == "About Folivant2"; }))
         << program.Output().toStdString();
     program.ClickControl(QStringLiteral("BevelButton1"));
-    ASSERT_EQ(program.ClipboardText(), address);
+    ASSERT_EQ(program.WaitForClipboard([&address](const QString& text) { return text == address; }), address);
     program.Key(QStringLiteral("Escape"));
     ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) { return s["frontWindow"] != "About Folivant2"; }))
         << program.Output().toStdString();

@@ -83,7 +83,7 @@ TEST(IndexBuilderRoadTest, BuildTheIndexOfScannedPartsThenLookAPageUp) {
     // "Close" closes the builder; the main window takes the group, opens the new dictionary and finds the
     // second page of part two by its printed number.
     program.Click(e2e::ProgramUnderXvfb::RectOf(builder, "CloseBV").center());
-    program.ClickControl("DicGrPU");
+    EXPECT_TRUE(program.OpenPopup("DicGrPU")) << program.Output().toStdString();
     program.Key("1");
     program.Key("Return");
     ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Scanned"; }))

@@ -23,7 +23,7 @@ class OrderDialogRoadTest : public e2e::SampleGroupRoad {
 }  // namespace
 
 TEST_F(OrderDialogRoadTest, ARowDraggedToTheTopAndABoxTickedAreWrittenByOk) {
-    program->ClickControl("DicGrPU");
+    EXPECT_TRUE(program->OpenPopup("DicGrPU")) << program->Output().toStdString();
     program->Key("1");
     program->Key("Return");
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["group"] == "1 Latin"; }))
@@ -79,7 +79,7 @@ TEST_F(OrderDialogRoadTest, ARowDraggedToTheTopAndABoxTickedAreWrittenByOk) {
     EXPECT_TRUE(lines[1].startsWith(names[0] + '\t'));
     EXPECT_TRUE(lines[2].startsWith(names[1] + '\t'));
     // The pop-up lists them in the new order: its first row is now the dragged dictionary.
-    program->ClickControl("DicPU");
+    EXPECT_TRUE(program->OpenPopup("DicPU")) << program->Output().toStdString();
     program->Key("Home");
     program->Key("Return");
     EXPECT_TRUE(program->WaitForState([&names](const QJsonObject& s) { return s["dictionary"] == names[2]; }))

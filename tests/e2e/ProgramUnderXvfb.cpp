@@ -274,6 +274,21 @@ bool ProgramUnderXvfb::FocusControl(const QString& name) {
     return false;
 }
 
+bool ProgramUnderXvfb::OpenPopup(const QString& name) {
+    const auto open = [](const QJsonObject& s) { return s[QStringLiteral("popupOpen")].toBool(); };
+    if (!WaitForState([&open](const QJsonObject& s) { return !open(s); })) {
+        return false;
+    }
+    // Each try waits twice as long as the one before; a click too soon would close a list that is opening.
+    for (int wait = 500; wait <= 64000; wait *= 2) {
+        ClickControl(name);
+        if (WaitForState(open, wait)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ProgramUnderXvfb::Type(const QString& text, int delayMs) {
     WaitForKeyboard();
     RunTool(QStringLiteral("xdotool"),
@@ -318,6 +333,27 @@ QString ProgramUnderXvfb::ClipboardText() {
     RunTool(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")},
             &text);
     return QString::fromUtf8(text);
+}
+
+QString ProgramUnderXvfb::WaitForClipboard(const std::function<bool(const QString&)>& condition, int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    QString text;
+    while (clock.elapsed() < milliseconds) {
+        // Read quietly: until the copy comes there may be no owner, and xclip says so as a failure.
+        QProcess tool;
+        tool.setProcessEnvironment(ToolEnvironment());
+        tool.start(QStringLiteral("xclip"),
+                   {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+        tool.waitForFinished(20000);
+        text = QString::fromUtf8(tool.readAllStandardOutput());
+        if (condition(text)) {
+            return text;
+        }
+        Pause(100);
+    }
+    log_ += QStringLiteral("Waited in vain for the clipboard; it holds: ") + text.left(300) + QLatin1Char('\n');
+    return text;
 }
 
 QProcessEnvironment ProgramUnderXvfb::ToolEnvironment() const {

@@ -88,6 +88,10 @@ class ProgramUnderXvfb {
     /// Clicks the control until it has the keyboard focus, as the state tells; false when it never took it.
     /// A window still moving into place may have been elsewhere when the state was written.
     bool FocusControl(const QString& name);
+    /// Clicks a pop-up menu control until its list is open, as the state tells, once the list or menu open
+    /// before has closed; false when it never opened. Keys sent before the list is open go to the control
+    /// that has the keyboard, the word field: a letter meant to choose a row would be typed there.
+    bool OpenPopup(const QString& name);
     /// Types the text with key presses, delayMs apart.
     void Type(const QString& text, int delayMs = 30);
     /// Presses keys by their X names ("Return", "ctrl+q", "Down").
@@ -103,6 +107,10 @@ class ProgramUnderXvfb {
     void AddEnvironment(const QString& name, const QString& value) { extraEnvironment_.insert(name, value); }
     /// The text on the clipboard, as a user would paste it (xclip); empty when there is none.
     QString ClipboardText();
+    /// Waits until the clipboard's text satisfies the condition (up to the time given): a copy asked with a
+    /// key or a click reaches the clipboard only once the program has read that input, which on a busy
+    /// machine comes well after the tool has sent it. The text last read, satisfying or not.
+    QString WaitForClipboard(const std::function<bool(const QString&)>& condition, int milliseconds = 60000);
 
     /// The program's process id; 0 when it is not running.
     qint64 ProcessId() const { return program_.processId(); }

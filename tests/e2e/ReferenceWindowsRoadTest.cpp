@@ -34,14 +34,23 @@ class WordLookupRoadTest : public ::testing::Test {
     }
 
     /// What the definition area shows once the lookup has been answered, copied as the user copies it:
-    /// click in, select all, copy.
-    QString DefinitionShown() {
+    /// click in, select all, copy; read once the clipboard holds the part expected (all of it, when it
+    /// never comes).
+    QString DefinitionShown(const QString& expected) {
         EXPECT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["lookupUnderWay"] == false; }))
             << program->Output().toStdString();
-        EXPECT_TRUE(program->FocusControl("TA")) << program->Output().toStdString();
+        return CopiedFrom("TA", expected);
+    }
+    /// Clicks into the control until it has the keyboard, selects all of it and copies it; the clipboard's
+    /// text once it holds the part expected (all of it, for a word field), or what it holds when that does
+    /// not come within the time given.
+    QString CopiedFrom(const QString& control, const QString& expected, int milliseconds = 60000) {
+        EXPECT_TRUE(program->FocusControl(control)) << program->Output().toStdString();
         program->Key("ctrl+a");
         program->Key("ctrl+c");
-        return program->ClipboardText();
+        const bool whole = control == QLatin1String("TF");
+        return program->WaitForClipboard(
+            [&](const QString& text) { return whole ? text == expected : text.contains(expected); }, milliseconds);
     }
     /// Types a word into the word field over what it held.
     void TypeWord(const QString& word, int delayMs = 30) {
@@ -73,13 +82,13 @@ TEST_F(WordLookupRoadTest, AWordLooksUpItsLongestKnownBeginningInDictdAndLatinWo
     // Not a headword itself: its longest known beginning answers.
     TypeWord("amorem");
     program->Key("Return");
-    QString shown = DefinitionShown();
+    QString shown = DefinitionShown("Love, affection; the god of love.");
     EXPECT_TRUE(shown.contains("Love, affection; the god of love.")) << shown.toStdString();
 
     // "of the TextField " looks up what the field holds.
     TypeWord("xqzt");
     program->Key("ctrl+shift+alt+d");
-    EXPECT_EQ(DefinitionShown(), "Sorry. No result !");
+    EXPECT_EQ(DefinitionShown("Sorry. No result !"), "Sorry. No result !");
 
     if (!QStandardPaths::findExecutable("whitakers-words").isEmpty()) {
         // "switch LatinWord" ticks the box; the next lookup goes to the Latin tool.
@@ -87,7 +96,7 @@ TEST_F(WordLookupRoadTest, AWordLooksUpItsLongestKnownBeginningInDictdAndLatinWo
         program->Key("ctrl+l");
         TypeWord("amo");
         program->Key("Return");
-        shown = DefinitionShown();
+        shown = DefinitionShown("✣✣✣✣✣ WORDS Latin-English ✣✣✣✣✣");
         EXPECT_TRUE(shown.startsWith("✣✣✣✣✣ WORDS Latin-English ✣✣✣✣✣")) << shown.toStdString();
         EXPECT_TRUE(shown.contains("love")) << shown.toStdString();
     }
@@ -151,7 +160,7 @@ class SampleGroupRoadTest : public WordLookupRoadTest {
     /// Chooses the Latin group and its PDF dictionary with clicks and keys.
     bool OpenLexiconLatinum() {
         for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
-            program->ClickControl(popup);
+            EXPECT_TRUE(program->OpenPopup(popup)) << program->Output().toStdString();
             program->Key(letter);
             program->Key("Return");
         }
@@ -183,12 +192,9 @@ TEST_F(SampleGroupRoadTest, AWordSelectedOnAPdfPageIsDefinedByTheRealDictd) {
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
         return s["frontWindow"] == "Dictionary" && s["frontControls"].toObject().contains("TA");
     })) << program->Output().toStdString();
-    const QString shown = DefinitionShown();
+    const QString shown = DefinitionShown("A friend; friendly.");
     EXPECT_TRUE(shown.contains("A friend; friendly.")) << shown.toStdString();
-    EXPECT_TRUE(program->FocusControl("TF")) << program->Output().toStdString();
-    program->Key("ctrl+a");
-    program->Key("ctrl+c");
-    EXPECT_EQ(program->ClipboardText(), "AMICUS");
+    EXPECT_EQ(CopiedFrom("TF", "AMICUS"), "AMICUS");
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
 }
 
@@ -212,10 +218,7 @@ TEST_F(SampleGroupRoadTest, TheErrataButtonShowsThePagesErratum) {
         opened = program->WaitForState(errataInFront, wait);
     }
     ASSERT_TRUE(opened) << program->Output().toStdString();
-    program->ClickControl("Viewer");
-    program->Key("ctrl+a");
-    program->Key("ctrl+c");
-    const QString shown = program->ClipboardText();
+    const QString shown = CopiedFrom("Viewer", "Page 3: read AEDES.");
     EXPECT_TRUE(shown.contains("Corrigenda")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Page 3: read AEDES.")) << shown.toStdString();
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
@@ -253,14 +256,12 @@ TEST_F(GcideLookupRoadTest, AccentedAndQuotedWordsShowTheirPlainHeadwordsEntries
         QString inField;
         for (int attempt = 0; attempt < 4 && inField != QString::fromUtf8(c.typed); ++attempt) {
             TypeWord(QString::fromUtf8(c.typed), attempt == 0 ? 30 : 150 * attempt);
-            EXPECT_TRUE(program->FocusControl("TF")) << program->Output().toStdString();
-            program->Key("ctrl+a");
-            program->Key("ctrl+c");
-            inField = program->ClipboardText();
+            // A word typed short never comes: the wait is only long enough for a copy on a busy machine.
+            inField = CopiedFrom("TF", QString::fromUtf8(c.typed), 15000);
         }
         ASSERT_EQ(inField, QString::fromUtf8(c.typed)) << "the keys did not type the word";
         program->Key("Return");
-        const QString shown = DefinitionShown();
+        const QString shown = DefinitionShown(QLatin1String(c.headword) + QLatin1Char(' '));
         EXPECT_TRUE(shown.startsWith(QLatin1String(c.headword) + QLatin1Char(' '))) << shown.left(300).toStdString();
     }
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();

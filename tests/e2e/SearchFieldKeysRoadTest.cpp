@@ -22,11 +22,11 @@ class SearchFieldKeysRoadTest : public e2e::SampleGroupRoad {
 };
 
 TEST_F(SearchFieldKeysRoadTest, CtrlCCopiesTheSelectedWordAndLooksNothingUp) {
-    program->ClickControl("DicGrPU");
+    EXPECT_TRUE(program->OpenPopup("DicGrPU")) << program->Output().toStdString();
     program->Key("1");
     program->Key("Return");
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["group"] == "1 Latin"; }));
-    program->ClickControl("DicPU");
+    EXPECT_TRUE(program->OpenPopup("DicPU")) << program->Output().toStdString();
     program->Key("L");
     program->Key("Return");
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; }));
@@ -38,8 +38,7 @@ TEST_F(SearchFieldKeysRoadTest, CtrlCCopiesTheSelectedWordAndLooksNothingUp) {
 
     program->Key("ctrl+a");
     program->Key("ctrl+c");
-    ASSERT_TRUE(program->WaitForState([&](const QJsonObject&) { return program->ClipboardText() == "amicus"; }))
-        << program->ClipboardText().toStdString();
+    ASSERT_EQ(program->WaitForClipboard([](const QString& text) { return text == "amicus"; }), "amicus");
     // A lookup would have gone back to page 4 before this next page.
     program->Key("ctrl+Right");
     EXPECT_TRUE(TitleEndsWith("; pdf: 6")) << program->WindowTitle().toStdString();

@@ -11,7 +11,7 @@ class UserRoadTest : public e2e::SampleGroupRoad {
   protected:
     /// Opens a pop-up with a click and chooses its row by the row's first letter.
     void Choose(const QString& popup, const QString& firstLetter) {
-        program->ClickControl(popup);
+        EXPECT_TRUE(program->OpenPopup(popup)) << program->Output().toStdString();
         program->Key(firstLetter);
         program->Key("Return");
     }

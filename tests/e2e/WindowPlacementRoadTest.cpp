@@ -90,7 +90,7 @@ TEST_F(WindowPlacementRoadTest, TheErratumWindowOpensOnScreenBesideAWindowRightO
     // 700 wide at left 500 on a 1280-wide screen: beside it would start at 1220, past the screen's edge.
     ASSERT_TRUE(Start("500\n100\n700\n550\n0")) << program->Output().toStdString();
     for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
-        program->ClickControl(popup);
+        EXPECT_TRUE(program->OpenPopup(popup)) << program->Output().toStdString();
         program->Key(letter);
         program->Key("Return");
     }
