@@ -137,7 +137,22 @@ bool ProgramUnderXvfb::Start() {
         log_ += QStringLiteral("The program did not start.\n");
         return false;
     }
-    return WaitForState([](const QJsonObject& state) { return state.contains(QStringLiteral("windowId")); });
+    if (WaitForState([](const QJsonObject& state) { return state.contains(QStringLiteral("windowId")); })) {
+        return true;
+    }
+    // A start that shows no window within the wait is told with where each of the program's threads stands,
+    // when a debugger is at hand: a start that hangs is not the same fault as a slow machine.
+    const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
+    if (!gdb.isEmpty() && program_.processId() > 0) {
+        QProcess dump;
+        dump.setProcessChannelMode(QProcess::MergedChannels);
+        dump.start(gdb, {QStringLiteral("-p"), QString::number(program_.processId()), QStringLiteral("-batch"),
+                         QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
+        if (dump.waitForFinished(60000)) {
+            log_ += QString::fromLocal8Bit(dump.readAll());
+        }
+    }
+    return false;
 }
 
 int ProgramUnderXvfb::Quit() {
