@@ -46,15 +46,23 @@ TEST_F(OrderDialogRoadTest, ARowDraggedToTheTopAndABoxTickedAreWrittenByOk) {
     // The last row, taken by its name, dropped on the upper edge of the first.
     const QRect last = Cell(before[2], 0);
     const QRect first = Cell(before[0], 0);
-    program->Click(last.center());
-    program->DragInSteps(last.center(), QPoint(first.center().x(), first.top() + 2));
-    ASSERT_TRUE(program->WaitForState(
-        [&names](const QJsonObject& s) {
-            const QJsonArray rows = s["frontRows"].toObject()["LB"].toArray();
-            return rows.size() == 3 && rows[0].toObject()["text"] == names[2];
-        },
-        5000))
-        << program->Output().toStdString();
+    const auto moved = [&names](const QJsonObject& s) {
+        const QJsonArray rows = s["frontRows"].toObject()["LB"].toArray();
+        return rows.size() == 3 && rows[0].toObject()["text"] == names[2];
+    };
+    // A drag the list did not take (on a busy machine the release can come before the drag has begun) leaves
+    // the rows as they were: it is tried again, each time slower.
+    const auto untouched = [this, &names] {
+        const QJsonArray rows = Rows();
+        return rows.size() == 3 && Text(rows[2]) == names[2];
+    };
+    bool dropped = false;
+    for (double step = 0.05; step <= 0.8 && !dropped && untouched(); step *= 2) {
+        program->Click(last.center());
+        program->DragInSteps(last.center(), QPoint(first.center().x(), first.top() + 2), step);
+        dropped = program->WaitForState(moved, 5000 + static_cast<int>(step * 40000));
+    }
+    ASSERT_TRUE(dropped) << program->Output().toStdString();
     const QJsonArray after = Rows();
     EXPECT_EQ(Text(after[1]), names[0]);
     EXPECT_EQ(Text(after[2]), names[1]);

@@ -254,13 +254,13 @@ void ProgramUnderXvfb::Drag(const QPoint& from, const QPoint& to) {
     Pause(300);
 }
 
-void ProgramUnderXvfb::DragInSteps(const QPoint& from, const QPoint& to) {
+void ProgramUnderXvfb::DragInSteps(const QPoint& from, const QPoint& to, double stepSeconds) {
     QStringList arguments{QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
                           QStringLiteral("mousedown"), QStringLiteral("1")};
     constexpr int kSteps = 12;
     for (int i = 1; i <= kSteps; ++i) {
         const QPoint at = from + (to - from) * i / kSteps;
-        arguments << QStringLiteral("sleep") << QStringLiteral("0.05") << QStringLiteral("mousemove")
+        arguments << QStringLiteral("sleep") << QString::number(stepSeconds) << QStringLiteral("mousemove")
                   << QString::number(at.x()) << QString::number(at.y());
     }
     // A last wiggle on the target, so the list sees where the row would go before the release.

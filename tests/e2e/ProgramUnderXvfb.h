@@ -100,7 +100,7 @@ class ProgramUnderXvfb {
     QImage Grab(const QRect& area);
     /// Presses the left button at one point and moves to the other in small steps, pausing on the way as a
     /// hand does, then releases it there: a drag that a list's drag and drop follows.
-    void DragInSteps(const QPoint& from, const QPoint& to);
+    void DragInSteps(const QPoint& from, const QPoint& to, double stepSeconds = 0.05);
     /// The size of the screen the program gets (1280 x 1024 by default); call before Start.
     void SetScreenSize(const QSize& size) { screenSize_ = size; }
     /// Gives the program one more environment variable; call before Start.
