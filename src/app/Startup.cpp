@@ -92,6 +92,9 @@ int RunProgram(int argc, char** argv) {
 }  // namespace
 
 void RunFolivant(int argc, char** argv) {
+    // First of all, before anything that takes time or leaves something behind (the run's hold): a signal
+    // that comes from here on ends the program as a quit does, however early.
+    platform::CatchEndingSignals();
     const int code = RunProgram(argc, argv);
     // Whatever outside program is still running ends now, with all it started.
     platform::EndAllPrograms();
