@@ -73,7 +73,14 @@ class QuitAsksNobody final : public QObject {
 }  // namespace
 
 void Save(const Manager& manager) {
-    WriteWhatAQuitWrites();
+    {
+        // The manager has let nobody be asked yet: a failure to write goes to the report file and standard
+        // error, not into a message box.
+        platform::Dialogs& before = platform::dialogs();
+        Ending::StopAsking();
+        WriteWhatAQuitWrites();
+        platform::InstallDialogs(&before);
+    }
     std::vector<QPointer<MainWindow>> unsaved;
     for (const auto& window : ThisAppModule::MainWindows) {
         if (window && (window->EditWordsUnsaved || window->EditContentsUnsaved)) {

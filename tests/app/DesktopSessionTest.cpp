@@ -99,6 +99,24 @@ TEST_F(DesktopSessionTest, TheManagersSaveRequestWritesWhatAQuitWritesAndClosesN
     lookup->close();
 }
 
+TEST_F(DesktopSessionTest, AFileThatCannotBeWrittenIsReportedWithoutAMessageBoxAndTheOthersAreWritten) {
+    const QPointer<MainWindow> window = WindowWithUnsavedEdits();
+    // Something in the way of the group's file, which is written first.
+    QFile::remove(folder.PathOf(PrefPath("G")));
+    folder.MakeFolder(PrefPath("G") + "/in the way");
+    const QString geometry = QStringLiteral("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs");
+    QFile::remove(folder.PathOf(geometry));
+    ScriptedManager manager;
+    manager.allowsInteraction = false;
+    DesktopSession::Save(manager.Calls());
+
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('|').toStdString();
+    EXPECT_TRUE(&platform::dialogs() == &dialogs) << "the dialogs were not given back";
+    EXPECT_TRUE(folder.ReadFile(QStringLiteral("Desktop/Folivant2-Error.txt")).contains("G.text"));
+    EXPECT_TRUE(folder.ReadFile(geometry).startsWith(QByteArray::number(window->Left()) + '\n'));
+    EXPECT_TRUE(StillOpen(window));
+}
+
 TEST_F(DesktopSessionTest, UnsavedEditsAreAskedAboutOnlyWhenTheManagerLetsTheUserBeAsked) {
     struct Case {
         const char* what;
