@@ -4,7 +4,10 @@
 # nothing answers, so this starts dictd itself:
 #   - as root, with the system's configuration, after "dictdconfig -w" lists the installed databases;
 #   - as any other user (who may not write /var/lib/dictd or /run), with a configuration of the user's
-#     own that lists the same installed databases, and the pid and log files beside it.
+#     own that lists the same installed databases, and the log file beside it.
+# Either way its pid file is "dictd.pid" in a folder of the user's ($XDG_RUNTIME_DIR/folivant2-dictd, else
+# ~/.cache/folivant2-dictd), never the system's /var/run/dictd.pid, which may name a dictd that something
+# else started: stopping the dictd started here (the README says how) stops that one and no other.
 # It never fails the caller: without dictd the program still runs and says that no server answers.
 set -uo pipefail
 
@@ -24,14 +27,14 @@ if [ ! -x "$dictd" ] || [ ! -x "$dictdconfig" ]; then
   exit 0
 fi
 
+state="${XDG_RUNTIME_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}}/folivant2-dictd"
+if ! mkdir -p "$state" 2>/dev/null; then
+  state=$(mktemp -d "${TMPDIR:-/tmp}/folivant2-dictd.XXXXXX")
+fi
+chmod 700 "$state"
 if [ "$(id -u)" -eq 0 ]; then
-  "$dictdconfig" -w && "$dictd"
+  "$dictdconfig" -w && "$dictd" --pid-file "$state/dictd.pid"
 else
-  state="${XDG_RUNTIME_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}}/folivant2-dictd"
-  if ! mkdir -p "$state" 2>/dev/null; then
-    state=$(mktemp -d "${TMPDIR:-/tmp}/folivant2-dictd.XXXXXX")
-  fi
-  chmod 700 "$state"
   {
     printf 'global {\n listen_to 127.0.0.1\n}\naccess {\n allow 127.0.0.1\n allow localhost\n}\n'
     "$dictdconfig" -l
@@ -40,7 +43,10 @@ else
 fi
 
 for _ in $(seq 50); do
-  answers && exit 0
+  if answers; then
+    echo "start-dictd: dictd started; it runs on after Folivant2 ends. Stop it with: kill \"\$(cat '$state/dictd.pid')\"" >&2
+    exit 0
+  fi
   sleep 0.1
 done
 echo "start-dictd: dictd did not answer on 127.0.0.1:$port; word definitions will say so." >&2

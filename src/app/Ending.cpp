@@ -25,11 +25,6 @@ class NoUserDialogs final : public platform::Dialogs {
     FolderItem SelectFolder(const QString&) override { return {}; }
 };
 
-void StopAsking() {
-    static NoUserDialogs noUser;
-    platform::InstallDialogs(&noUser);
-}
-
 bool AnyMainWindow() {
     for (const auto& window : ThisAppModule::MainWindows) {
         if (!window.isNull()) {
@@ -40,6 +35,11 @@ bool AnyMainWindow() {
 }
 
 }  // namespace
+
+void StopAsking() {
+    static NoUserDialogs noUser;
+    platform::InstallDialogs(&noUser);
+}
 
 void Quit() {
     ErrorReport::Guard([] {

@@ -13,6 +13,11 @@ void Quit();
 /// never half written) and the program ends.
 void EndWithoutUser();
 
+/// Until other dialogs are installed, nobody is asked anything: every question is answered No (for the
+/// question about unsaved edits: drop them), every chooser cancelled, and messages go to standard error. For
+/// an end under way, and for work done while nobody may be asked (a session's save).
+void StopAsking();
+
 /// Closes what is still open once the event loop has ended (a window hidden, a quit from elsewhere), without
 /// a question, so that every window's closing work is done before the application goes.
 void CloseWhatIsLeft();

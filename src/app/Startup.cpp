@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/App.h"
+#include "app/DesktopSession.h"
 #include "app/Ending.h"
 #include "app/ErrorReport.h"
 #include "app/FolivantApplication.h"
@@ -17,7 +18,6 @@
 #include "platform/Shell.h"
 #include "platform/pdf/PdfLibrary.h"
 
-#include <QSessionManager>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -50,10 +50,10 @@ int RunProgram(int argc, char** argv) {
     App app;
     app._ApplicationAddMenuHandlers();
 
-    // A signal or the session's end quits as File > Quit does, with nobody to answer a question.
+    // A signal quits as File > Quit does, with nobody to answer a question; one that came while the program
+    // was starting is read at the event loop's first turn.
     platform::EndingSignals endingSignals([](int) { Ending::EndWithoutUser(); });
-    QObject::connect(&platformApplication, &QGuiApplication::commitDataRequest, &app,
-                     [](QSessionManager&) { Ending::EndWithoutUser(); });
+    DesktopSession::Follow(platformApplication);
     QObject::connect(&platformApplication, &QCoreApplication::aboutToQuit, &app, [] { Ending::CloseWhatIsLeft(); });
     // Qt's own quit on the last window's close waits while anything holds a quit lock (a file dialog's
     // helpers may, after the dialog has gone): the program would run on without a window.
@@ -92,6 +92,9 @@ int RunProgram(int argc, char** argv) {
 }  // namespace
 
 void RunFolivant(int argc, char** argv) {
+    // First of all, before anything that takes time or leaves something behind (the run's hold): a signal
+    // that comes from here on ends the program as a quit does, however early.
+    platform::CatchEndingSignals();
     const int code = RunProgram(argc, argv);
     // Whatever outside program is still running ends now, with all it started.
     platform::EndAllPrograms();

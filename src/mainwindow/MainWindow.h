@@ -354,6 +354,9 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// Save / Don't save / Cancel. True when the window may go on: nothing was unsaved, the edits were
     /// saved, or the user dropped them; false when the user cancelled or a save failed.
     bool Edit_AskToSaveChanges();
+    /// Saves the lists whose edits are not saved yet; true when all of them were written (a failure is told
+    /// to the user).
+    bool Edit_SaveUnsaved();
     /// Writes VelDicHeadWord and VelDicImage together (the former files kept as backups), and with them
     /// "format" when the folder has none or when it no longer describes the page numbers saved (the former
     /// one kept as a backup); true when written. A failure is told to the user and leaves the files as they

@@ -149,6 +149,10 @@ bool MainWindow::Edit_AskToSaveChanges() {
         EditContentsUnsaved = false;
         return true;
     }
+    return Edit_SaveUnsaved();
+}
+
+bool MainWindow::Edit_SaveUnsaved() {
     const bool wordsSaved = !EditWordsUnsaved || Edit_SaveWords();
     const bool contentsSaved = !EditContentsUnsaved || Edit_SaveContents();
     return wordsSaved && contentsSaved;

@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+int pipeEnds[2] = {-1, -1};
 volatile sig_atomic_t writeEnd = -1;
 struct sigaction formerActions[std::size(kEndingSignals)];
 
@@ -25,17 +26,17 @@ void Handle(int signal) {
     errno = savedErrno;
 }
 
-}  // namespace
-
-EndingSignals::EndingSignals(std::function<void(int)> received, QObject* parent)
-    : QObject(parent), received_(std::move(received)) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pipe_) != 0) {
-        pipe_[0] = pipe_[1] = -1;
-        return;
+/// True when the signals were caught by this call; false when they were caught already (or no pipe could
+/// be made, and the system's default stays).
+bool Catch() {
+    if (pipeEnds[0] >= 0) {
+        return false;
     }
-    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Read(); });
-    writeEnd = pipe_[1];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pipeEnds) != 0) {
+        pipeEnds[0] = pipeEnds[1] = -1;
+        return false;
+    }
+    writeEnd = pipeEnds[1];
     struct sigaction action {};
     action.sa_handler = &Handle;
     sigemptyset(&action.sa_mask);
@@ -43,26 +44,47 @@ EndingSignals::EndingSignals(std::function<void(int)> received, QObject* parent)
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
         ::sigaction(kEndingSignals[i], &action, &formerActions[i]);
     }
+    return true;
 }
 
-EndingSignals::~EndingSignals() {
-    if (pipe_[1] < 0) {
-        return;
-    }
+void GiveBack() {
     for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
         ::sigaction(kEndingSignals[i], &formerActions[i], nullptr);
     }
     writeEnd = -1;
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    pipeEnds[0] = pipeEnds[1] = -1;
+}
+
+}  // namespace
+
+void CatchEndingSignals() {
+    Catch();
+}
+
+EndingSignals::EndingSignals(std::function<void(int)> received, QObject* parent)
+    : QObject(parent), received_(std::move(received)), caughtHere_(Catch()) {
+    if (pipeEnds[0] < 0) {
+        return;
+    }
+    // A signal caught before this object was made is in the pipe already: the loop reads it at its first turn.
+    notifier_ = std::make_unique<QSocketNotifier>(pipeEnds[0], QSocketNotifier::Read);
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { Read(); });
+}
+
+EndingSignals::~EndingSignals() {
     notifier_.reset();
-    ::close(pipe_[0]);
-    ::close(pipe_[1]);
+    if (caughtHere_) {
+        GiveBack();
+    }
 }
 
 void EndingSignals::Read() {
     unsigned char numbers[16];
     ssize_t got = 0;
     int last = 0;
-    while ((got = ::read(pipe_[0], numbers, sizeof numbers)) > 0) {
+    while ((got = ::read(pipeEnds[0], numbers, sizeof numbers)) > 0) {
         last = numbers[got - 1];
     }
     if (last != 0 && received_) {

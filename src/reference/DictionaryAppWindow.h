@@ -45,6 +45,8 @@ class DictionaryAppWindow : public ReferenceWindow {
     bool LookupUnderWay() const { return session_ || latinRun_ || TA->Filling(); }
     /// 0 reads "DicAppWinPrefs" into the window's geometry; any other value writes it.
     void Pref(int mode);
+    /// Replaces "DitionaryAppWindowPref", when it exists, with the window's geometry and the LatinWord box.
+    void WriteStateFile();
     /// Starts the Latin tool on the word; when it ends with exit code 0 its output is shown under a
     /// banner, and a failed run says so in the text area.
     void mLatinWORDS(const QString& word);

@@ -124,6 +124,10 @@ void DictionaryAppWindow::Event_Close() {
     AbandonLookup();
     Pref(1);
     ThisAppModule::DicAppWinShown = false;
+    WriteStateFile();
+}
+
+void DictionaryAppWindow::WriteStateFile() {
     if (!PreFi.IsNull() && PreFi.Exists()) {
         QString text;
         for (const QString& line :

@@ -5,7 +5,8 @@
 #include <QMainWindow>
 
 /// What the reference windows share: the program's one menu bar as their own, a content area of the
-/// design size below it, the geometry operations the Parts use, and a close step that runs once.
+/// design size below it, their place and size as the program reads and keeps them (below), and a close step
+/// that runs once.
 ///
 /// Left and Top are the screen position of the window (its menu bar row included); Width and Height the
 /// size of the content below the menu bar, so a design size holds whatever the height of that row.

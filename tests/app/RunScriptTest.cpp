@@ -69,4 +69,69 @@ TEST(RunScript, BuildsOnlyTheProgramAndTheSampleGeneratorThenStartsTheProgram) {
                      }));
 }
 
+// The dictd it starts keeps its pid file in a folder of the user's, as root too: the system's
+// /var/run/dictd.pid may name a dictd that something else started, which the README's way to stop the one
+// started here must never reach.
+TEST(StartDictd, TheDictdItStartsKeepsItsPidFileInAFolderOfTheUsers) {
+    struct Case {
+        const char* what;
+        const char* uid;
+        bool runtimeFolder;  ///< XDG_RUNTIME_DIR set
+    };
+    const Case cases[] = {
+        {"root, with a runtime folder", "0", true},
+        {"root, without one", "0", false},
+        {"another user", "1000", true},
+    };
+    const QString source = QStringLiteral(FOLIVANT_SOURCE_DIR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder checkout;
+        checkout.WriteFile(QStringLiteral("scripts/start-dictd.sh"), [&] {
+            QFile script(source + QStringLiteral("/scripts/start-dictd.sh"));
+            return script.open(QIODevice::ReadOnly) ? script.readAll() : QByteArray();
+        }());
+        // Stand-ins: nothing answers on the port until the dictd stand-in has run.
+        const QString started = checkout.PathOf(QStringLiteral("started"));
+        WriteExecutable(checkout, QStringLiteral("bin/dictd"),
+                        Recorder(checkout, QStringLiteral("dictd")) + "touch '" + started.toUtf8() + "'\n");
+        WriteExecutable(checkout, QStringLiteral("bin/dictdconfig"), Recorder(checkout, QStringLiteral("dictdconfig")));
+        WriteExecutable(checkout, QStringLiteral("bin/timeout"),
+                        "#!/bin/sh\n[ -e '" + started.toUtf8() + "' ] && echo '220 dictd'\n");
+        WriteExecutable(checkout, QStringLiteral("bin/id"), QByteArray("#!/bin/sh\necho ") + c.uid + "\n");
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PATH"),
+                           checkout.PathOf(QStringLiteral("bin")) + QLatin1Char(':') + environment.value("PATH"));
+        environment.insert(QStringLiteral("HOME"), checkout.MakeFolder(QStringLiteral("home")));
+        environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        if (c.runtimeFolder) {
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), checkout.MakeFolder(QStringLiteral("runtime")));
+        }
+        QProcess run;
+        run.setProcessEnvironment(environment);
+        run.setProcessChannelMode(QProcess::MergedChannels);
+        run.start(QStringLiteral("bash"), {checkout.PathOf(QStringLiteral("scripts/start-dictd.sh"))});
+        ASSERT_TRUE(run.waitForFinished(60000));
+        const QString output = QString::fromUtf8(run.readAll());
+        EXPECT_EQ(run.exitCode(), 0) << output.toStdString();
+
+        const QString state =
+            checkout.PathOf(c.runtimeFolder ? QStringLiteral("runtime") : QStringLiteral("home/.cache")) +
+            QStringLiteral("/folivant2-dictd");
+        const QStringList calls =
+            QString::fromUtf8(checkout.ReadFile(QStringLiteral("calls"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString pidFile = state + QStringLiteral("/dictd.pid");
+        if (QLatin1String(c.uid) == QLatin1String("0")) {
+            EXPECT_EQ(calls, (QStringList{"dictdconfig -w", "dictd --pid-file " + pidFile}));
+        } else {
+            EXPECT_EQ(calls, (QStringList{"dictdconfig -l", "dictd -c " + state + "/dictd.conf -p 2628 --pid-file " +
+                                                                pidFile + " -L " + state + "/dictd.log"}));
+        }
+        // The way to stop it, as the README tells it.
+        EXPECT_TRUE(output.contains("kill \"$(cat '" + pidFile + "')\"")) << output.toStdString();
+    }
+}
+
 }  // namespace

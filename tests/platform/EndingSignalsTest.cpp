@@ -32,4 +32,25 @@ TEST(EndingSignals, EachEndingSignalIsToldFromTheEventLoopAndGivenBackAfter) {
     }
 }
 
+// The program catches the signals at its first step, long before its event loop runs. (This test leaves them
+// caught: it comes after the one above, which needs them free.)
+TEST(EndingSignals, ASignalCaughtBeforeTheLoopRunsIsToldAtItsFirstTurnAndTheSignalsStayCaught) {
+    platform::CatchEndingSignals();
+    platform::CatchEndingSignals();  // a second call changes nothing
+    // Without the catch the system's default would end the test program here.
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    std::vector<int> told;
+    {
+        platform::EndingSignals ending([&told](int received) { told.push_back(received); });
+        EXPECT_TRUE(told.empty());
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&told] { return !told.empty(); }));
+        EXPECT_EQ(told, std::vector<int>{SIGTERM});
+    }
+    // Still caught once the reader has gone (the program's teardown): the signal waits for a reader.
+    ASSERT_EQ(::raise(SIGINT), 0);
+    platform::EndingSignals later([&told](int received) { told.push_back(received); });
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&told] { return told.size() == 2; }));
+    EXPECT_EQ(told.back(), SIGINT);
+}
+
 }  // namespace
