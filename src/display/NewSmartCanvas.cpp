@@ -9,6 +9,7 @@
 #include "platform/PlatformErrors.h"
 #include "platform/RegularFile.h"
 #include "platform/Shell.h"
+#include "platform/ToolOutputExcerpt.h"
 #include "text/NumberText.h"
 
 #include <QDir>
@@ -710,7 +711,7 @@ void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
     if (!result.rendered) {
         const QString why = result.render.WhyStopped();
         platform::MsgBox(QStringLiteral("The pdf image is not available: ") + QLatin1Char('\n') + CommandLine(asked_) +
-                         QLatin1Char('\n') + result.render.output +
+                         QLatin1Char('\n') + platform::ToolOutputExcerpt(result.render.output) +
                          (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
     }
     if (!picturePage && countWanted_) {
@@ -750,7 +751,10 @@ void NewSmartCanvas::PageCounted(const QString& path, const platform::ShellResul
         return;  // counted for a source left since
     }
     if (info.exitCode != 0) {
-        platform::MsgBox(QStringLiteral("I could not get the pdf information."));
+        // A pdfinfo stopped at its limit says why, with the end of what it wrote.
+        const QString stopped = platform::StoppedRunReport(info);
+        platform::MsgBox(QStringLiteral("I could not get the pdf information.") +
+                         (stopped.isEmpty() ? QString() : QLatin1Char('\n') + stopped));
     } else {
         for (const QString& line : Lines(info.output)) {
             if (line.section(QLatin1Char(':'), 0, 0).compare(QLatin1String("Pages"), Qt::CaseInsensitive) == 0) {
