@@ -70,7 +70,7 @@ class NewSmartCanvas : public QWidget {
     QImage AddImage_Pict;                   ///< picture overlay; null: none
     std::array<int, 3> AddImage_PosSize{};  ///< left, top, width of the picture overlay in canvas pixels
 
-    // Display.
+    // Display (NewSmartCanvasPainting.cpp).
     void Event_Paint(QPainter& g);
     /// Finds the page tools and sets the display defaults (trim, colour adjustments, overlay colours).
     /// Runs when the canvas is made and again when it is first shown, after its owner's layout.
@@ -93,7 +93,8 @@ class NewSmartCanvas : public QWidget {
     FolderItem ReturnPictureFi() const { return PictureFi; }
     int ReturnPageNum() const { return PdfOrNot ? PageNum : -1; }
 
-    // Loading.
+    // Loading (NewSmartCanvasLoading.cpp; the PDF pages in NewSmartCanvasPdfPages.cpp, the archive pages in
+    // NewSmartCanvasZipPages.cpp).
     /// The text after the name's last "." (the whole name when it has none).
     QString GetExtensionFromFileName(const QString& name) const;
     /// True when the file name (a path, or an archive's entry name) ends as a picture the canvas reads as it
@@ -184,6 +185,10 @@ class NewSmartCanvas : public QWidget {
     /// Renders the PDF page shown again when the canvas's size asks for another fit, keeping its place.
     void Refit();
 
+    /// Lets go of a picture, beside the window when this was its last holder and it is large: a scanned page
+    /// is tens of megabytes, whose freeing the window would wait for. A page the loader keeps, or a small
+    /// picture, costs nothing to let go here.
+    static void ReleaseBeside(QImage picture);
     QImage ManipulatePicture(const QImage& picture);
     void SetNewPicture(const QImage& picture);
     void SetRatio(int mode, double ratio);

@@ -1,6 +1,7 @@
 #include "reference/LatinTool.h"
 
 #include "platform/KnownFolders.h"
+#include "platform/ToolOutputExcerpt.h"
 #include "platform/WholeFileWriter.h"
 
 #include <QDir>
@@ -29,21 +30,26 @@ QString ScriptText(const QString& scratchFolder, const QString& tool, const QStr
 
 namespace {
 
+/// The end of what a failed tool wrote, on the lines after the failure; nothing when it wrote nothing.
+QString WhatItWrote(const platform::ShellResult& run) {
+    const QString written = run.output.trimmed();
+    return written.isEmpty() ? QString() : QLatin1Char('\n') + platform::ToolOutputExcerpt(written);
+}
+
 Result ResultOf(const platform::ShellResult& run, const QString& tool) {
     Result result;
     if (!run.started) {
         result.failure = QStringLiteral("The Latin tool was not run: sh could not be started (%1).").arg(run.output);
     } else if (run.outputCut) {
-        result.failure = QStringLiteral("The Latin tool %1 failed. %2").arg(tool, run.WhyStopped());
+        result.failure = QStringLiteral("The Latin tool %1 failed. %2").arg(tool, platform::StoppedRunReport(run));
     } else if (run.timedOut) {
         result.failure = QStringLiteral("The Latin tool %1 gave no answer within %2 seconds and was stopped.")
                              .arg(tool)
-                             .arg(TimeoutMs / 1000.0);
+                             .arg(TimeoutMs / 1000.0) +
+                         WhatItWrote(run);
     } else if (run.exitCode != 0) {
-        result.failure = QStringLiteral("The Latin tool %1 failed (exit code %2).").arg(tool).arg(run.exitCode);
-        if (!run.output.trimmed().isEmpty()) {
-            result.failure += QLatin1Char('\n') + run.output.trimmed().left(2000);
-        }
+        result.failure =
+            QStringLiteral("The Latin tool %1 failed (exit code %2).").arg(tool).arg(run.exitCode) + WhatItWrote(run);
     } else {
         result.ok = true;
         result.output = run.output;

@@ -84,7 +84,8 @@ inline const QString kPdftkProgramName = QStringLiteral("pdftk");
 inline const QString kDefaultPdftkFallbackPath = QStringLiteral("/opt/pdflabs/pdftk/bin/pdftk");
 /// The fallback path in use (tests point it elsewhere).
 extern QString PdftkFallbackPath;
-/// How long pdftk is given to print its usage before it counts as not installed.
+/// How long pdftk is given to print its usage; one that has not ended by then is stopped and told as one that
+/// does not answer (it is there: installing it would not help).
 inline constexpr int kDefaultPdftkProbeTimeoutMs = 60000;
 /// The time in use (tests shorten it).
 extern int PdftkProbeTimeoutMs;

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 #include "platform/PdfPageCount.h"
 #include "platform/Shell.h"
+#include "platform/ToolOutputExcerpt.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -40,8 +41,8 @@ class PdfSplitRun : public QObject {
                 this, [this] { Step([this] { PdftkMissing(); }); }, Qt::QueuedConnection);
             return;
         }
-        // pdftk run with no arguments prints its usage, which holds "SYNOPSIS"; anything else is not pdftk,
-        // nor is a program that never answers (stopped at the limit, with all it started).
+        // pdftk run with no arguments prints its usage, which holds "SYNOPSIS"; anything else is not pdftk. A
+        // program that never answers is stopped at the limit, with all it started.
         probe_ = new platform::ProgramRun(
             program_, {}, platform::ProgramOptions{{}, PdftkProbeTimeoutMs, {}},
             [this](const platform::ShellResult& probe) { Step([&] { Probed(probe); }); }, this);
@@ -62,8 +63,15 @@ class PdfSplitRun : public QObject {
     void Probed(const platform::ShellResult& probe) {
         probe_->deleteLater();
         probe_ = nullptr;
-        if (!probe.started || probe.timedOut ||
-            !probe.output.contains(QLatin1String("SYNOPSIS"), Qt::CaseInsensitive)) {
+        if (probe.timedOut || probe.outputCut) {
+            // pdftk is there but hangs or runs away: installing it would not help.
+            platform::MsgBox(QStringLiteral("The process is canceled: pdftk %1 did not answer within its limit.")
+                                 .arg(Quoted(program_)) +
+                             QLatin1Char('\n') + platform::StoppedRunReport(probe));
+            Finish(false);
+            return;
+        }
+        if (!probe.started || !probe.output.contains(QLatin1String("SYNOPSIS"), Qt::CaseInsensitive)) {
             PdftkMissing();
             return;
         }
@@ -120,12 +128,14 @@ class PdfSplitRun : public QObject {
             const QString why = split.WhyStopped();
             platform::MsgBox(QStringLiteral("The process failed: pdftk could not split %1 into %2.")
                                  .arg(Quoted(pdf_.NativePath()), Quoted(outputFolder_.NativePath())) +
-                             (why.isEmpty() ? QString() : QLatin1Char('\n') + why) + QLatin1Char('\n') + split.output);
+                             (why.isEmpty() ? QString() : QLatin1Char('\n') + why) + QLatin1Char('\n') +
+                             platform::ToolOutputExcerpt(split.output));
             Finish(false);
             return;
         }
         outputFolder_.ExactChild(QStringLiteral("doc_data.txt")).Delete();
-        platform::MsgBox(QStringLiteral("The process is finished: ") + QLatin1Char('\n') + split.output);
+        platform::MsgBox(QStringLiteral("The process is finished: ") + QLatin1Char('\n') +
+                         platform::ToolOutputExcerpt(split.output));
         Finish(true);
     }
 

@@ -4,9 +4,10 @@
 #include "platform/BackgroundJob.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
+#include "platform/Shell.h"
 #include "platform/ZipArchive.h"
-#include "support/EventLoopWait.h"
 #include "support/DisplayWaits.h"
+#include "support/EventLoopWait.h"
 #include "support/GatedRenderer.h"
 #include "support/PdfFixture.h"
 #include "support/SampleDictionaries.h"
@@ -165,6 +166,46 @@ TEST_F(CanvasLoading, ARenderThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailedRen
     EXPECT_TRUE(dialogs.shown[0].endsWith("\nThe program was stopped: it had not ended within 0.3 seconds."))
         << dialogs.shown[0].toStdString();
     EXPECT_TRUE(canvas.SC_Pict.isNull());
+}
+
+TEST_F(CanvasLoading, AToolThatWritesMegabytesIsQuotedByItsLastLinesOnly) {
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    // 25 bytes a line: a tool stopped at the cap was last read whole at this line.
+    const QString lastKeptLine =
+        QStringLiteral("\nSyntax Error: %1\n").arg(platform::kKeptOutputBytes / 25, 10, 10, QChar('0'));
+    const struct {
+        const char* name;
+        QString renderer;
+        QString info;
+        QString says;  ///< how the message of the tool that writes megabytes begins
+        QString lastLine;
+    } cases[] = {
+        {"a render that fails after megabytes",
+         "seq -f 'Syntax Error: %010g' 150000\necho 'Error: the last line' >&2\nexit 1", "echo 'Pages: 1'",
+         "The pdf image is not available: \n", "\nSyntax Error: 0000150000\nError: the last line\n"},
+        {"a render that writes without end", "seq -f 'Syntax Error: %010g' 400000", "echo 'Pages: 1'",
+         "The pdf image is not available: \n",
+         lastKeptLine + "Synt\nThe program was stopped: it wrote more than 4 MiB"},
+        {"a page count that writes without end", "exit 1", "seq -f 'Syntax Error: %010g' 400000",
+         "I could not get the pdf information.\nThe program was stopped: it wrote more than 4 MiB", lastKeptLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        NewSmartCanvas fresh;  // a source new to it, so that its pages are counted
+        fresh.PdfImagesDir = Script("pdftocairo", c.renderer);
+        fresh.PdfInfoDir = Script("pdfinfo", c.info);
+        fresh.GetPageFromFi(FolderItem(pdf), 1);
+        testing_support::WaitUntilLoaded(fresh);
+        const auto message = std::find_if(dialogs.shown.begin(), dialogs.shown.end(),
+                                          [&c](const QString& shown) { return shown.startsWith(c.says); });
+        ASSERT_NE(message, dialogs.shown.end()) << dialogs.shown.join("|").left(300).toStdString();
+        EXPECT_TRUE(message->contains(c.lastLine)) << message->right(300).toStdString();
+        for (const QString& shown : dialogs.shown) {
+            EXPECT_LE(shown.toUtf8().size(), 16 * 1024);
+        }
+    }
 }
 
 TEST_F(CanvasLoading, APageBeyondTheLastShowsTheToolsRefusal) {

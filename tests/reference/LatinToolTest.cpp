@@ -119,15 +119,31 @@ TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
     }
 }
 
-TEST_F(LatinLookup, AToolThatPrintsWithoutEndIsStoppedAndSaysSo) {
+TEST_F(LatinLookup, AToolThatPrintsMegabytesIsQuotedByItsLastLinesOnly) {
     LatinTool::TimeoutMs = 60000;  // a bound of a hang only: the cap stops the tool long before
-    InstallStubTool("yes 'amo, amas, amat'\n");
-    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-    lookup->mLatinWORDS("amas");
-    ASSERT_TRUE(WaitForLookup(lookup));
-    const QString shown = lookup->TA->toPlainText();
-    EXPECT_TRUE(shown.contains("wrote more than 4 MiB")) << shown.left(300).toStdString();
-    EXPECT_FALSE(shown.contains("amat")) << "the cut output was shown as an answer";
+    const struct {
+        const char* name;
+        QByteArray body;
+        const char* says;
+        const char* lastLine;  ///< the end of what the tool wrote, which the failure shows
+    } cases[] = {
+        {"prints without end", "yes 'amo, amas, amat'\n", "failed. The program was stopped: it wrote more than 4 MiB",
+         "\namo, amas, amat\n"},
+        {"fails after megabytes", "seq -f 'amo %08g' 300000\necho 'no such word: amas' >&2\nexit 2\n",
+         "failed (exit code 2)", "\namo 00300000\nno such word: amas"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallStubTool(c.body);
+        DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+        lookup->mLatinWORDS("amas");
+        ASSERT_TRUE(WaitForLookup(lookup));
+        const QString shown = lookup->TA->toPlainText();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.says))) << shown.left(300).toStdString();
+        EXPECT_TRUE(shown.contains(QLatin1String(c.lastLine))) << shown.right(300).toStdString();
+        EXPECT_FALSE(shown.contains("WORDS Latin-English")) << "the cut output was shown as an answer";
+        EXPECT_LE(shown.toUtf8().size(), 16 * 1024);
+    }
 }
 
 /// Whether the process still runs (a zombie counts as ended).

@@ -2,6 +2,7 @@
 
 #include "platform/PdfPageCount.h"
 #include "platform/PopplerPageCount.h"
+#include "platform/Shell.h"
 #include "support/EventLoopWait.h"
 #include "support/PdfFixture.h"
 #include "support/ProcessWatch.h"
@@ -101,6 +102,8 @@ class PdfSplitTest : public ::testing::Test {
     RecordingDesktop desktop;
     std::unique_ptr<QObject> owner = std::make_unique<QObject>();
     std::vector<std::unique_ptr<Ending>> endings;  ///< outlive the owner, and so every split
+
+    QByteArray savedPath() const { return savedPath_; }
 
   private:
     QByteArray savedPath_;
@@ -233,7 +236,7 @@ TEST_F(PdfSplitTest, AMissingPdftkOffersItsWebSite) {
     EXPECT_EQ(dialogs.shown, QStringList({kQuestion}));
 }
 
-TEST_F(PdfSplitTest, APdftkThatNeverAnswersCountsAsMissingAndIsStopped) {
+TEST_F(PdfSplitTest, APdftkThatNeverAnswersIsToldSoAndStopped) {
     const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
     const QString out = folder.MakeFolder(QStringLiteral("pages"));
     // The limit must leave the stub time to start its child and tell both ids before it is stopped: a busy
@@ -245,8 +248,16 @@ TEST_F(PdfSplitTest, APdftkThatNeverAnswersCountsAsMissingAndIsStopped) {
         StubPdftk pdftk(run, 0, StubPdftk::Hold::Probe);
         PdftkProbeTimeoutMs = timeout;
         dialogs.shown.clear();
+        desktop.urls.clear();
         EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
-        EXPECT_EQ(dialogs.shown, QStringList({kQuestion}));
+        // pdftk is there: it is not offered for installing.
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        EXPECT_EQ(dialogs.shown.first(),
+                  QStringLiteral("The process is canceled: pdftk \"%1\" did not answer within its limit.\n"
+                                 "The program was stopped: it had not ended within %2 seconds.")
+                      .arg(PdftkFallbackPath)
+                      .arg(timeout / 1000.0));
+        EXPECT_TRUE(desktop.urls.isEmpty());
         EXPECT_FALSE(pdftk.Ran());
         held = pdftk.HeldProcesses();
         for (pid_t pid : held) {
@@ -254,6 +265,56 @@ TEST_F(PdfSplitTest, APdftkThatNeverAnswersCountsAsMissingAndIsStopped) {
         }
     }
     EXPECT_EQ(held.size(), 2u);
+}
+
+/// A pdftk of the test's own on PATH: its usage for the probe, and the given script's body for the split.
+QString InstallTalkativePdftk(const TestFolder& folder, const QByteArray& probe, const QByteArray& split) {
+    const QString path = folder.WriteFile(QStringLiteral("bin/pdftk"),
+                                          "#!/bin/sh\nif [ $# -eq 0 ]; then\n" + probe + "\nexit 0\nfi\n" + split);
+    QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(folder.PathOf(QStringLiteral("bin"))) + ':' + qgetenv("PATH"));
+    return path;
+}
+
+TEST_F(PdfSplitTest, APdftkThatWritesMegabytesIsQuotedByItsLastLinesOnly) {
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+    // 25 bytes a line: a tool stopped at the cap was last read whole at this line.
+    const QString lastKeptLine =
+        QStringLiteral("\npdftk said: %1\n").arg(platform::kKeptOutputBytes / 25, 12, 10, QChar('0'));
+    const struct {
+        const char* name;
+        QByteArray probe;
+        QByteArray split;
+        QString says;
+        QString lastLine;
+    } cases[] = {
+        {"a split that fails after megabytes", "echo SYNOPSIS",
+         "seq -f 'pdftk said: %012g' 120000\necho 'Error: the last line' >&2\nexit 1\n",
+         QStringLiteral("The process failed: pdftk could not split"),
+         QStringLiteral("\npdftk said: 000000120000\nError: the last line\n")},
+        {"a split that writes 10 MB and fails", "echo SYNOPSIS", "seq -f 'pdftk said: %012g' 400000\nexit 1\n",
+         QStringLiteral("\nThe program was stopped: it wrote more than 4 MiB; the rest of its output was dropped.\n"),
+         lastKeptLine},
+        {"a split that ends well after megabytes", "echo SYNOPSIS", "seq -f 'pdftk said: %012g' 120000\n",
+         QStringLiteral("The process is finished: \n"), QStringLiteral("\npdftk said: 000000120000\n")},
+        {"a probe that writes without end", "seq -f 'pdftk said: %012g' 400000", "exit 1\n",
+         QStringLiteral("did not answer within its limit.\nThe program was stopped: it wrote more than 4 MiB"),
+         lastKeptLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder run;
+        InstallTalkativePdftk(run, c.probe, c.split);
+        dialogs.shown.clear();
+        SplitAndWait(pdf, out);
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        const QString& message = dialogs.shown.first();
+        EXPECT_TRUE(message.contains(c.says)) << message.left(300).toStdString();
+        EXPECT_TRUE(message.contains(c.lastLine)) << message.right(300).toStdString();
+        EXPECT_LE(message.toUtf8().size(), 16 * 1024);
+        qputenv("PATH", savedPath());
+    }
 }
 
 TEST_F(PdfSplitTest, ASplitThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailure) {
