@@ -2,6 +2,7 @@
 
 #include "platform/ControlLayout.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -72,8 +73,35 @@ QString KeyText(const QKeyEvent* event) {
 
 // ---------------------------------------------------------------------------------------------------------
 
+PopupKeyboard::PopupKeyboard(QWidget* control, QWidget* popup) : QObject(control), control_(control) {
+    // A click that takes the keyboard would keep it once the list closes: what the user types next would
+    // choose rows instead of reaching the field.
+    control->setFocusPolicy(Qt::TabFocus);
+    popup->installEventFilter(this);
+}
+
+bool PopupKeyboard::eventFilter(QObject* watched, QEvent* event) {
+    // The control's window keeps its own focus widget while the pop-up, a window of its own, has the keys.
+    QWidget* window = control_->window();
+    if (event->type() == QEvent::Show) {
+        before_ = window->focusWidget();
+    } else if (event->type() == QEvent::Hide) {
+        QWidget* now = window->focusWidget();
+        QWidget* before = before_.data();
+        before_.clear();
+        if (before && before != now && (!now || now == control_) && before->isVisible() && before->isEnabled()) {
+            before->setFocus(Qt::PopupFocusReason);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
 BevelButton::BevelButton(QWidget* parent) : QToolButton(parent) {
     setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Reached by Tab, never taken by a click, as a pop-up: the keys typed after a click go on to the field.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QToolButton::clicked, this, [this] {
         if (!menu_) {
             emit Action();
@@ -86,6 +114,7 @@ void BevelButton::MakeMenuButton() {
         return;
     }
     menu_ = new QMenu(this);
+    new PopupKeyboard(this, menu_);
     setMenu(menu_);
     setPopupMode(QToolButton::InstantPopup);
     connect(menu_, &QMenu::triggered, this, [this](QAction* chosen) {
@@ -120,6 +149,8 @@ QString BevelButton::MenuRowText(int row) const {
 // ---------------------------------------------------------------------------------------------------------
 
 PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent) {
+    // The list lives in a pop-up window of its own, made with the view.
+    new PopupKeyboard(this, view()->window());
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) { emit Change(); });
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -30,6 +31,25 @@ class QTabBar;
 /// 9 Tab, 8 Backspace, 127 Delete, 27 Escape); empty for a key that is neither. Only those keys give those
 /// characters: a key pressed with Ctrl or Meta gives the character of the key itself (Ctrl+C "c").
 QString KeyText(const QKeyEvent* event);
+
+/// Keeps the keyboard where it was while a control's pop-up list or menu is open: the control takes the
+/// keyboard only by Tab, and when the list closes, however it closes (a row chosen, the row already shown
+/// chosen again, Escape, a click outside), a keyboard that the control itself took meanwhile goes back to
+/// where it was when the list opened (the word field while browsing, the field being edited). A handler that
+/// moves the keyboard on purpose (the choice of a dictionary opening edition mode) is left alone.
+class PopupKeyboard : public QObject {
+  public:
+    /// Watches the control's pop-up window (a combo box's list, a menu); the control gets the Tab focus
+    /// policy.
+    PopupKeyboard(QWidget* control, QWidget* popup);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* control_;
+    QPointer<QWidget> before_;
+};
 
 /// A bevel button: a click runs its action. With a menu (menu style 2) a click opens the menu instead, and
 /// choosing a row sets MenuValue to that row and then runs the action.

@@ -11,12 +11,17 @@
 #include <algorithm>
 
 void MainWindow::Timer1_Action() {
-    // The canvas needs no open PDF document: its page is the dictionary's own current page.
-    if (CurrentMode == 1 || DicItems.empty() || (!PDFdoc && ViewerIndex == 0) || CurrentDicItemNum == -1) {
+    if (CurrentMode == 1 || DicItems.empty() || CurrentDicItemNum == -1) {
         return;
     }
     DicItem* item = CurrentDicItem();
     if (!item) {
+        return;
+    }
+    // The canvas needs no open PDF document once it shows the dictionary's own current page. Until then,
+    // with no PDF document opened since the group was chosen, the title and the errata of the page on
+    // screen stay as they were.
+    if (!PDFdoc && (ViewerIndex == 0 || item->PictureFi.IsNull())) {
         return;
     }
     // The dictionary is already on the page asked for while the canvas still shows the page before: the

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QMenu>
 #include <QPointer>
 #include <QSet>
 
@@ -103,12 +102,11 @@ void ExpDicDlg::CreateControls() {
     MainLB->setGridStyle(Qt::DotLine);
     place->Place(MainLB, 0, 50, 440, 567, Lock::Left | Lock::Top | Lock::Right | Lock::Bottom);
 
-    CheckBV = new QToolButton(content);
+    CheckBV = new BevelButton(content);
     CheckBV->setObjectName(QStringLiteral("CheckBV"));
     CheckBV->setText(QStringLiteral("Check"));
     // A press anywhere on the button brings its menu, the arrow only showing that there is one.
-    CheckBV->setPopupMode(QToolButton::InstantPopup);
-    CheckBV->setMenu(new QMenu(CheckBV));
+    CheckBV->MakeMenuButton();
     place->Place(CheckBV, 14, 12, 60, 22, Lock::Top | Lock::Left);
 
     CancelBT = new QPushButton(QStringLiteral("Cancel"), content);
@@ -133,9 +131,7 @@ void ExpDicDlg::CreateControls() {
     PB->setValue(0);
     place->Place(PB, 67, 626, 307, 20, Lock::Bottom | Lock::Left | Lock::Right);
 
-    connect(CheckBV->menu(), &QMenu::triggered, this, ErrorReport::Guarded([this](QAction* chosen) {
-                CheckBV_Action(CheckBV->menu()->actions().indexOf(chosen));
-            }));
+    connect(CheckBV, &BevelButton::Action, this, ErrorReport::Guarded([this] { CheckBV_Action(CheckBV->MenuValue); }));
     connect(CancelBT, &QPushButton::clicked, this, ErrorReport::Guarded([this](bool) { CancelBT_Action(); }));
     connect(OKBT, &QPushButton::clicked, this, ErrorReport::Guarded([this](bool) { OKBT_Action(); }));
 }
@@ -150,8 +146,8 @@ void ExpDicDlg::Show() {
 }
 
 void ExpDicDlg::CheckBV_Open() {
-    CheckBV->menu()->addAction(QStringLiteral("Check all"));
-    CheckBV->menu()->addAction(QStringLiteral("Uncheck all"));
+    CheckBV->AddRow(QStringLiteral("Check all"));
+    CheckBV->AddRow(QStringLiteral("Uncheck all"));
 }
 
 void ExpDicDlg::CheckBV_Action(int menuRow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mainwindow/ControlKinds.h"
 #include "platform/FolderItem.h"
 
 #include <QLabel>
@@ -8,7 +9,6 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTableWidget>
-#include <QToolButton>
 #include <functional>
 #include <vector>
 
@@ -38,7 +38,7 @@ class ExpDicDlg : public QMainWindow {
 
     // Controls.
     QTableWidget* MainLB = nullptr;
-    QToolButton* CheckBV = nullptr;
+    BevelButton* CheckBV = nullptr;
     QPushButton* CancelBT = nullptr;
     QPushButton* OKBT = nullptr;
     QLabel* ST = nullptr;

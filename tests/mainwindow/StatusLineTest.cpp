@@ -168,6 +168,39 @@ TEST_F(StatusLineTest, AnEmptiedPageAreaIsNotDescribed) {
     EXPECT_FALSE(window->ErrataBV->isEnabled());
 }
 
+TEST_F(StatusLineTest, AfterAGroupSwitchTheTitleAndErrataStayUntilAPageOfTheNewGroupIsShown) {
+    // A page with an erratum, shown in the PDF view (a PDF file) or in the canvas (a picture); the other
+    // group's dictionary has no errata.
+    for (const char* page : {"p1.pdf", "p1.png"}) {
+        SCOPED_TRACE(page);
+        const QString group = QStringLiteral("E ") + page;
+        WriteIndexedDictionary(group, "Files", {"A", "B"}, {page, page}, {page});
+        folder.WriteFile("program/DictionaryGroupFolder/" + group + "/Files/VelDicPimg", QByteArray(page) + "\te1\n");
+        folder.WriteFile("program/DictionaryGroupFolder/" + group + "/Files/mPimg/e1/Note.html", "<p>erratum</p>");
+        WriteDictionary("Plain", "Plain");
+        MainWindow* window = NewWindow();
+        ChooseGroup(window, group);
+        TypeAndReturnUntilLoaded(window, "a");
+        ASSERT_EQ(window->ViewerIndex, QByteArray(page).endsWith(".png") ? 1 : 0);
+        window->Timer1_Action();
+        const QString title = window->windowTitle();
+        ASSERT_TRUE(title.endsWith(QStringLiteral("      ◆ CURRENT PAGE IMAGE: ") + page)) << title.toStdString();
+        ASSERT_TRUE(window->ErrataBV->isEnabled());
+
+        ChooseGroup(window, "Plain");
+        window->Timer1_Action();
+        EXPECT_EQ(window->windowTitle(), title);
+        EXPECT_TRUE(window->ErrataBV->isEnabled());
+        EXPECT_TRUE(window->ErrataFi.IsNull());
+
+        TypeAndReturnUntilLoaded(window, "a");
+        window->Timer1_Action();
+        EXPECT_TRUE(window->windowTitle().endsWith("; pdf: 1")) << window->windowTitle().toStdString();
+        EXPECT_FALSE(window->ErrataBV->isEnabled());
+        window->close();
+    }
+}
+
 TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoomAndAlwaysOnAScreen) {
     struct Case {
         const char* what;

@@ -8,6 +8,7 @@
 #include "tools/ExpDicDlg.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -127,6 +128,33 @@ TEST_F(ExportDialogTest, APressOnCheckItselfOpensItsMenu) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(menuShown);
     EXPECT_TRUE(dialog->Ticked(0));
+}
+
+TEST_F(ExportDialogTest, TheCheckMenuLeavesTheKeyboardInTheList) {
+    MakeDic(QStringLiteral("groups/g/A"));
+    Open();
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog, 60000));
+    EXPECT_EQ(dialog->CheckBV->focusPolicy(), Qt::TabFocus);
+    // A row chosen, or the menu closed with Escape.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(key);
+        dialog->MainLB->setFocus();
+        bool menuShown = false;
+        QTimer::singleShot(0, dialog, [this, key, &menuShown] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            menuShown = menu == dialog->CheckBV->menu();
+            if (menu) {
+                QTest::keyClick(menu, Qt::Key_Down);
+                QTest::keyClick(menu, key);
+            }
+        });
+        QTest::mouseClick(dialog->CheckBV, Qt::LeftButton, {}, QPoint(8, dialog->CheckBV->height() / 2));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(menuShown);
+        EXPECT_EQ(dialog->Ticked(0), true);
+        EXPECT_EQ(dialog->focusWidget(), dialog->MainLB);
+    }
 }
 
 TEST_F(ExportDialogTest, NothingTickedOrNoFolderChosenLeavesTheDialogAsItWas) {
