@@ -13,7 +13,7 @@
 // system's temporary folder) and used again by later runs.
 //
 // Then a 6,000-page book whose text layer is dense (two columns of 100 lines of made-up words, about 12,000
-// characters a page, 72 million in all; no scan under it), more than a book keeps uncompacted: the first find
+// characters a page, 72 million in all, 144 MB at two bytes a character; no scan under it): the first find
 // of a word on no page from page 1 reads every page from the file (T1), finds of other words on no page from
 // page 1 after it read the text kept (T2). The resident memory is taken before and after, with the bytes of
 // the characters the book keeps. Its PDF is written once to $FOLIVANT_FIND_BENCH_DENSE_PDF (default:

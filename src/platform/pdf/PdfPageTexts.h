@@ -44,7 +44,6 @@ class PdfPageTexts {
     bool keep(int index, const Page& page);
     /// The bytes of the characters kept.
     qint64 bytes() const { return bytes_; }
-    qint64 budget() const { return budget_; }
 
   private:
     std::vector<Page> pages_;
