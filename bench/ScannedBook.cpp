@@ -77,14 +77,14 @@ QString PageMark(int number) {
     return QStringLiteral("W%1").arg(number, 4, 10, QLatin1Char('0'));
 }
 
-QStringList PageText(int number) {
+QStringList MadeUpLines(int number, quint32 seed, int lines, int width) {
     static const char consonants[] = "bdghklmnprst";
     static const char vowels[] = "aeiou";
-    QRandomGenerator random(static_cast<quint32>(7000 + number));
-    QStringList lines;
-    for (int line = 0; line < 2 * kLinesPerColumn; ++line) {
+    QRandomGenerator random(seed + static_cast<quint32>(number));
+    QStringList made;
+    for (int line = 0; line < lines; ++line) {
         QString text = line == 0 ? PageMark(number) : QString();
-        while (text.size() < 40) {
+        while (text.size() < width) {
             if (!text.isEmpty()) {
                 text += QLatin1Char(' ');
             }
@@ -93,9 +93,13 @@ QStringList PageText(int number) {
                 text += QLatin1Char(vowels[random.bounded(5)]);
             }
         }
-        lines << text;
+        made << text;
     }
-    return lines;
+    return made;
+}
+
+QStringList PageText(int number) {
+    return MadeUpLines(number, 7000, 2 * kLinesPerColumn, 40);
 }
 
 namespace {
@@ -110,7 +114,7 @@ QImage Scanned(const QImage& page, int scanDpi) {
 
 }  // namespace
 
-bool EnsurePdf(const QString& path, int pages, int distinctScans, int scanDpi, bool textLayer) {
+bool EnsureA4Pdf(const QString& path, int pages, const std::function<void(QPainter&, int)>& drawPage) {
     if (QFileInfo(path).size() > 0) {
         return true;
     }
@@ -121,30 +125,38 @@ bool EnsurePdf(const QString& path, int pages, int distinctScans, int scanDpi, b
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(kDpi);
         QPainter painter(&writer);
-        std::vector<QImage> scans;
-        for (int i = 1; i <= distinctScans; ++i) {
-            scans.push_back(Scanned(PagePicture(i), scanDpi));
-        }
-        painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
         for (int number = 1; number <= pages; ++number) {
             if (number > 1) {
                 writer.newPage();
             }
-            if (scans.empty()) {
-                painter.drawImage(QRect(0, 0, kWidth, kHeight), Scanned(PagePicture(number), scanDpi));
-            } else {
-                // The same picture object for every page of a scan, which the writer then stores once.
-                painter.drawImage(QRect(0, 0, kWidth, kHeight), scans[static_cast<size_t>(number % distinctScans)]);
-                painter.fillRect(QRect(0, 3290, kWidth, 160), Qt::white);
-                painter.drawText(QRect(0, 3290, kWidth, 160), Qt::AlignCenter, QString::number(number));
-            }
-            if (textLayer) {
-                DrawTextLayer(painter, number);
-            }
+            drawPage(painter, number);
         }
     }
     QFile::remove(path);
     return QFile::rename(part, path);
+}
+
+bool EnsurePdf(const QString& path, int pages, int distinctScans, int scanDpi, bool textLayer) {
+    std::vector<QImage> scans;
+    if (QFileInfo(path).size() == 0) {
+        for (int i = 1; i <= distinctScans; ++i) {
+            scans.push_back(Scanned(PagePicture(i), scanDpi));
+        }
+    }
+    return EnsureA4Pdf(path, pages, [&](QPainter& painter, int number) {
+        if (scans.empty()) {
+            painter.drawImage(QRect(0, 0, kWidth, kHeight), Scanned(PagePicture(number), scanDpi));
+        } else {
+            // The same picture object for every page of a scan, which the writer then stores once.
+            painter.drawImage(QRect(0, 0, kWidth, kHeight), scans[static_cast<size_t>(number % distinctScans)]);
+            painter.fillRect(QRect(0, 3290, kWidth, 160), Qt::white);
+            painter.setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+            painter.drawText(QRect(0, 3290, kWidth, 160), Qt::AlignCenter, QString::number(number));
+        }
+        if (textLayer) {
+            DrawTextLayer(painter, number);
+        }
+    });
 }
 
 }  // namespace scanned_book

@@ -3,6 +3,9 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+class QPainter;
 
 /// A book of scanned dictionary pages for the benchmarks: A4 pages of one 300-dpi grey picture each
 /// (2480 x 3508 pixels: paper grain, two columns of dark word blocks, the page number at the foot).
@@ -27,6 +30,10 @@ QImage PagePicture(int number);
 /// textLayer, each page also carries the lines of PageText over its scan, as a scan read by OCR does.
 bool EnsurePdf(const QString& path, int pages, int distinctScans = 0, int scanDpi = kDpi, bool textLayer = false);
 
+/// Writes a PDF of that many A4 pages at kDpi at the path unless a non-empty file is there already, each page
+/// drawn by drawPage (given its number, from 1); false on failure.
+bool EnsureA4Pdf(const QString& path, int pages, const std::function<void(QPainter&, int)>& drawPage);
+
 /// The mark of page number (from 1): "W" and the number in four digits ("W0001").
 QString PageMark(int number);
 
@@ -35,5 +42,9 @@ QString PageMark(int number);
 /// from "abdeghiklmnoprstu" only, so a mark is on its page alone, and a word with any other letter ("xylograph") is on
 /// no page.
 QStringList PageText(int number);
+
+/// Lines of made-up words as PageText makes them, at least width characters long, the first starting with the
+/// page's mark: the same for the same page number and seed on every run.
+QStringList MadeUpLines(int number, quint32 seed, int lines, int width);
 
 }  // namespace scanned_book

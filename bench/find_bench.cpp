@@ -11,6 +11,13 @@
 //
 // The PDF is written once to $FOLIVANT_FIND_BENCH_PDF (default: folivant-find-bench-3000p-ocr.pdf in the
 // system's temporary folder) and used again by later runs.
+//
+// Then a 6,000-page book whose text layer is dense (two columns of 100 lines of made-up words, about 12,000
+// characters a page, 72 million in all, 144 MB at two bytes a character; no scan under it): the first find
+// of a word on no page from page 1 reads every page from the file (T1), finds of other words on no page from
+// page 1 after it read the text kept (T2). The resident memory is taken before and after, with the bytes of
+// the characters the book keeps. Its PDF is written once to $FOLIVANT_FIND_BENCH_DENSE_PDF (default:
+// folivant-find-bench-6000p-dense.pdf in the system's temporary folder; writing it takes a few minutes).
 #include "EventLoopStall.h"
 #include "ScannedBook.h"
 #include "ScannedBookWindow.h"
@@ -21,6 +28,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -35,15 +43,18 @@ QString BenchPdfPath() {
     return scanned_book::PdfPath("FOLIVANT_FIND_BENCH_PDF", "folivant-find-bench-3000p-ocr.pdf");
 }
 
+/// A window on the book, its first page looked up and shown.
+ScannedBookWindow* OpenOnFirstPage(const QString& pdfPath, int pages) {
+    auto* made = new ScannedBookWindow(pdfPath, pages);
+    made->window->SearchTF->setText(ScannedBookWindow::Headword(1));
+    QTest::keyClick(made->window->SearchTF, Qt::Key_Return);
+    made->WaitUntilShown(1);
+    made->Settle();
+    return made;
+}
+
 ScannedBookWindow& Fixture() {
-    static ScannedBookWindow* fixture = [] {
-        auto* made = new ScannedBookWindow(BenchPdfPath(), kPages);
-        made->window->SearchTF->setText(ScannedBookWindow::Headword(1));
-        QTest::keyClick(made->window->SearchTF, Qt::Key_Return);
-        made->WaitUntilShown(1);
-        made->Settle();
-        return made;
-    }();
+    static ScannedBookWindow* fixture = OpenOnFirstPage(BenchPdfPath(), kPages);
     return *fixture;
 }
 
@@ -110,6 +121,72 @@ void BM_FindAWordOnNoPage(benchmark::State& state) {
     state.counters["resident_mb"] = ResidentMB();
 }
 BENCHMARK(BM_FindAWordOnNoPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
+
+constexpr int kDensePages = 6000;
+constexpr int kDenseLinesPerColumn = 100;
+
+QString DensePdfPath() {
+    return scanned_book::PdfPath("FOLIVANT_FIND_BENCH_DENSE_PDF", "folivant-find-bench-6000p-dense.pdf");
+}
+
+bool EnsureDensePdf(const QString& path) {
+    return scanned_book::EnsureA4Pdf(path, kDensePages, [](QPainter& painter, int number) {
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 5));
+        const QStringList lines = scanned_book::MadeUpLines(number, 90000, 2 * kDenseLinesPerColumn, 60);
+        for (int line = 0; line < lines.size(); ++line) {
+            const int left = 150 + (line / kDenseLinesPerColumn) * 1130;
+            painter.drawText(left, 200 + (line % kDenseLinesPerColumn) * 31, lines[line]);
+        }
+    });
+}
+
+/// In a 6,000-page book of dense text: the first find of a word on no page from page 1, then finds of other
+/// words on no page from page 1. Run it alone in its process (--benchmark_filter=Dense), so the resident memory
+/// it reports is the dense book's.
+void BM_FindInADenseBook(benchmark::State& state) {
+    if (!EnsureDensePdf(DensePdfPath())) {
+        state.SkipWithError("the dense book could not be written");
+        return;
+    }
+    static ScannedBookWindow* book = OpenOnFirstPage(DensePdfPath(), kDensePages);
+    const QStringList words = {QStringLiteral("xylograph"), QStringLiteral("zymurgy"),  QStringLiteral("quixotic"),
+                               QStringLiteral("fjord"),     QStringLiteral("jacquard"), QStringLiteral("vexillum")};
+    const double residentBefore = ResidentMB();
+    double residentAfterFirst = 0;
+    std::vector<double> seconds;
+    int notFound = 0;
+    for (auto _ : state) {
+        book->window->PDFPage(6);
+        book->window->PDFView->clearSelection();
+        book->Settle();
+        const QString word = words[static_cast<qsizetype>(seconds.size() % words.size())];
+        seconds.push_back(Find(*book, word, [] { return true; }).seconds);
+        state.SetIterationTime(seconds.back());
+        notFound += book->window->SearchPDF->Notice() == QStringLiteral("Not found") ? 1 : 0;
+        if (seconds.size() == 1) {
+            residentAfterFirst = ResidentMB();
+        }
+    }
+    if (seconds.size() < 2) {
+        state.SkipWithError("at least two iterations: the first find and the ones after it");
+        return;
+    }
+    const std::vector<double> later(seconds.begin() + 1, seconds.end());
+    const double t1 = seconds.front();
+    const double t2 = *std::max_element(later.begin(), later.end());
+    state.counters["pages"] = book->window->PDFdoc->pageCount();
+    state.counters["T1_first_find_ms"] = 1000 * t1;
+    state.counters["T2_later_find_max_ms"] = 1000 * t2;
+    state.counters["T2_later_find_median_ms"] = 1000 * Median(later);
+    state.counters["T2_over_T1"] = t2 / t1;
+    state.counters["within_bar"] = t2 < std::max(1.0, 0.3 * t1) ? 1 : 0;
+    state.counters["not_found_shown"] = notFound;
+    state.counters["kept_text_mb"] = book->window->PDFdoc->keptTextBytes() / 1e6;
+    state.counters["resident_before_mb"] = residentBefore;
+    state.counters["resident_after_first_mb"] = residentAfterFirst;
+    state.counters["resident_after_mb"] = ResidentMB();
+}
+BENCHMARK(BM_FindInADenseBook)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 /// From the first page with nothing selected, the mark of page 2,990 until that page is shown.
 void BM_FindAWordOnALatePage(benchmark::State& state) {

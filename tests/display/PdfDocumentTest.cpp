@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
 using platform::kPdfFindCaseInsensitive;
 using platform::kPdfFindLiteral;
 using platform::PdfDocument;
@@ -170,7 +175,7 @@ TEST_F(PdfDocumentTest, TheTextOfEveryPageIsReadOnceAndOnlyTheLastPagesUsedKeepT
     qint64 bytes = 0;
     for (int i = 0; i < 40; ++i) {
         pages << QString("page %1 text").arg(i);
-        bytes += pages.last().size() * 2;
+        bytes += pages.last().size();  // one byte a Latin-1 character
     }
     auto doc = Open(pages);
     pagesReadFromTheFile = 0;
@@ -197,6 +202,109 @@ TEST_F(PdfDocumentTest, TheTextOfEveryPageIsReadOnceAndOnlyTheLastPagesUsedKeepT
     // A hit on a page that lost its boxes is shown with them.
     const PdfSelection hit = doc->findStringFromSelection("page 0 ", {}, kPdfFindCaseInsensitive);
     EXPECT_FALSE(hit.boundsForPage(0).isEmpty());
+    PdfDocument::SetPauseBeforeReadingForTests(nullptr);
+}
+
+std::mutex pagesReadMutex;
+std::vector<int> pagesRead;
+
+/// Records the page a find reads from the file, in any thread.
+void RecordPageRead(int index) {
+    std::lock_guard<std::mutex> lock(pagesReadMutex);
+    pagesRead.push_back(index);
+}
+
+/// The pages finds read since the last call.
+std::vector<int> TakePagesRead() {
+    std::lock_guard<std::mutex> lock(pagesReadMutex);
+    return std::exchange(pagesRead, {});
+}
+
+struct Hit {
+    int page;
+    int begin;
+    int end;
+    bool operator==(const Hit&) const = default;
+};
+
+/// Every hit of text in the document, from its beginning on, as Return after Return finds them.
+std::vector<Hit> EveryHit(PdfDocument& doc, const QString& text, int options) {
+    std::vector<Hit> hits;
+    for (PdfSelection hit = doc.findStringFromSelection(text, {}, options); !hit.isNull() && hits.size() < 100;
+         hit = doc.findStringFromSelection(text, hit, options)) {
+        const PdfSelection::Range& range = hit.ranges().first();
+        hits.push_back({range.page, range.begin, range.end});
+    }
+    return hits;
+}
+
+TEST_F(PdfDocumentTest, PagesKeepTheirCharactersCompactlyAndFindWhatTheyFoundWhenRead) {
+    // Latin-1 pages, with and without accented letters, and pages that need two bytes a character.
+    const QStringList pages = {
+        QString::fromUtf8("Alpha caf\u00e9 na\u00efve Stra\u00dfe alpha"),
+        QString::fromUtf8(
+            "\u0391\u03bb\u03c6\u03b1 \u03bb\u03cc\u03b3\u03bf\u03c2 alpha \u039b\u038c\u0393\u039f\u03a3"),
+        QString::fromUtf8("\u65e5\u672c\u8a9e\u306e\u8f9e\u66f8 caf\u00e9 \u8f9e\u66f8"),
+        QStringLiteral("plain page ALPHA cafe"),
+        QString::fromUtf8("OL\u00c9 \u00e0 la caf\u00e9t\u00e9ria"),
+    };
+    auto fresh = Open(pages);
+    std::vector<QString> texts;
+    qint64 compactBytes = 0;
+    qint64 wideBytes = 0;
+    for (int i = 0; i < fresh->pageCount(); ++i) {
+        texts.push_back(fresh->textLayout(i)->text());
+        compactBytes += texts.back().size() * (QtPrivate::isLatin1(QStringView(texts.back())) ? 1 : 2);
+        wideBytes += texts.back().size() * 2;
+    }
+    ASSERT_TRUE(texts[1].contains(QString::fromUtf8("\u03bb\u03cc\u03b3\u03bf\u03c2")));
+    ASSERT_TRUE(texts[2].contains(QString::fromUtf8("\u8f9e\u66f8")));
+
+    struct Case {
+        QString text;
+        int options;
+        std::vector<Hit> expected;  // empty: checked against the other books only
+    };
+    const int jisho = static_cast<int>(texts[2].indexOf(QString::fromUtf8("\u8f9e\u66f8")));
+    const int lastJisho = static_cast<int>(texts[2].lastIndexOf(QString::fromUtf8("\u8f9e\u66f8")));
+    const std::vector<Case> cases = {
+        {QStringLiteral("alpha"), kPdfFindCaseInsensitive, {}},
+        {QStringLiteral("ALPHA"), kPdfFindLiteral, {{3, 11, 16}}},
+        {QString::fromUtf8("caf\u00e9"), kPdfFindCaseInsensitive, {}},
+        {QString::fromUtf8("cafe\u0301"), 0, {}},
+        {QString::fromUtf8("\u00e9"), kPdfFindLiteral, {}},
+        {QString::fromUtf8("ol\u00e9"), kPdfFindCaseInsensitive, {{4, 0, 3}}},
+        {QString::fromUtf8("\u03bb\u03cc\u03b3\u03bf\u03c2"), kPdfFindCaseInsensitive, {}},
+        {QString::fromUtf8("\u8f9e\u66f8"), kPdfFindLiteral, {{2, jisho, jisho + 2}, {2, lastJisho, lastJisho + 2}}},
+    };
+    // Every page kept in the budget at one byte a Latin-1 character, which two bytes a character exceed;
+    // and a book that keeps no page's characters, whose every find reads them from the file, as when read.
+    auto compact = Open(pages);
+    compact->setKeptTextBudgetForTests(compactBytes);
+    ASSERT_GT(wideBytes, compactBytes);
+    auto keepingNone = Open(pages);
+    keepingNone->setKeptTextBudgetForTests(0);
+    PdfDocument::SetPauseBeforeReadingForTests(RecordPageRead);
+    EXPECT_TRUE(compact->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_EQ(TakePagesRead(), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(compact->keptTextBytes(), compactBytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.text + " / " + QString::number(c.options)).toStdString());
+        const std::vector<Hit> read = EveryHit(*keepingNone, c.text, c.options);
+        EXPECT_FALSE(read.empty());
+        if (!c.expected.empty()) {
+            EXPECT_EQ(read, c.expected);
+        }
+        TakePagesRead();
+        EXPECT_EQ(EveryHit(*compact, c.text, c.options), read);
+        // A page is read again only for the boxes of a hit on it, never to look for the text.
+        for (int page : TakePagesRead()) {
+            EXPECT_TRUE(std::any_of(read.begin(), read.end(), [&](const Hit& hit) { return hit.page == page; }))
+                << "page " << page << " read again";
+        }
+    }
+    EXPECT_TRUE(compact->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_TRUE(TakePagesRead().empty());
     PdfDocument::SetPauseBeforeReadingForTests(nullptr);
 }
 

@@ -49,12 +49,12 @@ Decomposed Decompose(const QString& text) {
 /// as one character matches "e" followed by a combining acute in the page's text, and the other way round.
 /// A match must cover whole characters: "e" does not match the "e" of an accented "é". Gives the range of
 /// the match in the original text, or (-1, -1).
-std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, int from,
+std::pair<int, int> FindEquivalent(const QString& text, bool plain, const QString& needle, int from,
                                    Qt::CaseSensitivity sensitivity) {
     const QString wanted = needle.normalized(QString::NormalizationForm_D);
-    // No character below U+00C0 decomposes or is a combining mark: a page of them alone, as most of a Latin
-    // text layer is, is its own decomposed form, and decomposing it would take most of a find's time.
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0xC0; })) {
+    // A page of characters below U+00C0 alone, as most of a Latin text layer is, is its own decomposed form,
+    // and decomposing it would take most of a find's time.
+    if (plain) {
         const qsizetype found = text.indexOf(wanted, from, sensitivity);
         return found < 0 ? std::pair(-1, -1)
                          : std::pair(static_cast<int>(found), static_cast<int>(found + wanted.size()));
@@ -78,12 +78,13 @@ std::pair<int, int> FindEquivalent(const QString& text, const QString& needle, i
     return {-1, -1};
 }
 
-/// The range of the first occurrence of needle in text from position from: exact characters when literal,
-/// else canonically equivalent ones; (-1, -1) when there is none.
-std::pair<int, int> FindIn(const QString& text, const QString& needle, int from, Qt::CaseSensitivity sensitivity,
-                           bool literal) {
+/// The range of the first occurrence of needle in a page's text from position from: exact characters when
+/// literal, else canonically equivalent ones; (-1, -1) when there is none.
+std::pair<int, int> FindIn(const PdfPageTexts::Page& page, const QString& needle, int from,
+                           Qt::CaseSensitivity sensitivity, bool literal) {
+    const QString text = page.text();
     if (!literal) {
-        return FindEquivalent(text, needle, from, sensitivity);
+        return FindEquivalent(text, page.plain(), needle, from, sensitivity);
     }
     const qsizetype begin = text.indexOf(needle, from, sensitivity);
     return begin < 0 ? std::pair(-1, -1) : std::pair(static_cast<int>(begin), static_cast<int>(begin + needle.size()));
@@ -155,7 +156,7 @@ PdfDocument::PdfDocument(const FolderItem& file, int firstPage) : file_(file), s
     pageSizes_.assign(pageCount_, QSizeF());
     unmeasured_ = pageCount_;
     layouts_.assign(pageCount_, nullptr);
-    texts_.assign(pageCount_, std::nullopt);
+    texts_ = PdfPageTexts(pageCount_, kKeptTextBudgetBytes);
     if (firstPage < 0) {
         for (int index = 0; index < pageCount_; ++index) {
             pageSizes_[index] = SizeOf(*document, index);
@@ -265,10 +266,6 @@ std::shared_ptr<const PdfTextLayout> PdfDocument::Keep(int index, std::shared_pt
     std::lock_guard<std::mutex> lock(cacheMutex_);
     if (!layouts_[index]) {
         layouts_[index] = std::move(layout);
-        if (texts_[index]) {
-            keptTextBytes_ -= BytesOf(*texts_[index]);
-            texts_[index].reset();
-        }
     }
     std::shared_ptr<const PdfTextLayout> kept = layouts_[index];
     UseLayout(index);
@@ -283,36 +280,41 @@ void PdfDocument::UseLayout(int index) {
     }
     const int oldest = layoutsInUse_.front();
     layoutsInUse_.erase(layoutsInUse_.begin());
-    const QString text = layouts_[oldest]->text();
-    layouts_[oldest].reset();
-    KeepTextLocked(oldest, text);
-}
-
-std::optional<QString> PdfDocument::KeptText(int index) {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    return layouts_[index] ? layouts_[index]->text() : texts_[index];
-}
-
-void PdfDocument::KeepText(int index, const QString& text) {
-    std::lock_guard<std::mutex> lock(cacheMutex_);
-    KeepTextLocked(index, text);
-}
-
-void PdfDocument::KeepTextLocked(int index, const QString& text) {
-    if (layouts_[index] || texts_[index] || keptTextBytes_ + BytesOf(text) > kKeptTextBudgetBytes) {
-        return;
+    if (!texts_.contains(oldest)) {
+        texts_.keep(oldest, PdfPageTexts::Page(layouts_[oldest]->text()));
     }
-    texts_[index] = text;
-    keptTextBytes_ += BytesOf(text);
+    layouts_[oldest].reset();
+}
+
+std::optional<PdfPageTexts::Page> PdfDocument::KeptText(int index) {
+    std::shared_ptr<const PdfTextLayout> layout;
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex_);
+        if (std::optional<PdfPageTexts::Page> kept = texts_.page(index)) {
+            return kept;
+        }
+        layout = layouts_[index];
+    }
+    return layout ? std::optional(PdfPageTexts::Page(layout->text())) : std::nullopt;
+}
+
+void PdfDocument::KeepText(int index, const PdfPageTexts::Page& page) {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    texts_.keep(index, page);
 }
 
 qint64 PdfDocument::keptTextBytes() {
     std::lock_guard<std::mutex> lock(cacheMutex_);
-    qint64 bytes = keptTextBytes_;
-    for (const std::shared_ptr<const PdfTextLayout>& layout : layouts_) {
-        bytes += layout ? BytesOf(layout->text()) : 0;
+    qint64 bytes = texts_.bytes();
+    for (int index : layoutsInUse_) {
+        bytes += texts_.contains(index) ? 0 : BytesOf(layouts_[index]->text());
     }
     return bytes;
+}
+
+void PdfDocument::setKeptTextBudgetForTests(qint64 bytes) {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    texts_ = PdfPageTexts(pageCount_, bytes);
 }
 
 int PdfDocument::keptLayouts() {
@@ -366,11 +368,11 @@ PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int 
         if (reaching) {
             reaching(page);
         }
-        std::optional<QString> pageText = KeptText(page);
+        std::optional<PdfPageTexts::Page> pageText = KeptText(page);
         std::shared_ptr<const PdfTextLayout> layout;
         if (!pageText) {
             layout = read(page);
-            pageText = layout->text();
+            pageText = PdfPageTexts::Page(layout->text());
             KeepText(page, *pageText);
         }
         if (const auto [begin, end] = FindIn(*pageText, text, from, sensitivity, literal); begin >= 0) {

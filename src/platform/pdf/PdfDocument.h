@@ -2,6 +2,7 @@
 
 #include "platform/FolderItem.h"
 #include "platform/pdf/PdfPage.h"
+#include "platform/pdf/PdfPageTexts.h"
 #include "platform/pdf/PdfRenderSource.h"
 #include "platform/pdf/PdfSelection.h"
 #include "platform/pdf/PdfTextLayout.h"
@@ -32,12 +33,12 @@ inline constexpr int kPdfFindLiteral = 2;
 /// nor loads the book a second time; the text of a page the window asks for comes from one more of them,
 /// behind one mutex that no work beside the window takes, and a find beside the window reads pages on one
 /// of its own. The text of a page, once read, is kept; a find keeps only the characters of the pages it
-/// passes (with their boxes, the pages of a long book's text layer take a gigabyte), within a budget, and
-/// only the pages used last keep their boxes. All of it goes with the document. Page sizes: the page
-/// to be shown first and its neighbours are measured when the document opens; the others are measured
-/// beside the window (measurePageSizes, a 3,000-page book takes poppler a tenth of a second) and handed to
-/// the document on its own thread. The document lets go of its poppler documents in a worker thread:
-/// freeing a long book takes milliseconds.
+/// passes (with their boxes, the pages of a long book's text layer take a gigabyte), compactly and within a
+/// budget (PdfPageTexts), and only the pages used last keep their boxes. All of it goes with the document. Page sizes:
+/// the page to be shown first and its neighbours are measured when the document opens; the others are measured beside
+/// the window (measurePageSizes, a 3,000-page book takes poppler a tenth of a second) and handed to the document on its
+/// own thread. The document lets go of its poppler documents in a worker thread: freeing a long book takes
+/// milliseconds.
 class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
   public:
     /// Opens the file and measures every page; never null. A file that cannot be read as a PDF (or is
@@ -87,10 +88,11 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// the page's index). Null for none.
     static void SetPauseBeforeReadingForTests(void (*pause)(int index));
 
-    /// The characters a find keeps of a book's pages, at most: a book of more text keeps what its first
-    /// pages fill, and reads the others from the file at each find. A 3,000-page book of 1,200 words a page
-    /// takes about 46 MB.
-    static constexpr qint64 kKeptTextBudgetBytes = 64 * 1024 * 1024;
+    /// The bytes of characters a find keeps of a book's pages, at most: one byte a character on a page of
+    /// Latin-1 alone, two on any other. A 6,000-page book of 12,000 Latin characters a page takes 72 MB, of
+    /// Greek or Japanese ones 144 MB; a book of more text keeps what its first pages fill, and reads the
+    /// others from the file at each find.
+    static constexpr qint64 kKeptTextBudgetBytes = 256 * 1024 * 1024;
     /// How many pages keep their text with its boxes (about a third of a megabyte for a dense page): the
     /// pages used last, such as the page shown and the page of the last hit.
     static constexpr int kKeptLayouts = 16;
@@ -98,6 +100,8 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     qint64 keptTextBytes();
     /// How many pages keep their text with its boxes now (for tests).
     int keptLayouts();
+    /// For tests: a budget other than kKeptTextBudgetBytes; the characters kept so far are let go.
+    void setKeptTextBudgetForTests(qint64 bytes);
 
     /// Size of a page in points; empty outside the document. Never waits for poppler: a page not measured
     /// yet answers the size of the page measured first (the pages of a book are mostly of one size). On the
@@ -134,16 +138,14 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// Keeps the text of a page just read, unless another thread kept it first; what is kept.
     std::shared_ptr<const PdfTextLayout> Keep(int index, std::shared_ptr<const PdfTextLayout> layout);
     /// The characters of a page read before, with or without their boxes.
-    std::optional<QString> KeptText(int index);
-    /// Keeps the characters of a page a find read, unless its whole text is kept already.
-    void KeepText(int index, const QString& text);
+    std::optional<PdfPageTexts::Page> KeptText(int index);
+    /// Keeps the characters of a page a find read, within the budget.
+    void KeepText(int index, const PdfPageTexts::Page& page);
     PdfSelection FindFrom(const QString& text, int page, int from, int options, const std::function<bool()>& stop,
                           const std::function<void(int)>& reaching);
     /// Marks a kept layout used, and lets the one used longest ago go back to its bare characters once more
     /// than kKeptLayouts are kept; under cacheMutex_.
     void UseLayout(int index);
-    /// Keeps the characters of a page without their boxes, within the budget; under cacheMutex_.
-    void KeepTextLocked(int index, const QString& text);
 
     FolderItem file_;
     quint64 serial_ = 0;
@@ -156,9 +158,8 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     std::shared_ptr<PdfRenderSource> renderSource_;
     std::mutex cacheMutex_;  ///< guards the layouts and texts, which never need poppler once made
     std::vector<std::shared_ptr<const PdfTextLayout>> layouts_;
-    std::vector<std::optional<QString>> texts_;  ///< of pages whose layout is not kept
-    qint64 keptTextBytes_ = 0;                   ///< of texts_
-    std::vector<int> layoutsInUse_;              ///< the pages whose layout is kept, used last at the end
+    PdfPageTexts texts_{0, kKeptTextBudgetBytes};  ///< of the pages finds passed and layouts let go of
+    std::vector<int> layoutsInUse_;                ///< the pages whose layout is kept, used last at the end
 };
 
 }  // namespace platform
