@@ -4,6 +4,7 @@
 #include "e2e/SampleGroupRoad.h"
 
 #include <QJsonObject>
+#include <string>
 
 namespace {
 
@@ -12,6 +13,15 @@ class PopupKeyboardRoadTest : public e2e::SampleGroupRoad {
     /// Keys sent while a list is open, or while it is closing, would go to the list.
     bool ListClosed() {
         return program->WaitForState([](const QJsonObject& s) { return !s["popupOpen"].toBool(); });
+    }
+
+    /// What the user sees and where the keyboard is, for a failure's message.
+    std::string Seen() {
+        const QJsonObject s = program->State();
+        return QStringLiteral("title \"%1\", field \"%2\", dictionary \"%3\", keyboard in \"%4\", list open %5")
+            .arg(program->WindowTitle(), s["searchText"].toString(), s["dictionary"].toString(), s["focus"].toString(),
+                 s["popupOpen"].toBool() ? "yes" : "no")
+            .toStdString();
     }
 
     /// Types the word and Return, and waits until the window title reports the word's lookup.
@@ -35,17 +45,17 @@ TEST_F(PopupKeyboardRoadTest, AWordTypedAfterAPopUpClosesGoesIntoTheWordField) {
     // The dictionary shown picked again from its own list.
     ASSERT_TRUE(program->OpenPopup("DicPU")) << program->Output().toStdString();
     program->Key("Return");
-    ASSERT_TRUE(ListClosed());
-    EXPECT_TRUE(LookUp("lexicon")) << program->WindowTitle().toStdString();
+    ASSERT_TRUE(ListClosed()) << Seen();
+    EXPECT_TRUE(LookUp("lexicon")) << Seen();
     EXPECT_EQ(program->State()["searchText"].toString(), "lexicon");
     EXPECT_EQ(program->State()["dictionary"].toString(), shown);
 
     // The group list closed with Escape: the group shown stays, with its dictionary.
     ASSERT_TRUE(program->OpenPopup("DicGrPU")) << program->Output().toStdString();
     program->Key("Escape");
-    ASSERT_TRUE(ListClosed());
+    ASSERT_TRUE(ListClosed()) << Seen();
     program->Key("ctrl+a");
-    EXPECT_TRUE(LookUp("roma")) << program->WindowTitle().toStdString();
+    EXPECT_TRUE(LookUp("roma")) << Seen();
     EXPECT_EQ(program->State()["searchText"].toString(), "roma");
     EXPECT_EQ(program->State()["dictionary"].toString(), shown);
 
@@ -54,11 +64,11 @@ TEST_F(PopupKeyboardRoadTest, AWordTypedAfterAPopUpClosesGoesIntoTheWordField) {
     program->Key("L");
     program->Key("Return");
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; }));
-    ASSERT_TRUE(ListClosed());
+    ASSERT_TRUE(ListClosed()) << Seen();
     program->Key("ctrl+a");
-    EXPECT_TRUE(LookUp("amicus")) << program->WindowTitle().toStdString();
+    EXPECT_TRUE(LookUp("amicus")) << Seen();
     EXPECT_TRUE(program->WaitForState([&](const QJsonObject&) { return program->WindowTitle().endsWith("; pdf: 4"); }))
-        << program->WindowTitle().toStdString();
+        << Seen();
     EXPECT_EQ(program->Quit(), 0);
 }
 

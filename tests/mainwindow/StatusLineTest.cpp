@@ -259,6 +259,9 @@ TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoomA
 
 TEST_F(StatusLineTest, TheContentsMenuJumpsAndWritesItsLine) {
     MainWindow* window = LatinWindow();
+    // The contents line stands until the timer's next tick, which may come while the page opens on a busy
+    // machine.
+    window->Timer1->stop();
     DicItem* item = window->DicItems[1].get();
     ASSERT_GE(item->TOC.size(), 2);
     ASSERT_EQ(window->ContentsBV->MenuRowCount(), item->TOC.size());
