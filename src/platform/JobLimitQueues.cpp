@@ -8,11 +8,11 @@
 namespace platform::detail {
 
 JobLimitQueues::Line& JobLimitQueues::LineOf(const JobState& state) {
-    return lines_[{state.limit, state.scope}];
+    return lines_[{PlacesOf(state.limit), state.scope}];
 }
 
 void JobLimitQueues::Prune(const JobState& state) {
-    auto found = lines_.find({state.limit, state.scope});
+    auto found = lines_.find({PlacesOf(state.limit), state.scope});
     if (found != lines_.end() && found->second.running == 0 && found->second.waiting.empty()) {
         lines_.erase(found);
     }
@@ -35,15 +35,18 @@ bool JobLimitQueues::Admit(Task& task) {
 void JobLimitQueues::Ended(const JobState& ended, std::vector<Task>& begin, std::vector<Task>& neverBegun) {
     Line& line = LineOf(ended);
     --line.running;
-    while (!line.waiting.empty() && line.running < MaxRunning(ended.limit)) {
-        Task next = std::move(line.waiting.front());
-        line.waiting.pop_front();
-        if (next.state->dropped) {
-            neverBegun.push_back(std::move(next));
-            continue;
+    const int places = MaxRunning(PlacesOf(ended.limit));
+    for (auto next = line.waiting.begin(); next != line.waiting.end() && line.running < places;) {
+        if (next->state->dropped) {
+            neverBegun.push_back(std::move(*next));
+            next = line.waiting.erase(next);
+        } else if (line.running < MaxRunning(next->state->limit)) {
+            ++line.running;
+            begin.push_back(std::move(*next));
+            next = line.waiting.erase(next);
+        } else {
+            ++next;  // a page read ahead leaves the last place to a page asked for after it
         }
-        ++line.running;
-        begin.push_back(std::move(next));
     }
     Prune(ended);
 }

@@ -15,8 +15,8 @@
 namespace platform::detail {
 
 /// The jobs of the limited kinds (JobLimits.h): how many of each kind run, in the whole program or per
-/// context, and those that wait for one of them to end, first asked first begun. Not thread-safe: every
-/// call is made under the workers' lock.
+/// context, and those that wait for one of them to end, first asked first begun (of those that may take the
+/// place that came free). Not thread-safe: every call is made under the workers' lock.
 class JobLimitQueues {
   public:
     /// True when the job may begin now, and counts from now on; else it waits in its line, `task` taken.
@@ -32,7 +32,7 @@ class JobLimitQueues {
     std::deque<Task> TakeAllWaiting();
 
   private:
-    /// The jobs of one limited kind, in the whole program or of one context.
+    /// The jobs that take the places of one limited kind, in the whole program or of one context.
     struct Line {
         int running = 0;           ///< handed to the workers and not ended, begun or not
         std::deque<Task> waiting;  ///< first asked first

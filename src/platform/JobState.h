@@ -30,7 +30,7 @@ struct JobState {
     std::atomic<bool> dropped{false};    ///< the result goes nowhere
     std::atomic<bool> delivered{false};  ///< the result was handed over
     std::atomic<JobPriority> priority{JobPriority::Normal};
-    /// Lowered at some time: raised again, its thread may still be at idle priority (see RaiseToNormal).
+    /// Lowered at some time: its worker stays at idle priority and ends with the job.
     std::atomic<bool> everLowered{false};
     JobLimit limit = JobLimit::None;  ///< set before the job is handed over
     quint64 scope = 0;                ///< whose jobs its limit counts: 0 all, else its context's number

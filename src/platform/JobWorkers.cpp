@@ -18,8 +18,6 @@ constexpr int kMaxWorkers = 64;
 // A worker with nothing to do for this long ends.
 constexpr auto kIdleWorkerLife = std::chrono::seconds(30);
 
-std::atomic<bool> loweredWorkersStayIdle{false};
-
 std::atomic<void (*)()> pauseAfterPosting{nullptr};
 
 thread_local bool onWorker = false;
@@ -44,8 +42,8 @@ void Run(Task& task) {
         state.dropped = true;
     }
     task.body = nullptr;  // what the job held goes here, not on the window thread
-    // Taken at idle priority when the job was lowered; LowerToIdle and RaiseToNormal only try it: the window
-    // never waits here for a worker that cannot get the processor.
+    // Taken at idle priority when the job was lowered; LowerToIdle only tries it: the window never waits here
+    // for a worker that cannot get the processor.
     std::lock_guard<std::mutex> lock(state.mutex);
     state.onThread = false;
 }
@@ -80,7 +78,7 @@ void ReplaceWorker() {
 
 void WorkerLoop() {
     onWorker = true;
-    BackToNormal();
+    StartAtNormalPriority();
     Workers& workers = TheWorkers();
     std::unique_lock<std::mutex> lock(workers.mutex);
     for (;;) {
@@ -99,10 +97,11 @@ void WorkerLoop() {
         std::shared_ptr<JobState> limited = task.state->limit != JobLimit::None ? task.state : nullptr;
         const bool lowered = task.state->everLowered;
         task.state.reset();
-        if (lowered && (loweredWorkersStayIdle || !BackToNormal())) {
-            // This worker ends rather than run a later job slowly, and takes no lock at idle priority, which
-            // the window thread takes to start a job: the application's thread, at normal priority, lets the
-            // next job of its kind begin and starts a worker in its place for the jobs that wait.
+        if (lowered) {
+            // At idle priority for good (no unprivileged thread gets back): this worker ends rather than run a
+            // later job slowly, and takes no lock at idle priority, which the window thread takes to start a
+            // job. The application's thread, at normal priority, lets the next job of its kind begin and
+            // starts a worker in its place for the jobs that wait.
             --workers.threads;
             if (QObject* relay = workers.appRelay.load()) {
                 QMetaObject::invokeMethod(
@@ -194,10 +193,6 @@ void Dispatch(Workers& workers) {
 
 void SetPauseAfterPostingForTests(void (*pause)()) {
     pauseAfterPosting = pause;
-}
-
-void SetLoweredWorkersStayIdleForTests(bool stay) {
-    loweredWorkersStayIdle = stay;
 }
 
 }  // namespace platform::detail
