@@ -3,6 +3,8 @@
 #include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfRenderSource.h"
 
+#include <sched.h>
+#include <unistd.h>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -17,9 +19,9 @@ namespace {
 
 using Clock = PageRenderer::Clock;
 
-// A render lowered to idle priority that has run this long is one poppler never ends: the page shown
-// waits for it rather than start a render that would never end either. A younger one could starve on a
-// busy machine, so the page shown gets a render of its own at normal priority.
+// A render set aside at idle priority that has run this long is one poppler never ends: its page, wanted
+// again, waits for it rather than start a render that would never end either. A younger one could starve on
+// a busy machine, so its page gets a render of its own at normal priority.
 constexpr auto kHopelessAfter = std::chrono::seconds(2);
 
 /// Page renders allocate and free buffers of tens of megabytes. By default glibc hands such memory back
@@ -55,8 +57,9 @@ struct PageRenderer::Render {
     platform::Job job;
     /// Set by the render's thread once it is done with poppler.
     std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
-    bool normal = true;    ///< rendering at normal priority (not while another page is asked for)
-    bool lowered = false;  ///< lowered once: it waited, and its time is no measure of a page's
+    /// The render's thread while it renders (for tests), else 0.
+    std::shared_ptr<std::atomic<pid_t>> thread = std::make_shared<std::atomic<pid_t>>(0);
+    bool normal = true;  ///< at normal priority: not set aside for another page asked for
     Clock::time_point startedAt{};
 };
 
@@ -94,9 +97,8 @@ void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
             render->job.AskToStop();
         }
         if (render->normal && (wanted_.empty() || wanted_.front().key != render->key)) {
-            render->job.LowerToIdle();
+            render->job.LowerToIdle();  // for good
             render->normal = false;
-            render->lowered = true;
         }
     }
     if (!wanted_.empty() &&
@@ -124,16 +126,26 @@ bool PageRenderer::busy() const {
 }
 
 bool PageRenderer::rendersAtIdlePriority(int page) const {
-    return std::any_of(renders_.begin(), renders_.end(), [page](const std::unique_ptr<Render>& render) {
-        return render->key.page == page && !render->normal && !render->ended->load();
+    return RendersWithPolicy(page, true);
+}
+
+bool PageRenderer::rendersAtNormalPriority(int page) const {
+    return RendersWithPolicy(page, false);
+}
+
+bool PageRenderer::RendersWithPolicy(int page, bool idle) const {
+    return std::any_of(renders_.begin(), renders_.end(), [page, idle](const std::unique_ptr<Render>& render) {
+        const pid_t thread = render->thread->load();
+        const int policy = render->key.page == page && thread != 0 ? sched_getscheduler(thread) : -1;
+        return policy >= 0 && (policy == SCHED_IDLE) == idle && render->thread->load() == thread;
     });
 }
 
-bool PageRenderer::InFlight(const RenderKey& key, bool asShown) const {
+bool PageRenderer::InFlight(const RenderKey& key) const {
     const Clock::time_point now = turns_.Now();
     return std::any_of(renders_.begin(), renders_.end(), [&](const std::unique_ptr<Render>& render) {
         return render->key == key &&
-               (!asShown || render->ended->load() || render->normal || now - render->startedAt >= kHopelessAfter);
+               (render->ended->load() || render->normal || now - render->startedAt >= kHopelessAfter);
     });
 }
 
@@ -144,7 +156,12 @@ const RenderJob* PageRenderer::NextJob() const {
     const RenderJob& shown = wanted_.front();
     if (!cache_.Contains(shown.key)) {
         // Pages ahead wait for the page shown; so does the page shown while turns come fast.
-        return InFlight(shown.key, true) || holdTimer_->isActive() ? nullptr : &shown;
+        return InFlight(shown.key) || holdTimer_->isActive() ? nullptr : &shown;
+    }
+    if (static_cast<int>(renders_.size()) >= platform::MaxRunning(platform::JobLimit::RenderAhead)) {
+        // The renders set aside hold every place a page ahead may take: pages ahead wait until one ends (the
+        // last place is the page asked for's).
+        return nullptr;
     }
     for (size_t i = 1; i < wanted_.size(); ++i) {
         if (InFlight(wanted_[i].key)) {
@@ -168,51 +185,38 @@ const RenderJob* PageRenderer::NextJob() const {
 }
 
 void PageRenderer::Schedule() {
-    RaiseLowered();
     const RenderJob* job = NextJob();
     if (job != nullptr) {
-        Start(*job);
+        Start(*job, job != &wanted_.front());
     }
 }
 
-void PageRenderer::RaiseLowered() {
-    if (wanted_.empty() || !cache_.Contains(wanted_.front().key)) {
-        return;
-    }
-    // Left at idle priority, a render that cannot stop gets nothing of a busy processor for seconds, and
-    // meanwhile holds one of the view's renders and a poppler document: after a few jumps away from pages
-    // being read ahead, the page asked for next waited for one of them, or loaded the book again. Once the
-    // page shown is there, they finish beside the pages ahead, and the next page asked for lowers them
-    // again. One that has run as long as a hopeless render stays down: poppler may never end it.
-    const Clock::time_point now = turns_.Now();
-    for (const std::unique_ptr<Render>& render : renders_) {
-        if (!render->normal && !render->ended->load() && now - render->startedAt < kHopelessAfter) {
-            render->job.RaiseToNormal();
-            render->normal = true;
-        }
-    }
-}
-
-void PageRenderer::Start(const RenderJob& job) {
+void PageRenderer::Start(const RenderJob& job, bool ahead) {
     auto render = std::make_unique<Render>();
     render->key = job.key;
     render->startedAt = turns_.Now();
     const Render* const handle = render.get();
     render->job = platform::RunBeside(
         this,
-        [page = job, ended = render->ended](std::stop_token stop) mutable {
+        [page = job, ended = render->ended, thread = render->thread, ahead](std::stop_token stop) mutable {
             // Done with poppler however the render ends, also by a failure.
             struct MarkEnded {
                 std::atomic<bool>& ended;
-                ~MarkEnded() { ended.store(true); }
-            } markEnded{*ended};
+                std::atomic<pid_t>& thread;
+                ~MarkEnded() {
+                    thread.store(0);
+                    ended.store(true);
+                }
+            } markEnded{*ended, *thread};
             if (stop.stop_requested()) {
                 return QImage();  // no longer wanted while it waited for its turn
             }
+            thread->store(gettid());
             bool aborted = false;
+            using For = platform::PdfRenderSource::For;
             QImage image = page.source->Render(
                 page.key.page, page.xres, page.yres, page.key.antialias, [&stop] { return stop.stop_requested(); },
-                &aborted);
+                &aborted, ahead ? For::PageAhead : For::PageAskedFor);
             page.source.reset();
             if (!aborted && image.isNull()) {
                 // A page that poppler cannot draw still arrives (as a blank page), so nobody waits for it for ever.
@@ -225,8 +229,9 @@ void PageRenderer::Start(const RenderJob& job) {
         // A page poppler failed on (out of memory on a hostile book) arrives blank, as one it cannot draw.
         [this, handle, size = job.key.pixelSize](const std::exception_ptr&) { Finished(handle, BlankPage(size)); },
         // Renders are limited per view, those told to stop that have not ended counting too: past the
-        // limit, new pages wait. Only pages poppler never finishes keep a render alive for long.
-        platform::JobLimit::Render);
+        // limit, new pages wait. Only pages poppler never finishes, and renders set aside on a busy processor,
+        // keep a render alive for long; pages ahead leave the last place to the page asked for.
+        ahead ? platform::JobLimit::RenderAhead : platform::JobLimit::Render);
     renders_.push_back(std::move(render));
     ++started_;
 }
@@ -238,7 +243,7 @@ void PageRenderer::Finished(const Render* render, const QImage& image) {
         return;
     }
     const RenderKey key = render->key;
-    if (!image.isNull() && !render->lowered) {
+    if (!image.isNull() && render->normal) {
         turns_.PageTook(turns_.Now() - render->startedAt);
     }
     renders_.erase(found);

@@ -32,11 +32,13 @@ struct RenderJob {
 /// - a render that is no longer wanted is told to stop at poppler's next abort check, unless it has drawn
 ///   its picture already (a scanned page is a single image, drawn between two checks: stopped after it,
 ///   all its work would be lost); one that cannot stop at once and every render that is not of the page
-///   shown any more go on at the system's idle priority, out of the way of the page
-///   asked for last: they take only time that nothing else wants until it is there; then those not
-///   yet hopeless go on at normal priority, lest a busy processor leave them holding renders and poppler
-///   documents that the next page asked for needs (the page shown again while one is still lowered gets a
-///   render of its own at normal priority);
+///   shown any more are set aside: they go on at the system's idle priority, out of the way of the page
+///   asked for, and stay there (no unprivileged thread may leave idle priority). On a busy processor they
+///   may get nothing for long, so the page asked for never needs anything they hold: of the renders a view
+///   may have alive (JobLimit::Render) the pages ahead never take the last, nor the poppler document that
+///   has walked farthest (PdfRenderSource); a page wanted again whose render was set aside (asked for, or
+///   ahead of the page asked for) gets a render of its own at normal priority, unless the one set aside has
+///   run as long as a render poppler never ends;
 /// - every render that ends whole reaches the cache, wanted or not, so no page is drawn twice;
 /// - a render that never ends (poppler can loop for ever on a broken page) holds only its own thread,
 ///   its own poppler document and one of the few renders a view may have alive at once
@@ -61,8 +63,10 @@ class PageRenderer : public QObject {
     /// True while a wanted page renders or waits to (pages ahead that the cache cannot hold beside the
     /// page shown are not rendered, and not waited for).
     bool busy() const;
-    /// True while a render of that page goes on at idle priority (for tests).
+    /// True while a render of that page runs on a thread at idle priority, or at normal priority (for tests:
+    /// what the system says of the render's thread).
     bool rendersAtIdlePriority(int page) const;
+    bool rendersAtNormalPriority(int page) const;
     /// How many renders have started so far (for measurements and tests).
     int rendersStarted() const { return started_; }
     /// The clock that times turns and renders (for tests, which give the time between turns and the time
@@ -78,14 +82,14 @@ class PageRenderer : public QObject {
     /// The render to start next, if any: the page shown, else the first page ahead that is missing.
     const RenderJob* NextJob() const;
     void Schedule();
-    /// Once the page shown is there, renders lowered for it go on at normal priority.
-    void RaiseLowered();
     /// The page shown is another one.
     void Turned();
-    /// True when a render of that page runs or has just ended; asShown counts a render lowered to idle
-    /// priority only once it has turned out hopeless.
-    bool InFlight(const RenderKey& key, bool asShown = false) const;
-    void Start(const RenderJob& job);
+    /// True when a render of that page runs at normal priority or has just ended, or one set aside has run as
+    /// long as a render poppler never ends.
+    bool InFlight(const RenderKey& key) const;
+    /// Whether a render of that page runs on a thread at that scheduling policy.
+    bool RendersWithPolicy(int page, bool idle) const;
+    void Start(const RenderJob& job, bool ahead);
     void Finished(const Render* render, const QImage& image);
 
     RenderedPageCache cache_;

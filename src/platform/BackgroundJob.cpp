@@ -1,317 +1,28 @@
 #include "platform/BackgroundJob.h"
 
-#include <pthread.h>
-#include <sched.h>
+#include "platform/JobLimitQueues.h"
+#include "platform/JobState.h"
+#include "platform/JobWorkers.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
-#include <QVariant>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <system_error>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace platform {
 
-namespace detail {
-
-struct JobState {
-    std::stop_source stop;
-    /// Where the worker posts the result and the job's end: an object of the context's thread that is never
-    /// destroyed, so that no lock need keep the context alive while posting. A worker at idle priority loses
-    /// the processor to the thread its post wakes and may not get it back for long: it must hold no lock
-    /// that this thread then waits for.
-    QObject* relay = nullptr;
-    // On the context's thread only:
-    QObject* context = nullptr;  ///< null once the context is destroyed
-    QMetaObject::Connection contextGone;
-    std::function<void()> ended;  ///< told once the job has ended (Job::WhenEnded)
-
-    std::atomic<bool> dropped{false};    ///< the result goes nowhere
-    std::atomic<bool> delivered{false};  ///< the result was handed over
-    std::atomic<JobPriority> priority{JobPriority::Normal};
-    /// Lowered at some time: raised again, its thread may still be at idle priority (see RaiseToNormal).
-    std::atomic<bool> everLowered{false};
-    JobLimit limit = JobLimit::None;  ///< set before the job is handed over
-    quint64 scope = 0;                ///< whose jobs its limit counts: 0 all, else its context's number
-    std::mutex mutex;                 ///< guards what follows, between LowerToIdle and the worker
-    bool onThread = false;            ///< a worker runs the body; `thread` is that worker
-    pthread_t thread{};
-};
-
-}  // namespace detail
-
 namespace {
 
 using detail::JobState;
-
-// Workers are made as jobs come, so that a job poppler never ends holds only its own thread; this many at
-// most, past which jobs wait for a worker.
-constexpr int kMaxWorkers = 64;
-// A worker with nothing to do for this long ends.
-constexpr auto kIdleWorkerLife = std::chrono::seconds(30);
-// Workers run jobs at normal priority as batch threads: as large a share of the processor as the window
-// thread, but a worker woken for a job never takes the processor from the thread that woke it. As plain
-// threads, a page turn that started a render lost a scheduler slice (milliseconds) to it on a busy or
-// single processor before it could paint.
-constexpr int kNormalPolicy = SCHED_BATCH;
-
-struct Task {
-    std::shared_ptr<JobState> state;
-    std::function<void(std::stop_token)> body;
-};
-
-/// The jobs of one limited kind, in the whole program or of one context.
-struct Line {
-    int running = 0;           ///< handed to the workers and not ended, begun or not
-    std::deque<Task> waiting;  ///< first asked first
-};
-
-/// The workers and what they share; never destroyed, so that a job running on at the program's end never
-/// meets a destroyed mutex.
-struct Workers {
-    std::mutex mutex;  ///< guards what follows; never taken by a worker at idle priority
-    std::condition_variable work;
-    std::deque<Task> queue;
-    std::vector<std::weak_ptr<JobState>> made;  ///< jobs made, those ended and let go pruned now and then
-    size_t madeAfterPruning = 0;
-    int idle = 0;
-    std::atomic<int> threads{0};
-    std::atomic<int> running{0};                         ///< jobs given to the workers and not ended, begun or not
-    std::map<std::pair<JobLimit, quint64>, Line> lines;  ///< by limit and scope; none without jobs
-    /// The never-destroyed relay of the application's thread, which starts workers for one that cannot.
-    std::atomic<QObject*> appRelay{nullptr};
-};
-
-Line& LineOf(Workers& workers, const JobState& state) {
-    return workers.lines[{state.limit, state.scope}];
-}
-
-/// Lets a line without jobs go.
-void Prune(Workers& workers, const JobState& state) {
-    auto found = workers.lines.find({state.limit, state.scope});
-    if (found != workers.lines.end() && found->second.running == 0 && found->second.waiting.empty()) {
-        workers.lines.erase(found);
-    }
-}
-
-/// A number of the context's own, never given to another object, also one at the same address later.
-quint64 ScopeOf(QObject* context) {
-    static std::atomic<quint64> next{1};
-    static const char* const kProperty = "platform_jobScope";
-    const QVariant scope = context->property(kProperty);
-    if (scope.isValid()) {
-        return scope.toULongLong();
-    }
-    const quint64 made = next++;
-    context->setProperty(kProperty, made);
-    return made;
-}
-
-std::atomic<bool> loweredWorkersStayIdle{false};
-
-std::atomic<void (*)()> pauseAfterPosting{nullptr};
-
-void PauseAfterPosting() {
-    if (void (*pause)() = pauseAfterPosting.load()) {
-        pause();
-    }
-}
-
-Workers& TheWorkers() {
-    static Workers* const workers = new Workers;
-    return *workers;
-}
-
-void SetPriority(pthread_t thread, JobPriority priority) {
-    sched_param param{};
-    pthread_setschedparam(thread, priority == JobPriority::Idle ? SCHED_IDLE : kNormalPolicy, &param);
-}
-
-/// True when this thread runs at normal priority again after a job lowered it. An unprivileged thread may
-/// not always leave idle priority; such a worker ends rather than run a later job slowly.
-bool BackToNormal() {
-    sched_param param{};
-    int policy = SCHED_OTHER;
-    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == kNormalPolicy) {
-        return true;
-    }
-    return pthread_setschedparam(pthread_self(), kNormalPolicy, &param) == 0;
-}
-
-void Run(Task& task) {
-    JobState& state = *task.state;
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.onThread = true;
-        state.thread = pthread_self();
-    }
-    // Lowered out of the lock, which LowerToIdle may be about to try. A job lowered in between is lowered by
-    // LowerToIdle too (the same thing twice), or by this thread alone when LowerToIdle found the lock taken.
-    if (state.priority == JobPriority::Idle) {
-        SetPriority(pthread_self(), JobPriority::Idle);
-    }
-    try {
-        task.body(state.stop.get_token());
-    } catch (...) {
-        // RunBeside hands a job's failure over; what throws here is the handing over itself (no memory left
-        // for the message) or a book let go: nothing can be delivered.
-        state.dropped = true;
-    }
-    task.body = nullptr;  // what the job held goes here, not on the window thread
-    // Taken at idle priority when the job was lowered; LowerToIdle and RaiseToNormal only try it: the window
-    // never waits here for a worker that cannot get the processor.
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.onThread = false;
-}
-
-/// Tells the context's thread that the job has ended, after its result if it has one.
-void TellEnd(const std::shared_ptr<JobState>& state) {
-    if (state->relay == nullptr) {
-        return;
-    }
-    // The hook on the context's end goes on the context's thread: a disconnect from here would call the
-    // context's virtual functions while that thread may be destroying it.
-    QMetaObject::invokeMethod(
-        state->relay,
-        [state] {
-            if (state->context != nullptr) {
-                QObject::disconnect(state->contextGone);
-                if (std::function<void()> ended = std::exchange(state->ended, nullptr)) {
-                    ended();
-                }
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-/// The job's end, begun or not: its hook goes off the context, and it counts no more. `pause` for a worker.
-void Ended(const std::shared_ptr<JobState>& state, bool pause = true) {
-    if (state->relay != nullptr) {
-        TellEnd(state);
-        if (pause) {
-            PauseAfterPosting();
-        }
-    }
-    --TheWorkers().running;
-}
-
-void WorkerLoop();
-
-/// Under the workers' lock, with a task just queued: an idle worker takes it, or a new one.
-void Dispatch(Workers& workers) {
-    if (workers.idle >= static_cast<int>(workers.queue.size()) || workers.threads >= kMaxWorkers) {
-        workers.work.notify_one();
-        return;
-    }
-    try {
-        std::thread(WorkerLoop).detach();
-        ++workers.threads;
-    } catch (const std::system_error&) {
-        // No thread to be had now: the job waits for a worker that ends its job, or for the next job's try.
-        workers.work.notify_one();
-    }
-}
-
-/// A job of a limit has ended: the first of its line that waits and is still wanted begins. Those stopped
-/// meanwhile end here, never begun.
-void LimitedJobEnded(const std::shared_ptr<JobState>& ended) {
-    Workers& workers = TheWorkers();
-    std::vector<Task> neverBegun;  // let go out of the lock: what they hold may start jobs of its own
-    {
-        std::lock_guard<std::mutex> lock(workers.mutex);
-        Line& line = LineOf(workers, *ended);
-        --line.running;
-        while (!line.waiting.empty() && line.running < MaxRunning(ended->limit)) {
-            Task next = std::move(line.waiting.front());
-            line.waiting.pop_front();
-            if (next.state->dropped) {
-                neverBegun.push_back(std::move(next));
-                continue;
-            }
-            ++line.running;
-            workers.queue.push_back(std::move(next));
-            Dispatch(workers);
-        }
-        Prune(workers, *ended);
-    }
-    for (Task& task : neverBegun) {
-        Ended(task.state, false);
-    }
-}
-
-/// On the application's thread, for a worker that ended at idle priority: a worker for the jobs that wait.
-void ReplaceWorker() {
-    Workers& workers = TheWorkers();
-    std::lock_guard<std::mutex> lock(workers.mutex);
-    if (!workers.queue.empty()) {
-        Dispatch(workers);
-    }
-}
-
-/// Whether this thread is a worker.
-thread_local bool onWorker = false;
-
-void WorkerLoop() {
-    onWorker = true;
-    BackToNormal();
-    Workers& workers = TheWorkers();
-    std::unique_lock<std::mutex> lock(workers.mutex);
-    for (;;) {
-        ++workers.idle;
-        const bool gotWork = workers.work.wait_for(lock, kIdleWorkerLife, [&] { return !workers.queue.empty(); });
-        --workers.idle;
-        if (!gotWork) {
-            break;
-        }
-        Task task = std::move(workers.queue.front());
-        workers.queue.pop_front();
-        lock.unlock();
-        Run(task);
-        Ended(task.state);
-        // Kept for its limit's line: the job's state is all the rest holds of it.
-        std::shared_ptr<JobState> limited = task.state->limit != JobLimit::None ? task.state : nullptr;
-        const bool lowered = task.state->everLowered;
-        task.state.reset();
-        if (lowered && (loweredWorkersStayIdle || !BackToNormal())) {
-            // This worker ends rather than run a later job slowly, and takes no lock at idle priority, which
-            // the window thread takes to start a job: the application's thread, at normal priority, lets the
-            // next job of its kind begin and starts a worker in its place for the jobs that wait.
-            --workers.threads;
-            if (QObject* relay = workers.appRelay.load()) {
-                QMetaObject::invokeMethod(
-                    relay,
-                    [limited = std::move(limited)] {
-                        if (limited) {
-                            LimitedJobEnded(limited);
-                        }
-                        ReplaceWorker();
-                    },
-                    Qt::QueuedConnection);
-                return;
-            }
-            // No application (a tool without an event loop): nobody else would.
-            if (limited) {
-                LimitedJobEnded(limited);
-            }
-            ReplaceWorker();
-            return;
-        }
-        if (limited) {
-            LimitedJobEnded(limited);
-            limited.reset();
-        }
-        lock.lock();
-    }
-    --workers.threads;
-}
+using detail::Task;
+using detail::TheWorkers;
+using detail::Workers;
 
 /// The never-destroyed object of that thread to which results are posted.
 QObject* RelayOf(QThread* thread) {
@@ -384,15 +95,11 @@ void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::sto
     Workers& workers = TheWorkers();
     std::lock_guard<std::mutex> lock(workers.mutex);
     ++workers.running;
-    if (limit != JobLimit::None) {
-        Line& line = LineOf(workers, *state);
-        if (line.running >= MaxRunning(limit)) {
-            line.waiting.push_back({state, std::move(body)});
-            return;
-        }
-        ++line.running;
+    Task task{state, std::move(body)};
+    if (!workers.limits.Admit(task)) {
+        return;
     }
-    workers.queue.push_back({state, std::move(body)});
+    workers.queue.push_back(std::move(task));
     Dispatch(workers);
 }
 
@@ -402,21 +109,14 @@ void Withdraw(const std::shared_ptr<JobState>& state) {
         return;
     }
     Workers& workers = TheWorkers();
-    Task withdrawn;  // let go out of the lock
+    std::optional<Task> withdrawn;  // let go out of the lock
     {
         std::lock_guard<std::mutex> lock(workers.mutex);
-        std::deque<Task>& waiting = LineOf(workers, *state).waiting;
-        auto found =
-            std::find_if(waiting.begin(), waiting.end(), [&state](const Task& task) { return task.state == state; });
-        if (found == waiting.end()) {
-            Prune(workers, *state);
-            return;
-        }
-        withdrawn = std::move(*found);
-        waiting.erase(found);
-        Prune(workers, *state);
+        withdrawn = workers.limits.Withdraw(state);
     }
-    Ended(withdrawn.state, false);
+    if (withdrawn) {
+        Ended(withdrawn->state, false);
+    }
 }
 
 void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> deliver) {
@@ -438,14 +138,6 @@ void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> de
         },
         Qt::QueuedConnection);
     PauseAfterPosting();
-}
-
-void SetPauseAfterPostingForTests(void (*pause)()) {
-    pauseAfterPosting = pause;
-}
-
-void SetLoweredWorkersStayIdleForTests(bool stay) {
-    loweredWorkersStayIdle = stay;
 }
 
 }  // namespace detail
@@ -477,32 +169,6 @@ void Job::AskToStop() {
     }
 }
 
-void Job::LowerToIdle() {
-    if (!state_ || state_->priority.exchange(JobPriority::Idle) == JobPriority::Idle) {
-        return;
-    }
-    state_->everLowered = true;
-    // Not waited for (a job raised again may have a worker at idle priority that holds it as the job ends):
-    // a worker that holds it is beginning the job, and then lowers itself, or is done with it.
-    std::unique_lock<std::mutex> lock(state_->mutex, std::try_to_lock);
-    if (lock.owns_lock() && state_->onThread) {
-        SetPriority(state_->thread, JobPriority::Idle);
-    }
-}
-
-void Job::RaiseToNormal() {
-    if (!state_ || state_->priority.exchange(JobPriority::Normal) == JobPriority::Normal) {
-        return;
-    }
-    // The worker takes this lock at idle priority once the job has ended: waiting for it could hold the
-    // window until a busy processor lets that worker run. One that holds it is beginning the job (at normal
-    // priority now) or done with it.
-    std::unique_lock<std::mutex> lock(state_->mutex, std::try_to_lock);
-    if (lock.owns_lock() && state_->onThread) {
-        SetPriority(state_->thread, JobPriority::Normal);
-    }
-}
-
 void Job::WhenEnded(std::function<void()> ended) {
     if (state_) {
         state_->ended = std::move(ended);
@@ -521,15 +187,10 @@ void StopAllJobs() {
         std::lock_guard<std::mutex> lock(workers.mutex);
         notBegun.swap(workers.queue);
         for (const Task& task : notBegun) {
-            if (task.state->limit != JobLimit::None) {
-                --LineOf(workers, *task.state).running;  // handed over, never to begin
-            }
+            workers.limits.NeverBegins(*task.state);  // handed over, never to begin
         }
-        for (auto& [key, line] : workers.lines) {
-            std::move(line.waiting.begin(), line.waiting.end(), std::back_inserter(notBegun));
-            line.waiting.clear();
-        }
-        std::erase_if(workers.lines, [](const auto& entry) { return entry.second.running == 0; });
+        std::deque<Task> waiting = workers.limits.TakeAllWaiting();
+        std::move(waiting.begin(), waiting.end(), std::back_inserter(notBegun));
         workers.running -= static_cast<int>(notBegun.size());
         for (const auto& weak : workers.made) {
             if (std::shared_ptr<JobState> state = weak.lock()) {
@@ -542,7 +203,7 @@ void StopAllJobs() {
         state->stop.request_stop();
     }
     for (const Task& task : notBegun) {
-        TellEnd(task.state);
+        detail::TellEnd(task.state);
     }
     // What the jobs not begun hold (a book let go, a document to open) is not freed on the window thread at
     // the program's end: it stays until the process ends.
@@ -554,7 +215,7 @@ void ReleaseBeside(std::shared_ptr<void> held) {
     if (!held) {
         return;
     }
-    if (onWorker) {
+    if (detail::OnWorker()) {
         // Already beside the window: let go here. A job of its own would take the workers' lock, perhaps at
         // idle priority, which the window thread takes to start a job.
         held.reset();

@@ -29,9 +29,6 @@ void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> de
 /// For tests: `pause` runs in the worker right after each post to a context's thread, where a worker at idle
 /// priority loses the processor to the thread it woke. Null for none.
 void SetPauseAfterPostingForTests(void (*pause)());
-/// For tests: a worker whose job was lowered to idle priority cannot return to normal, as an unprivileged
-/// one may not.
-void SetLoweredWorkersStayIdleForTests(bool stay);
 }  // namespace detail
 
 class Job;
@@ -76,12 +73,10 @@ class Job {
     void Stop();
     /// Asks the job to stop but still delivers what it returns (a render that finished its picture anyway).
     void AskToStop();
-    /// Lowers the job's thread to idle priority while it runs.
+    /// Lowers the job's thread to idle priority for the rest of the job, for good: no unprivileged thread may
+    /// leave idle priority (Linux with RLIMIT_NICE 0, every desktop user's), so no job is ever raised again.
+    /// Work wanted at normal priority again is started afresh as a job of its own.
     void LowerToIdle();
-    /// Puts a lowered job back at normal priority. The window never waits for it: a job whose thread holds
-    /// the job's lock at that moment is beginning (it then begins at normal priority) or has ended; one
-    /// lowered by its own thread at the same moment may stay at idle priority.
-    void RaiseToNormal();
     /// True from the start until the result was delivered or dropped.
     bool Running() const;
     /// `ended` runs from the context's event loop once the job has ended, however it ended: after its result

@@ -11,19 +11,29 @@ enum class JobLimit {
     None,       ///< unbounded: short work (a file read, a page size list, a book let go)
     Opening,    ///< a book opened for a window
     PageCount,  ///< the pages of a book counted (a dictionary chosen, a folder measured, a split)
-    Render,     ///< a page of a book drawn
-    Find,       ///< a find through a book's text
+    Render,     ///< a page of a book drawn for the reader
+    /// A page read ahead: one of its view's renders, which never takes the last place. That one stays for the
+    /// page asked for, whatever the renders ahead do (poppler may never finish one; one set aside at idle
+    /// priority gets nothing of a busy processor, and no unprivileged thread gets back from there).
+    RenderAhead,
+    Find,  ///< a find through a book's text
 };
+
+/// The kind whose places a job of that kind takes.
+constexpr JobLimit PlacesOf(JobLimit limit) {
+    return limit == JobLimit::RenderAhead ? JobLimit::Render : limit;
+}
 
 /// Whether the bound holds for the jobs of each context (the object a job delivers to) apart rather than in
 /// the whole program.
 constexpr bool PerContext(JobLimit limit) {
     // Pages that poppler never finishes must not stop the pages of the other windows.
-    return limit == JobLimit::Render;
+    return PlacesOf(limit) == JobLimit::Render;
 }
 
-/// How many jobs of that kind may run at once, in the whole program or per context (PerContext), counting
-/// those told to stop that have not ended yet.
+/// How many jobs of the kind whose places that kind takes (PlacesOf) may run at once for a job of that kind
+/// to begin, in the whole program or per context (PerContext), counting those told to stop that have not
+/// ended yet.
 constexpr int MaxRunning(JobLimit limit) {
     switch (limit) {
         case JobLimit::None:
@@ -40,6 +50,8 @@ constexpr int MaxRunning(JobLimit limit) {
             // Per view. Only pages that poppler never finishes keep a render alive for long: past this many,
             // new pages wait.
             return 8;
+        case JobLimit::RenderAhead:
+            return MaxRunning(JobLimit::Render) - 1;
         case JobLimit::Find:
             // A find reads every page's text of a long book; one per window at most is left to each window.
             return 3;

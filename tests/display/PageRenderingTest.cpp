@@ -1,5 +1,6 @@
 // Rendering pages without ever holding up the window: several renders of one file at once, poppler's
 // abort check, and pages that poppler never finishes.
+#include "AsUnprivilegedUser.h"
 #include "DisplayFixtures.h"
 #include "display/MyPDFView.h"
 #include "platform/BackgroundJob.h"
@@ -147,6 +148,14 @@ TEST_F(PageRendering, ARenderTakesAKeptDocumentThatHasAlreadyFoundItsPage) {
     EXPECT_EQ(walks(), std::vector<int>{199}) << "the render took the other and walked it to its page";
     source.Give(std::move(near), walked);
     EXPECT_EQ(walks(), (std::vector<int>{150, 199}));
+    // A page read ahead leaves the document that walked farthest to the page asked for, whatever the page
+    // ahead holds for how long, and loads one when no other is kept.
+    using For = PdfRenderSource::For;
+    std::unique_ptr<Poppler::Document> ahead = source.Take(199, &walked, For::PageAhead);
+    EXPECT_EQ(walked, 150);
+    std::unique_ptr<Poppler::Document> loaded = source.Take(199, &walked, For::PageAhead);
+    EXPECT_EQ(walked, -1) << "a page ahead took the document kept for the page asked for";
+    EXPECT_EQ(walks(), std::vector<int>{199});
 }
 
 TEST_F(PageRendering, OtherPagesRenderAndTheDocumentAnswersBesideARenderThatNeverEnds) {
@@ -313,8 +322,17 @@ TEST_F(RenderingInTheView, AJumpRightAfterATurnStartsItsPageAtOnce) {
     EXPECT_EQ(Current(), 10);
 }
 
-TEST_F(RenderingInTheView, ARenderAheadStandsAsideForThePageAskedForAndGoesOnOnceItIsThere) {
-    // The renderer's clock is the test's: the render ahead is young, then hopeless, however slow the machine.
+TEST_F(RenderingInTheView, APageReadAheadIsSetAsideForGoodAndWantedAgainGetsARenderOfItsOwn) {
+    // As a user who may lower a thread's priority but never raise it again: every desktop user.
+    const display_testing::UnprivilegedRun run = display_testing::RunAsUnprivilegedUser();
+    if (run.where == display_testing::UnprivilegedRun::Nowhere) {
+        GTEST_SKIP() << run.output.toStdString();
+    }
+    if (run.where == display_testing::UnprivilegedRun::Elsewhere) {
+        EXPECT_TRUE(run.passed) << run.output.toStdString();
+        return;
+    }
+    // The renderer's clock is the test's: the render set aside is young, then hopeless, however slow the machine.
     PageRenderer::Clock::time_point now = PageRenderer::Clock::now();
     view->renderer().setClock([&now] { return now; });
     auto doc = OpenEndless();
@@ -322,21 +340,31 @@ TEST_F(RenderingInTheView, ARenderAheadStandsAsideForThePageAskedForAndGoesOnOnc
     view->setDocument(doc);
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
     PageRenderer& renderer = view->renderer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.busy(); }, 60000)) << "the page ahead never started";
-    EXPECT_FALSE(renderer.rendersAtIdlePriority(1)) << "the page ahead rendered at idle priority from the start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.rendersAtNormalPriority(1); }, 60000))
+        << "the page ahead never rendered at normal priority";
 
-    // A lookup two pages on: the page ahead, which never ends, is still wanted, as the page before.
+    // A lookup two pages on: the page ahead, which never ends, stands aside.
     view->goToPage(doc->pageAtIndex(2));
-    EXPECT_TRUE(renderer.rendersAtIdlePriority(1)) << "the page ahead took the processor from the page asked for";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return renderer.rendersAtIdlePriority(1); }, 60000))
+        << "the page ahead took the processor from the page asked for";
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
-    EXPECT_FALSE(renderer.rendersAtIdlePriority(1))
-        << "left at idle priority, on a busy processor it holds a render and a document for seconds";
 
-    // Once it has run as long as a hopeless render, the page asked for next (there at once) leaves it down.
+    // Asked for again, the page gets a render at normal priority beside the one set aside, which stays at
+    // idle priority, where a busy processor may leave it for good.
+    view->goToPage(doc->pageAtIndex(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return renderer.rendersAtNormalPriority(1); }, 60000))
+        << "the page asked for waited for its render set aside at idle priority";
+    EXPECT_TRUE(renderer.rendersAtIdlePriority(1));
+
+    // Once its renders have run as long as a hopeless render, the page wanted again (ahead, then asked for)
+    // waits for them rather than start one more render that never ends.
     now += std::chrono::seconds(3);
     view->goToPage(doc->pageAtIndex(0));
     ASSERT_TRUE(view->isCurrentPageRendered());
-    EXPECT_TRUE(renderer.rendersAtIdlePriority(1)) << "a render poppler may never end went back to normal priority";
+    const int started = renderer.rendersStarted();
+    view->goToPage(doc->pageAtIndex(1));
+    view->goToPage(doc->pageAtIndex(0));
+    EXPECT_EQ(renderer.rendersStarted(), started) << "a render poppler may never end was started again";
 }
 
 TEST_F(RenderingInTheView, PagesAheadNeverPushThePageShownOutOfTheCache) {

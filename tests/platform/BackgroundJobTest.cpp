@@ -277,35 +277,25 @@ TEST(BackgroundJob, AnIdleJobRunsAtIdlePriorityAndTheNextJobOnThatWorkerDoesNot)
     }
 }
 
-TEST(BackgroundJob, LoweringARunningJobMovesItsThreadToIdlePriorityAndRaisingItMovesItBack) {
+TEST(BackgroundJob, LoweringARunningJobMovesItsThreadToIdlePriority) {
     QObject context;
     auto lowering = std::make_shared<Gate>();
-    auto raising = std::make_shared<Gate>();
-    auto policy = [] {
-        sched_param param{};
-        int p = -1;
-        pthread_getschedparam(pthread_self(), &p, &param);
-        return p;
-    };
-    std::optional<std::pair<int, int>> policies;
+    std::optional<int> policy;
     platform::Job job = platform::RunBeside(
         &context,
-        [lowering, raising, policy](std::stop_token) {
+        [lowering](std::stop_token) {
             lowering->Pass();
-            const int lowered = policy();
-            raising->Pass();
-            return std::pair{lowered, policy()};
+            sched_param param{};
+            int p = -1;
+            pthread_getschedparam(pthread_self(), &p, &param);
+            return p;
         },
-        [&policies](std::pair<int, int> p) { policies = p; }, Unexpected);
+        [&policy](int p) { policy = p; }, Unexpected);
     ASSERT_TRUE(ProcessEventsUntil([&] { return lowering->entered.load(); }));
     job.LowerToIdle();
     lowering->open.release();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return raising->entered.load(); }));
-    job.RaiseToNormal();
-    raising->open.release();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return policies.has_value(); }));
-    EXPECT_EQ(policies->first, SCHED_IDLE);
-    EXPECT_EQ(policies->second, SCHED_BATCH);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return policy.has_value(); }));
+    EXPECT_EQ(*policy, SCHED_IDLE);
 }
 
 /// Workers held in the pause after posting until the test lets them go.
@@ -593,14 +583,38 @@ TEST(BackgroundJob, PastItsLimitAJobWaitsAndOneStoppedWhileItWaitsNeverBegins) {
     }
 }
 
-TEST(BackgroundJob, AWorkerThatCannotReturnToNormalPriorityLeavesNoJobWaiting) {
-    // An unprivileged worker cannot leave idle priority after a lowered job: it ends, and the jobs that
-    // waited for a worker, and the next job of its limit, must still run.
+TEST(BackgroundJob, APageReadAheadNeverTakesTheLastPlaceOfItsViewsRenders) {
+    // Pages ahead set aside at idle priority may get nothing of a busy processor for long: whatever they
+    // hold, the page asked for begins, and pages ahead wait.
+    QObject view;
+    const int places = platform::MaxRunning(platform::JobLimit::Render);
+    HeldKind ahead(platform::JobLimit::RenderAhead);
+    for (int i = 0; i < places; ++i) {
+        ahead.Start(&view);
+    }
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ahead.Began() == places - 1; }));
+    HeldKind asked(platform::JobLimit::Render);
+    asked.Start(&view);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return asked.Began() == 1; }))
+        << "the page asked for waited for the pages read ahead";
+    EXPECT_FALSE(ahead.began[places - 1]->load()) << "a page ahead took the last place";
+
+    // Every place taken: the next page asked for waits, and once a place comes free it begins before the
+    // page ahead asked for earlier, which may not take the last place.
+    asked.Start(&view);
+    ahead.gates[0]->open.release();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return asked.Began() == 2; }));
+    EXPECT_FALSE(ahead.began[places - 1]->load());
+    asked.LetAllGo();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return ahead.began[places - 1]->load(); }));
+    ahead.LetAllGo();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ahead.Ended() && asked.Ended() && platform::JobsRunning() == 0; }));
+}
+
+TEST(BackgroundJob, AWorkerLeftAtIdlePriorityLeavesNoJobWaiting) {
+    // No unprivileged worker may leave idle priority after a lowered job: it ends, and the jobs that waited
+    // for a worker, and the next job of its limit, must still run.
     QObject context;
-    platform::detail::SetLoweredWorkersStayIdleForTests(true);
-    // Set back however the test ends: later tests' workers return to normal priority.
-    const std::shared_ptr<void> setBack(nullptr,
-                                        [](void*) { platform::detail::SetLoweredWorkersStayIdleForTests(false); });
     constexpr int kWorkers = 64;
     const int maxFinds = platform::MaxRunning(platform::JobLimit::Find);
     HeldKind finds(platform::JobLimit::Find);

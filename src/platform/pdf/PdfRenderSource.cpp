@@ -14,7 +14,8 @@ namespace platform {
 
 namespace {
 
-// Poppler documents kept for the next renders; more only live while that many renders run at once.
+// Poppler documents kept for the next renders; more only live while that many renders run at once. The one
+// that walked farthest stays for the page asked for, the other serves the pages read ahead.
 constexpr size_t kIdleDocuments = 2;
 // Pages of the page tree that poppler walks in about a millisecond: a document this close to a page has
 // as good as found it.
@@ -69,19 +70,25 @@ PdfRenderSource::~PdfRenderSource() {
     ReleaseBeside(std::make_shared<std::vector<Idle>>(std::move(idle_)));
 }
 
-std::unique_ptr<Poppler::Document> PdfRenderSource::Take(int page, int* walked) {
+std::unique_ptr<Poppler::Document> PdfRenderSource::Take(int page, int* walked, For use) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!idle_.empty()) {
-            // The one with the least left to walk to the page; among those that have next to nothing left,
-            // the one that walked least, so that a document that walked far stays for a page far on.
-            const auto left = [page](const Idle& idle) { return std::max(0, page - idle.walked - kWalkedNearly); };
-            auto best = idle_.begin();
-            for (auto it = idle_.begin(); it != idle_.end(); ++it) {
-                if (left(*it) < left(*best) || (left(*it) == left(*best) && it->walked < best->walked)) {
-                    best = it;
-                }
+        const auto farthest = std::max_element(idle_.begin(), idle_.end(),
+                                               [](const Idle& a, const Idle& b) { return a.walked < b.walked; });
+        // The one with the least left to walk to the page; among those that have next to nothing left,
+        // the one that walked least, so that a document that walked far stays for a page far on.
+        const auto left = [page](const Idle& idle) { return std::max(0, page - idle.walked - kWalkedNearly); };
+        auto best = idle_.end();
+        for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+            if (use == For::PageAhead && it == farthest) {
+                continue;
             }
+            if (best == idle_.end() || left(*it) < left(*best) ||
+                (left(*it) == left(*best) && it->walked < best->walked)) {
+                best = it;
+            }
+        }
+        if (best != idle_.end()) {
             std::unique_ptr<Poppler::Document> document = std::move(best->document);
             if (walked != nullptr) {
                 *walked = best->walked;
@@ -126,7 +133,7 @@ std::vector<int> PdfRenderSource::IdleWalks() {
 }
 
 QImage PdfRenderSource::Render(int index, double xres, double yres, bool antialias, const StopCheck& shouldStop,
-                               bool* aborted) {
+                               bool* aborted, For use) {
     if (aborted != nullptr) {
         *aborted = false;
     }
@@ -137,7 +144,7 @@ QImage PdfRenderSource::Render(int index, double xres, double yres, bool antiali
         return {};
     }
     int walked = -1;
-    std::unique_ptr<Poppler::Document> document = Take(index, &walked);
+    std::unique_ptr<Poppler::Document> document = Take(index, &walked, use);
     if (!document || index < 0 || index >= document->numPages()) {
         Give(std::move(document), walked);
         return {};

@@ -30,13 +30,18 @@ class PdfRenderSource {
     /// Asked by poppler every few drawing operations while a page renders: true stops the render.
     using StopCheck = std::function<bool()>;
 
+    /// Whom a render is for. A page read ahead never takes the kept document that has walked farthest: that
+    /// one stays for the page asked for, whatever the renders ahead hold (one that poppler never finishes, or
+    /// one at idle priority that a busy processor does not let run).
+    enum class For { PageAskedFor, PageAhead };
+
     /// Renders a page at a resolution in dots per inch. The render stops early, at poppler's next abort
     /// check, once shouldStop answers true: the image is then null and *aborted true. A render that has
     /// drawn a picture (a scanned page's scan, all but the whole of its work) goes on to its end, and is
     /// whole: so is one that had drawn everything before it was told to stop. A page outside the
     /// document, or a file that cannot be read, gives a null image.
     QImage Render(int index, double xres, double yres, bool antialias, const StopCheck& shouldStop = {},
-                  bool* aborted = nullptr);
+                  bool* aborted = nullptr, For use = For::PageAskedFor);
 
     /// A poppler document of the file, one kept idle or loaded now (null when the file cannot be read), for
     /// one thread's use until it is given back. poppler finds a page by walking the book's page tree up to
@@ -44,8 +49,9 @@ class PdfRenderSource {
     /// the page): for the page of that index, the document with the least left to walk is taken, and of
     /// those that have (nearly) reached it the one that walked least, which leaves those that walked far to
     /// pages far on.
-    /// `walked` gets how far the document taken has walked (-1: nowhere).
-    std::unique_ptr<Poppler::Document> Take(int page = -1, int* walked = nullptr);
+    /// `walked` gets how far the document taken has walked (-1: nowhere). For a page ahead, the document that
+    /// walked farthest is not taken, and one is loaded when no other is kept.
+    std::unique_ptr<Poppler::Document> Take(int page = -1, int* walked = nullptr, For use = For::PageAskedFor);
     /// Keeps a poppler document of the file for the renders to come (the opening's own, so that the first
     /// render does not load the book again), which has walked the page tree up to the page of index
     /// `walked`; when enough are kept, the one that walked least is let go.
