@@ -77,8 +77,10 @@ QString WriteSlowPdftk(const testing_support::TestFolder& folder) {
             "#!/bin/sh\n"
             "if [ $# -eq 0 ]; then echo 'SYNOPSIS'; exit 0; fi\n"
             "sleep 600 &\n"
+            // A page is written before the test, told by the held file, ends the program.
+            ": > 001.pdf\n"
             "echo $$ $! > '%1.part' && mv '%1.part' '%1'\n"
-            "i=1\n"
+            "i=2\n"
             "while [ $i -le 400 ]; do : > \"$(printf '%03d' $i).pdf\"; i=$((i+1)); sleep 0.05; done\n"
             ": > doc_data.txt\n"
             "kill $!\n")
