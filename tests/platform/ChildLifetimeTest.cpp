@@ -127,7 +127,13 @@ TEST(ChildLifetime, OneKeeperOutsideEveryToolsGroupServesEveryStart) {
         ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return QFileInfo::exists(pidFile); }));
         const pid_t tool = folder.ReadFile(QFileInfo(pidFile).fileName()).trimmed().toInt();
         ASSERT_GT(tool, 0);
-        // Nothing of this program lives in the tool's group: only the tool itself.
+        // Once the script has become sleep, its mv has ended: nothing of this program lives in the tool's group,
+        // only the tool itself.
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([tool] {
+            return QFileInfo(QStringLiteral("/proc/%1/exe").arg(tool))
+                .symLinkTarget()
+                .endsWith(QStringLiteral("/sleep"));
+        }));
         EXPECT_EQ(GroupMembers(tool), std::vector<pid_t>{tool});
     }
     const std::vector<ProcessEntry> after = OwnCopiesAmongChildren();
