@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ChildLifetime.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -46,9 +48,11 @@ struct ProgramOptions {
 /// One outside program, run without waiting for it: an argument list (nothing passes through a shell, so
 /// every character of every argument reaches the program unchanged), input from nowhere, output and errors
 /// merged, a process group of its own. `done` gets the result later, from the event loop of the thread
-/// that made the run, also when the program could not be started or was stopped at its time limit.
-/// Stop(), or destroying the run, stops the program and all it started at once, and neither `done` nor
-/// `output` is called any more. From inside `done` or `output`, a run is dropped with deleteLater.
+/// that made the run, also when the program could not be started or was stopped at its time limit; by then
+/// whatever the program left running in its group has been killed. Stop(), or destroying the run, stops the
+/// program and all it started at once, and neither `done` nor `output` is called any more. A run is made on
+/// the window thread, which lives as long as the program (the program's death signal follows that thread). From inside
+/// `done` or `output`, a run is dropped with deleteLater.
 ///
 ///     run_ = std::make_unique<ProgramRun>("sh", QStringList{script}, ProgramOptions{{}, 10000, {}},
 ///                                         [this](const ShellResult& r) { Show(r.output); });
@@ -88,11 +92,6 @@ class ProgramRun : public QObject {
     bool outputCut_ = false;
     bool finished_ = false;
 };
-
-/// Kills every outside program still running, each with all it started (its process group): the last step
-/// of the program's end, whatever owned the runs. The programs also end by themselves when this program dies
-/// without this step (a crash, SIGKILL), as long as every run was made on the window thread.
-void EndAllPrograms();
 
 /// The program of that exact name on PATH; the fallback path when it is not there but the fallback is
 /// executable; the empty text when neither.

@@ -1,0 +1,130 @@
+// What starting an outside program costs the window thread, and what a running one costs the program's own
+// memory. Measured: the time from making a ProgramRun of /bin/true to its constructor's return (the thread
+// is held while the child is made and until it has executed its program), with the program small and with
+// 1 GiB of its own memory in use, allocated and touched; and the time to rewrite that 1 GiB while an
+// outside program runs, against the same with none running. The keeper is made first, as main() does.
+#include "OneCpu.h"
+#include "platform/ProgramKeeper.h"
+#include "platform/Shell.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kMiB = 1 << 20;
+
+/// Memory of the program's own, every page written, as a program that holds big pictures has.
+class Ballast {
+  public:
+    explicit Ballast(std::size_t mebibytes) : size_(mebibytes * kMiB), bytes_(new char[size_]) { Rewrite(1); }
+    void Rewrite(char value) {
+        std::memset(bytes_.get(), value, size_);
+        benchmark::DoNotOptimize(bytes_.get());
+    }
+
+  private:
+    std::size_t size_;
+    std::unique_ptr<char[]> bytes_;
+};
+
+double ResidentMiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return -1;
+}
+
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+/// Turns the event loop until the run's `done` has come.
+void WaitForDone(const bool& done) {
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void BM_StartTrue(benchmark::State& state) {
+    Ballast ballast(static_cast<std::size_t>(state.range(0)));
+    std::vector<double> startMs;
+    for (auto _ : state) {
+        bool done = false;
+        QElapsedTimer timer;
+        timer.start();
+        platform::ProgramRun run(QStringLiteral("/bin/true"), {},
+                                 [&done](const platform::ShellResult&) { done = true; });
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        startMs.push_back(ms);
+        WaitForDone(done);
+    }
+    state.counters["median_ms"] = MedianOf(startMs);
+    state.counters["resident_MiB"] = ResidentMiB();
+}
+BENCHMARK(BM_StartTrue)
+    ->ArgName("ballast_MiB")
+    ->Arg(0)
+    ->Arg(1024)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+
+/// Rewriting the program's memory while an outside program runs: its pages must stay the program's own.
+void BM_RewriteOneGiB(benchmark::State& state) {
+    Ballast ballast(1024);
+    const bool toolRunning = state.range(0) != 0;
+    bool done = false;
+    std::unique_ptr<platform::ProgramRun> tool;
+    if (toolRunning) {
+        tool = std::make_unique<platform::ProgramRun>(QStringLiteral("sleep"), QStringList{QStringLiteral("300")},
+                                                      [&done](const platform::ShellResult&) { done = true; });
+    }
+    std::vector<double> rewriteMs;
+    char value = 2;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        ballast.Rewrite(value++);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        rewriteMs.push_back(ms);
+    }
+    state.counters["median_ms"] = MedianOf(rewriteMs);
+    state.counters["resident_MiB"] = ResidentMiB();
+    if (done) {
+        state.SkipWithError("the outside program ended before the measurement did");
+    }
+}
+BENCHMARK(BM_RewriteOneGiB)
+    ->ArgName("tool_running")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::StartProgramKeeper();
+    QCoreApplication application(argc, argv);
+    PinToOneCpu();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
