@@ -12,6 +12,7 @@
 #include "mainwindow/StateHook.h"
 #include "platform/BackgroundJob.h"
 #include "platform/EndingSignals.h"
+#include "platform/LeftoversSweep.h"
 #include "platform/PopplerPageCount.h"
 #include "platform/QtDialogs.h"
 #include "platform/RunMark.h"

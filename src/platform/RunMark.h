@@ -1,13 +1,11 @@
 #pragma once
 
-#include "platform/FolderItem.h"
-
 #include <QString>
-#include <stop_token>
 
 /// What a run of the program leaves in the user's private temporary folder while it runs (the page folders of
 /// its windows in "Folivant2-temp", the files its renders write) carries the run's mark in its name. A run
-/// that crashed or was killed never removes them: the next start does, for every run that no longer runs.
+/// that crashed or was killed never removes them: the next start does, for every run that no longer runs (see
+/// LeftoversSweep.h).
 namespace platform {
 
 /// The start of the name of every file a page render writes in the temporary folder.
@@ -25,19 +23,11 @@ QString RunMark();
 /// carry the process number alone ("4711-3").
 QString MarkOfPageFolder(const QString& name);
 QString MarkOfRenderFile(const QString& name);
-
-/// Removes from the temporary folder what runs that no longer run left there: their page folders, their
-/// render files and their holds. A run counts as running while its hold is held by anyone; a mark without a
-/// hold (a process number alone) while a process of that number runs. Nothing of this run goes. Ends
-/// between two items once a stop is asked.
-void RemoveLeftoversOfEndedRuns(const FolderItem& temporary, std::stop_token stop = {});
+/// The mark a hold in "Folivant2-runs" is named by: the name itself when it is a mark, else empty.
+QString MarkOfHold(const QString& name);
 
 /// Removes this run's hold at the end of a run that removed what it made: nothing is left for the next start
 /// to sweep. The lock goes with the process.
 void LetGoOfRunHold();
-
-/// Takes this run's hold, then removes the leftovers of ended runs from the private temporary folder beside
-/// the window thread: for the program's start.
-void RemoveLeftoversOfEndedRunsBeside();
 
 }  // namespace platform

@@ -21,16 +21,24 @@ QString SystemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+/// Why a new file was not made under a name (see MakeNamed).
+QString NotMadeReason(int error) {
+    return error == ECANCELED ? QStringLiteral("the write was stopped") : SystemError(error);
+}
+
 std::atomic<bool> unnamedAllowed{true};
 
 }  // namespace
 
-bool PartialFile::Named(const QString& path) {
+bool PartialFile::Make(const QString& path, const std::function<bool()>& make) {
+    // The lock is held while the file is made: a Remove() that comes meanwhile finds it made and known.
     const std::lock_guard<std::mutex> lock(mutex_);
     if (removed_) {
         return false;
     }
-    path_ = path;
+    if (make()) {
+        path_ = path;
+    }
     return true;
 }
 
@@ -90,14 +98,31 @@ bool WholeFileWriter::LinkUnnamed(const QString& name) const {
     return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+bool WholeFileWriter::MakeNamed(const QString& name, const std::function<bool()>& make) {
+    if (!partial_) {
+        return make();
+    }
+    bool made = false;
+    int error = 0;
+    if (!partial_->Make(name, [&] {
+            made = make();
+            error = errno;
+            return made;
+        })) {
+        error = ECANCELED;
+    }
+    errno = error;
+    return made;
+}
+
 QString WholeFileWriter::LinkUnderHiddenName() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString hidden = HiddenName();
-        if (LinkUnnamed(hidden)) {
+        if (MakeNamed(hidden, [&] { return LinkUnnamed(hidden); })) {
             return hidden;
         }
         if (errno != EEXIST) {
-            Fail(SystemError(errno));
+            Fail(NotMadeReason(errno));
             return {};
         }
     }
@@ -105,32 +130,33 @@ QString WholeFileWriter::LinkUnderHiddenName() {
     return {};
 }
 
+bool WholeFileWriter::OpenUnderHiddenName() {
+    // A hidden name in the same folder, so the final rename never crosses a file system.
+    const int attempts = chosenTemporaryPath_.isEmpty() ? 100 : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const QString name = !chosenTemporaryPath_.isEmpty() ? chosenTemporaryPath_ : HiddenName();
+        if (MakeNamed(name, [&] {
+                fd_ = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             0666);
+                return fd_ >= 0;
+            })) {
+            temporaryPath_ = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return Fail(NotMadeReason(errno));
+        }
+    }
+    return Fail(QStringLiteral("no free name for the new file"));
+}
+
 bool WholeFileWriter::Open() {
     Cancel();
     failed_ = false;
     error_.clear();
     unnamed_ = false;
-    if (!OpenUnnamed()) {
-        // A hidden name in the same folder, so the final rename never crosses a file system.
-        const int attempts = chosenTemporaryPath_.isEmpty() ? 100 : 1;
-        for (int attempt = 0; attempt < attempts && fd_ < 0; ++attempt) {
-            temporaryPath_ = !chosenTemporaryPath_.isEmpty() ? chosenTemporaryPath_ : HiddenName();
-            fd_ = ::open(QFile::encodeName(temporaryPath_).constData(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd_ < 0 && errno != EEXIST) {
-                const int error = errno;
-                temporaryPath_.clear();
-                return Fail(SystemError(error));
-            }
-        }
-        if (fd_ < 0) {
-            temporaryPath_.clear();
-            return Fail(QStringLiteral("no free name for the new file"));
-        }
-        if (partial_ && !partial_->Named(temporaryPath_)) {
-            Cancel();
-            return Fail(QStringLiteral("the write was stopped"));
-        }
+    if (!OpenUnnamed() && !OpenUnderHiddenName()) {
+        return false;
     }
     // The file replaced keeps its permissions; a link at the name is no file whose permissions count.
     struct stat old {};
@@ -167,7 +193,8 @@ bool WholeFileWriter::Commit() {
             Cancel();
             return Fail(SystemError(error));
         }
-        if (LinkUnnamed(path_)) {
+        // Complete, it is no partial file: nothing is recorded, but once the write was stopped it takes no name.
+        if (MakeNamed(QString(), [this] { return LinkUnnamed(path_); })) {
             const int closed = ::close(fd_);
             const int closeError = errno;
             fd_ = -1;
@@ -180,7 +207,7 @@ bool WholeFileWriter::Commit() {
         if (errno != EEXIST) {
             const int error = errno;
             Cancel();
-            return Fail(SystemError(error));
+            return Fail(NotMadeReason(error));
         }
     }
     const QString finished = Detach();

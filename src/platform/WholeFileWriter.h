@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -13,14 +14,20 @@ namespace platform {
 /// The name that a new file has while it is written, shared with the thread that waits for the write: the
 /// program's end does not wait for a write beside the window, and a partial file must not stay behind in
 /// the user's folder. Where the file system has unnamed files, a file being written has no name at all.
+///
+/// The name is known before the file exists: there is no moment at which a partial file stands in the folder
+/// that Remove() would not take away.
 class PartialFile {
   public:
-    /// The writer's new file has this name now; false when Remove() came first (the writer then removes it).
-    bool Named(const QString& path);
+    /// Makes the writer's new file under the name path with make() (true when it made it), the name known
+    /// from before; false when Remove() came first, and then nothing is made. An empty path: a complete file
+    /// given its final name, which no removal takes away once it is there.
+    bool Make(const QString& path, const std::function<bool()>& make);
     /// The new file took its final name, or went.
     void Done();
-    /// Removes the new file under its name now, and any the writer names later; the writer's own end then
-    /// fails. Never waits for the writer.
+    /// Removes the new file under its name now; after it the writer makes no file under any name, and its
+    /// own end fails. Never waits for a write: at most for a file being made at that moment (its making is
+    /// one step, the system's creation of an empty file), so that the file made is removed too.
     void Remove();
 
   private:
@@ -74,6 +81,12 @@ class WholeFileWriter {
     bool LinkUnnamed(const QString& name) const;
     /// Gives the unnamed file a free hidden name beside the file's; empty (with the reason kept) when none.
     QString LinkUnderHiddenName();
+    /// Makes a file under a hidden name beside the file's (the named way), known to the partial file before
+    /// it is made; with the reason kept when none could be made.
+    bool OpenUnderHiddenName();
+    /// Makes the new file under the name with make(), through the partial file when there is one; false
+    /// when it was not made, errno telling why (ECANCELED: the write was stopped).
+    bool MakeNamed(const QString& name, const std::function<bool()>& make);
     QString HiddenName() const;
 
     QString path_;

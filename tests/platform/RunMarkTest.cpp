@@ -1,6 +1,7 @@
 #include "platform/RunMark.h"
 
 #include "platform/KnownFolders.h"
+#include "platform/LeftoversSweep.h"
 #include "platform/PageFileFolder.h"
 #include "support/HeldFile.h"
 #include "support/TestFolder.h"

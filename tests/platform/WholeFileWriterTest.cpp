@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <thread>
 
 using platform::WholeFileWriter;
 using testing_support::EntryNames;
@@ -178,6 +180,55 @@ TEST(WholeFileWriter, AHiddenFileBeingWrittenIsRemovedAtOnceByTheThreadThatWaits
     EXPECT_FALSE(late.Open());
     EXPECT_TRUE(EntryNames(folder.PathOf("out")).isEmpty());
     WholeFileWriter::AllowUnnamedFiles(true);
+}
+
+TEST(WholeFileWriter, NoPartialFileStandsOnceItsRemovalReturnsWhateverTheWriterWasDoing) {
+    WholeFileWriter::AllowUnnamedFiles(false);
+    TestFolder folder;
+    folder.MakeFolder("out");
+    // The removal comes at any moment of the writer's start: before, while or after it makes its file.
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const auto partial = std::make_shared<platform::PartialFile>();
+        std::atomic<bool> started{false};
+        std::thread writer([&] {
+            WholeFileWriter out(folder.PathOf("out/book.pdf"));
+            out.SharePartialFile(partial);
+            started = true;
+            if (out.Open()) {
+                out.Write(QByteArray("a page"));
+                out.Cancel();
+            }
+        });
+        while (!started) {
+            std::this_thread::yield();
+        }
+        for (int spin = 0; spin < round * 20; ++spin) {
+            std::this_thread::yield();
+        }
+        partial->Remove();
+        EXPECT_EQ(EntryNames(folder.PathOf("out")), QStringList());
+        writer.join();
+    }
+    WholeFileWriter::AllowUnnamedFiles(true);
+}
+
+TEST(WholeFileWriter, AnUnnamedFileRemovedWhileWrittenIsGivenNoNameLater) {
+    TestFolder folder;
+    folder.MakeFolder("out");
+    // Complete, under its final name; or under a hidden one, for a caller that puts several files in place
+    // together.
+    for (const bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "detached" : "committed");
+        const auto partial = std::make_shared<platform::PartialFile>();
+        WholeFileWriter out(folder.PathOf("out/book.pdf"));
+        out.SharePartialFile(partial);
+        ASSERT_TRUE(out.Open());
+        ASSERT_TRUE(out.Write(QByteArray("a page")));
+        partial->Remove();
+        EXPECT_FALSE(detached ? !out.Detach().isEmpty() : out.Commit());
+        EXPECT_EQ(EntryNames(folder.PathOf("out")), QStringList());
+    }
 }
 
 }  // namespace
