@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
@@ -384,15 +385,52 @@ void MainMenuBar::RunPlatformAction(MenuItem* item) {
     }
 }
 
-bool MainMenuBar::IsMenuShortcut(const QKeySequence& keys) const {
-    bool found = false;
+MenuItem* MainMenuBar::ItemForKeys(const QKeySequence& keys) const {
+    MenuItem* found = nullptr;
     ForEachItem(menus_, [&](MenuItem* item) {
-        if (!found && !IsTextEditingItem(item->Name()) && item->Visible() && !item->Action()->shortcut().isEmpty() &&
+        if (!found && item->Visible() && !item->Action()->shortcut().isEmpty() &&
             item->Action()->shortcut().matches(keys) == QKeySequence::ExactMatch) {
-            found = true;
+            found = item;
         }
     });
     return found;
+}
+
+bool MainMenuBar::IsMenuShortcut(const QKeySequence& keys) const {
+    const MenuItem* item = ItemForKeys(keys);
+    return item && !IsTextEditingItem(item->Name());
+}
+
+bool MainMenuBar::IsBarMenu(const QObject* object) const {
+    if (!qobject_cast<const QMenu*>(object)) {
+        return false;
+    }
+    bool found = false;
+    ForEachItem(menus_, [&](const MenuItem* item) { found = found || (item->Menu() && item->Menu() == object); });
+    return found;
+}
+
+bool MainMenuBar::RunKeysFromOpenMenu(QKeyEvent* key) {
+    MenuItem* item = ItemForKeys(QKeySequence(key->keyCombination()));
+    if (!item) {
+        return false;
+    }
+    ErrorReport::Guard([this] { RefreshEnabledState(); });
+    if (!item->Enabled()) {
+        return false;
+    }
+    // Each menu closed hands the keyboard to the one it opened from, down to the window, whose state then
+    // decides the command as it does for a key pressed with no menu open.
+    QPointer<MenuItem> chosen(item);
+    for (QWidget* popup = QApplication::activePopupWidget(); popup;) {
+        popup->close();
+        QWidget* next = QApplication::activePopupWidget();
+        popup = next == popup ? nullptr : next;
+    }
+    if (chosen) {
+        Dispatch(chosen);
+    }
+    return true;
 }
 
 bool MainMenuBar::eventFilter(QObject* watched, QEvent* event) {
@@ -408,6 +446,12 @@ bool MainMenuBar::eventFilter(QObject* watched, QEvent* event) {
             event->ignore();
             return true;
         }
+    }
+    // An open menu of the bar holds the keyboard, and Qt matches a window's shortcuts only while that window
+    // is the one in front, which a pop-up is not: the menu would take an item's key and drop it (Ctrl+Q did
+    // nothing). The key closes the menus and runs its item, as it does with no menu open.
+    if (event->type() == QEvent::KeyPress && IsBarMenu(watched)) {
+        return RunKeysFromOpenMenu(static_cast<QKeyEvent*>(event));
     }
     return QObject::eventFilter(watched, event);
 }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QKeyEvent;
+
 /// The one menu bar of the program: six menus whose items are fixed when it is built, plus the
 /// Window-menu entries that come and go with the main windows. The application and every window show
 /// the very same items, so a change to an item shows in every window's bar.
@@ -78,7 +80,15 @@ class MainMenuBar : public QObject {
     void Adopt(MenuItem* item);
     MenuHandlerHost* ActiveHost() const;
     bool HasBoundCommand(const MenuItem* item, MenuHandlerHost* activeHost) const;
+    /// The visible item whose shortcut the keys are; nullptr when none.
+    MenuItem* ItemForKeys(const QKeySequence& keys) const;
+    /// Whether the keys are an item's that wins over a text field (the text-editing keys stay with it).
     bool IsMenuShortcut(const QKeySequence& keys) const;
+    /// Whether the object is the pop-up of one of the bar's menus or sub-menus.
+    bool IsBarMenu(const QObject* object) const;
+    /// A key pressed while a menu of the bar is open: when it is an enabled item's, the menus close and the
+    /// item runs; false when the key is left to the menu.
+    bool RunKeysFromOpenMenu(QKeyEvent* key);
     bool ServesWindow(const QWidget* window) const;
     void GiveShortcutsTo(QWidget* window, MenuItem* item) const;
     void RunPlatformAction(MenuItem* item);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -49,33 +50,27 @@ class DictSession final : public DefinitionSession {
           database_(std::move(database)),
           limits_(limits),
           deadline_(limits.sessionMs),
-          socket_(new QTcpSocket()) {
-        QObject::connect(socket_, &QTcpSocket::connected, &context_, [this] { OnConnected(); });
-        QObject::connect(socket_, &QTcpSocket::readyRead, &context_, [this] { OnReadyRead(); });
-        QObject::connect(socket_, &QAbstractSocket::errorOccurred, &context_,
+          socket_(std::make_unique<QTcpSocket>()) {
+        QObject::connect(socket_.get(), &QTcpSocket::connected, &context_, [this] { OnConnected(); });
+        QObject::connect(socket_.get(), &QTcpSocket::readyRead, &context_, [this] { OnReadyRead(); });
+        QObject::connect(socket_.get(), &QAbstractSocket::errorOccurred, &context_,
                          [this](QAbstractSocket::SocketError) { OnSocketError(); });
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, &context_, [this] { OnTimeout(); });
     }
 
     ~DictSession() override {
-        QObject::disconnect(socket_, nullptr, &context_, nullptr);
-        // An answer may drop its session from inside one of the socket's own signals, so the socket is
-        // never deleted here but handed to the event loop. Between lookups a polite QUIT gets a second to
-        // go out; a lookup under way is cut off at once, so that the server stops sending.
-        QTcpSocket* socket = socket_;
-        if (step_ == Step::Idle && socket->state() == QAbstractSocket::ConnectedState) {
-            socket->write("QUIT\r\n");
-            QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-            QTimer::singleShot(1000, socket, [socket] {
-                socket->abort();
-                socket->deleteLater();
-            });
-            socket->disconnectFromHost();
-        } else {
-            socket->abort();
-            socket->deleteLater();
+        QObject::disconnect(socket_.get(), nullptr, &context_, nullptr);
+        // The socket goes with the session, never later from the event loop (the program may end first).
+        // An answer never comes inside one of the socket's own signals (it is posted), so the session is
+        // never dropped from inside one either. Between lookups a polite QUIT is handed to the system as it
+        // stands, without waiting for the server; a lookup under way is cut off, so that the server stops
+        // sending.
+        if (step_ == Step::Idle && socket_->state() == QAbstractSocket::ConnectedState) {
+            socket_->write("QUIT\r\n");
+            socket_->flush();
         }
+        socket_->abort();
     }
 
     void TextDefinition(const QString& text, int start, int length, Answer answer) override {
@@ -337,7 +332,7 @@ class DictSession final : public DefinitionSession {
     QString database_;
     DictLimits limits_;
     QDeadlineTimer deadline_;
-    QTcpSocket* socket_;  ///< handed to the event loop to delete, see the destructor
+    std::unique_ptr<QTcpSocket> socket_;
     QTimer timer_;
     bool waitIsTheDeadline_ = false;
     Step step_ = Step::New;

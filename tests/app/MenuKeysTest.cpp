@@ -8,6 +8,7 @@
 
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <vector>
@@ -159,5 +160,61 @@ TEST_F(MenuKeysTest, TheStateAtTheKeyPressDecidesWhetherAnItemTakesItsKey) {
         EXPECT_EQ(window->chosen, c.runs ? std::vector<int>{1} : std::vector<int>{});
         // A disabled command leaves the key to the field, as a key of no menu.
         EXPECT_EQ(window->field->cursorPosition(), c.runs ? 1 : 4);
+    }
+}
+
+TEST_F(MenuKeysTest, ItemKeysWorkWhileAMenuOfTheBarIsOpen) {
+    // An open menu holds the keyboard. An item's key closes every open menu and runs the item, as with no menu
+    // open; a key of a disabled item leaves the menu open and runs nothing.
+    auto* window = new CommandWindow();
+    int quits = 0;
+    window->handlers.Bind(QStringLiteral("FileQuit"), [&quits](int) {
+        ++quits;
+        return true;
+    });
+    // Wide enough for every menu of the bar to have its title there.
+    window->resize(900, 200);
+    Front(window);
+    window->field->setFocus();
+    const struct {
+        const char* menu;
+        const char* subMenu;  ///< an item of the menu whose own menu is opened too; nullptr for none
+        Qt::Key key;
+        bool pageCommandsAllowed;
+        int quits;
+        std::vector<int> pages;
+    } cases[] = {
+        {"FileMenu", nullptr, Qt::Key_Q, true, 1, {}},
+        {"PDFMenu", nullptr, Qt::Key_Q, true, 1, {}},
+        {"PDFMenu", nullptr, Qt::Key_Right, true, 0, {1}},
+        {"SpecialMenu", "SpecialSearchonDicAppWin", Qt::Key_Q, true, 1, {}},
+        {"EditMenu", nullptr, Qt::Key_Up, false, 0, {}},
+    };
+    MainMenuBar& bar = MainMenuBar::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.menu << " open, key "
+                                        << QKeySequence(c.key | Qt::ControlModifier).toString().toStdString());
+        quits = 0;
+        window->chosen.clear();
+        window->pageCommandsAllowed = c.pageCommandsAllowed;
+        QMenu* menu = bar.Child(QLatin1String(c.menu))->Menu();
+        QTest::mouseClick(window->menuBar(), Qt::LeftButton, {},
+                          window->menuBar()->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(WaitUntil([menu] { return QApplication::activePopupWidget() == menu; }));
+        if (c.subMenu) {
+            MenuItem* holder = bar.Lookup(QLatin1String(c.subMenu));
+            menu->setActiveAction(holder->Action());
+            QTest::keyClick(menu, Qt::Key_Right);
+            ASSERT_TRUE(WaitUntil([holder] { return QApplication::activePopupWidget() == holder->Menu(); }));
+        }
+
+        QTest::keyClick(QApplication::activePopupWidget(), c.key, Qt::ControlModifier);
+        EXPECT_EQ(quits, c.quits);
+        EXPECT_EQ(window->chosen, c.pages);
+        const bool ran = c.quits > 0 || !c.pages.empty();
+        EXPECT_EQ(QApplication::activePopupWidget() == nullptr, ran);
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            popup->close();
+        }
     }
 }

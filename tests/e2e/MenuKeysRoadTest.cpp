@@ -13,16 +13,23 @@ bool Front(const QJsonObject& state, const char* windowClass) {
 
 }  // namespace
 
-TEST(MenuKeysRoadTest, TheBarsKeysWorkFromTheLookupWindowToo) {
-    const QStringList missing = e2e::MissingTools();
-    if (!missing.isEmpty()) {
-        GTEST_SKIP() << "missing: " << missing.join(' ').toStdString();
+/// The program started, with its first main window on screen.
+class MenuKeysRoadTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QStringList missing = e2e::MissingTools();
+        if (!missing.isEmpty()) {
+            GTEST_SKIP() << "missing: " << missing.join(' ').toStdString();
+        }
+        ASSERT_FALSE(e2e::CopyProgram(folder).isEmpty());
+        ASSERT_TRUE(program.Start()) << program.Output().toStdString();
     }
-    testing_support::TestFolder folder;
-    ASSERT_FALSE(e2e::CopyProgram(folder).isEmpty());
-    e2e::ProgramUnderXvfb program(folder);
-    ASSERT_TRUE(program.Start()) << program.Output().toStdString();
 
+    testing_support::TestFolder folder;
+    e2e::ProgramUnderXvfb program{folder};
+};
+
+TEST_F(MenuKeysRoadTest, TheBarsKeysWorkFromTheLookupWindowToo) {
     // Ctrl+D in the main window's search field: the lookup window comes to the front.
     program.ClickControl("SearchTF");
     program.Key("ctrl+d");
@@ -46,5 +53,15 @@ TEST(MenuKeysRoadTest, TheBarsKeysWorkFromTheLookupWindowToo) {
         return s["slot"] == 1 && s["active"] == true && Front(s, "MainWindow");
     })) << program.Output().toStdString();
 
+    EXPECT_EQ(program.Quit(), 0) << program.Output().toStdString();
+}
+
+TEST_F(MenuKeysRoadTest, CtrlQEndsTheProgramWhileAMenuIsOpen) {
+    // A menu of the bar open, holding the keyboard: Ctrl+Q, an item of another menu, still ends the program.
+    program.ClickControl("pageArea");
+    program.ClickControl("Special");
+    ASSERT_TRUE(program.WaitForState([](const QJsonObject& s) {
+        return s["menuItems"].toObject().contains("Split a pdf file");
+    })) << program.Output().toStdString();
     EXPECT_EQ(program.Quit(), 0) << program.Output().toStdString();
 }

@@ -14,8 +14,7 @@ namespace e2e {
 int ProgramUnderXvfb::WaitForEnd(int milliseconds) {
     if (program_.state() != QProcess::NotRunning && !program_.waitForFinished(milliseconds)) {
         log_ += QStringLiteral("The program did not end.\n");
-        program_.kill();
-        program_.waitForFinished();
+        KillProgram();
         return -1;
     }
     if (program_.exitStatus() != QProcess::NormalExit) {

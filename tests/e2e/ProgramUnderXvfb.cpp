@@ -1,5 +1,6 @@
 #include "e2e/ProgramUnderXvfb.h"
 
+#include <signal.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMultiHash>
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
@@ -25,7 +27,56 @@ void Pause(int milliseconds) {
     }
 }
 
+/// A process's command line, its arguments joined by blanks; empty when it has ended.
+QString CommandLineOf(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromLocal8Bit(file.readAll().replace('\0', ' ').trimmed());
+}
+
+/// Where each thread of the process stands, as gdb tells it.
+QString BacktracesOf(const QString& gdb, qint64 pid) {
+    QProcess dump;
+    dump.setProcessChannelMode(QProcess::MergedChannels);
+    dump.start(gdb, {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"), QStringLiteral("-ex"),
+                     QStringLiteral("thread apply all bt 30")});
+    if (!dump.waitForFinished(60000)) {
+        dump.kill();
+        dump.waitForFinished();
+        return QStringLiteral("gdb did not finish.\n");
+    }
+    return QString::fromLocal8Bit(dump.readAll());
+}
+
 }  // namespace
+
+QList<qint64> DescendantsOf(qint64 pid) {
+    // Each process's parent, from the fourth field of /proc/N/stat: "N (name) state parent ...". The name may
+    // hold blanks and parentheses, so the fields are counted after its last ')'.
+    QMultiHash<qint64, qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isNumber = false;
+        const qint64 id = entry.toLongLong(&isNumber);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!isNumber || !stat.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1) {
+            children.insert(fields[1].toLongLong(), id);
+        }
+    }
+    QList<qint64> found;
+    for (qsizetype next = -1; next < found.size(); ++next) {
+        for (const qint64 child : children.values(next < 0 ? pid : found[next])) {
+            found << child;
+        }
+    }
+    return found;
+}
 
 QStringList MissingTools() {
     QStringList missing;
@@ -48,10 +99,19 @@ QProcessEnvironment FreshUserEnvironment(const testing_support::TestFolder& fold
     for (const QString& name : env.keys()) {
         if (name.startsWith(QLatin1String("XDG_")) || name == QLatin1String("QT_QPA_PLATFORM") ||
             name == QLatin1String("DISPLAY") || name == QLatin1String("WAYLAND_DISPLAY") ||
-            name.startsWith(QLatin1String("FOLIVANT_"))) {
+            name.startsWith(QLatin1String("FOLIVANT_")) || name.startsWith(QLatin1String("DBUS_")) ||
+            name.startsWith(QLatin1String("AT_SPI_"))) {
             env.remove(name);
         }
     }
+    // A session bus of its own that fails at once: a socket path that does not exist. Without an address,
+    // libdbus starts a bus on the fly (Qt asks for one for its accessibility bridge inside the event loop,
+    // and for a global menu bar when a menu bar is made) by forking a child that allocates before it
+    // executes dbus-launch; under AddressSanitizer that child may inherit a held allocator lock and wait
+    // for ever, and the program with it. A private dbus-daemon would be one more process to start and stop
+    // for no gain: the program offers nothing on the bus and needs no service from it.
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+               QStringLiteral("unix:path=") + folder.PathOf(QStringLiteral("no-session-bus")));
     env.insert(QStringLiteral("HOME"), folder.MakeFolder(QStringLiteral("home")));
     const QString runtime = folder.MakeFolder(QStringLiteral("runtime"));
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -113,9 +173,18 @@ ProgramUnderXvfb::ProgramUnderXvfb(const testing_support::TestFolder& folder) : 
 
 ProgramUnderXvfb::~ProgramUnderXvfb() {
     if (program_.state() != QProcess::NotRunning) {
-        program_.kill();
-        program_.waitForFinished();
+        KillProgram();
     }
+}
+
+void ProgramUnderXvfb::KillProgram() {
+    // What the program started goes first, while the program still holds its ended children's numbers: a
+    // child that hangs would otherwise outlive the program killed here.
+    for (const qint64 pid : DescendantsOf(program_.processId())) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    program_.kill();
+    program_.waitForFinished();
 }
 
 bool ProgramUnderXvfb::Start() {
@@ -140,16 +209,13 @@ bool ProgramUnderXvfb::Start() {
     if (WaitForState([](const QJsonObject& state) { return state.contains(QStringLiteral("windowId")); })) {
         return true;
     }
-    // A start that shows no window within the wait is told with where each of the program's threads stands,
-    // when a debugger is at hand: a start that hangs is not the same fault as a slow machine.
+    // A start that shows no window within the wait is told with where each thread of the program, and of each
+    // process it started, stands, when a debugger is at hand: a start that hangs is not the same fault as a
+    // slow machine, and a child that hangs (one forked to start a session bus did) holds the program with it.
     const QString gdb = QStandardPaths::findExecutable(QStringLiteral("gdb"));
     if (!gdb.isEmpty() && program_.processId() > 0) {
-        QProcess dump;
-        dump.setProcessChannelMode(QProcess::MergedChannels);
-        dump.start(gdb, {QStringLiteral("-p"), QString::number(program_.processId()), QStringLiteral("-batch"),
-                         QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
-        if (dump.waitForFinished(60000)) {
-            log_ += QString::fromLocal8Bit(dump.readAll());
+        for (const qint64 pid : QList<qint64>{program_.processId()} + DescendantsOf(program_.processId())) {
+            log_ += QStringLiteral("Process %1 (%2):\n").arg(pid).arg(CommandLineOf(pid)) + BacktracesOf(gdb, pid);
         }
     }
     return false;
@@ -176,8 +242,7 @@ int ProgramUnderXvfb::Quit() {
     press.waitForFinished(20000);
     if (!ended) {
         log_ += QStringLiteral("The program did not quit.\n");
-        program_.kill();
-        program_.waitForFinished();
+        KillProgram();
         return -1;
     }
     if (program_.exitStatus() != QProcess::NormalExit) {

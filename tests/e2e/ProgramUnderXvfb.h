@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
@@ -23,11 +24,16 @@ namespace e2e {
 /// The outside programs the harness needs; the names of those missing (empty when all are there).
 QStringList MissingTools();
 
+/// The processes the process started, and those they started in turn, as /proc tells them now; children
+/// before their own children.
+QList<qint64> DescendantsOf(qint64 pid);
+
 /// Copies the built program into "program" of the folder; its path there, or empty on failure.
 QString CopyProgram(const testing_support::TestFolder& folder);
 
 /// The environment of a user who has never run the program: HOME, the runtime folder and the Desktop in the
-/// test folder, none of the machine's XDG or display settings.
+/// test folder, none of the machine's XDG, display or session bus settings, and a session bus address that
+/// fails at once (no bus is started on the fly).
 QProcessEnvironment FreshUserEnvironment(const testing_support::TestFolder& folder);
 
 /// An X server on a display number that no other server uses; stopped when the object goes.
@@ -125,6 +131,8 @@ class ProgramUnderXvfb {
     QString DisplayName() const { return display_.Name(); }
 
   private:
+    /// Kills the program and every process it started.
+    void KillProgram();
     bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
     /// Until the window in front, if any, takes the keys.
     void WaitForKeyboard();

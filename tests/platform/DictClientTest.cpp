@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QTimer>
+#include <chrono>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 using platform::Definition;
 using platform::DictClient;
@@ -203,8 +205,11 @@ TEST(DictFakeServer, KeepsOneConnectionForASearchAndSaysQuit) {
         ASSERT_TRUE(found.found()) << found.text.toStdString();
         EXPECT_EQ(found.text, "abc text\n.dotted\n..\n\nsecond");
     }
-    // The QUIT goes out from the event loop after the session is dropped.
-    ProcessEventsUntil([&quits] { return quits > 0; });
+    // The QUIT goes out as the session is dropped, with no later turn of the event loop (the program may end
+    // first): the socket goes with the session.
+    for (int waited = 0; quits == 0 && waited < 60000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     EXPECT_EQ(server.Connections(), 1);
     EXPECT_EQ(quits, 1);
 }

@@ -12,6 +12,14 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // A session bus that fails at once (a socket path that cannot exist), for this program and every program
+    // it starts. Without an address, libdbus starts a bus on the fly when Qt asks for one (for a global menu
+    // bar as soon as a menu bar is made, for the accessibility bridge), forking a child that allocates
+    // before it executes dbus-launch: under AddressSanitizer that child may inherit a held allocator lock
+    // and hang, and the test with it. A desktop's own bus is not used either: what it offers (a global menu,
+    // accessibility) would change what the tests see.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
+    qunsetenv("AT_SPI_BUS_ADDRESS");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
