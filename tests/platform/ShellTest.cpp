@@ -187,8 +187,10 @@ TEST(Shell, WhatCameBeforeTheTimeLimitIsKept) {
     // The limit must leave sh time to write: a busy machine may need longer than a quiet one, so each try gives
     // it four times as long.
     std::optional<platform::ShellResult> result;
+    int limit = 0;
     for (int timeout = 300; timeout <= 80000 && (!result || result->output.isEmpty()); timeout *= 4) {
         SCOPED_TRACE(timeout);
+        limit = timeout;
         result.reset();
         platform::ProgramRun run(
             QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo partial; exec sleep 600")},
@@ -199,8 +201,10 @@ TEST(Shell, WhatCameBeforeTheTimeLimitIsKept) {
     EXPECT_TRUE(result->timedOut);
     EXPECT_EQ(result->exitCode, -1);
     EXPECT_EQ(result->output, QStringLiteral("partial\n"));
-    EXPECT_EQ(result->timeLimitMs, 300);
-    EXPECT_EQ(result->WhyStopped(), QStringLiteral("The program was stopped: it had not ended within 0.3 seconds."));
+    // The limit of the try that kept the output, not the first one: a busy machine may have needed a later try.
+    EXPECT_EQ(result->timeLimitMs, limit);
+    EXPECT_EQ(result->WhyStopped(),
+              QStringLiteral("The program was stopped: it had not ended within %1 seconds.").arg(limit / 1000.0));
 }
 
 }  // namespace
