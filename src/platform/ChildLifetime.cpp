@@ -59,6 +59,9 @@ void Remember(QProcess& process) {
     });
 }
 
+/// How long the program's end gives a killed process to be collected before it is left to the system.
+constexpr int kLastWaitForAKilledProcessMs = 500;
+
 /// The processes of stopped runs, until their ends have come.
 struct StoppedProcesses {
     std::mutex mutex;
@@ -84,9 +87,11 @@ void DeleteStopped(Which which) {
         std::move(first, kept.end(), std::back_inserter(deleted));
         kept.erase(first, kept.end());
     }
-    for (const auto& process : deleted) {
-        if (process->state() != QProcess::NotRunning) {
-            process->waitForFinished();
+    for (auto& process : deleted) {
+        // Only at the end of the program, after its windows: a killed process that the system does not let go
+        // of soon (stuck in a slow file system) is left to the system rather than held for Qt's 30 s.
+        if (process->state() != QProcess::NotRunning && !process->waitForFinished(kLastWaitForAKilledProcessMs)) {
+            (void)process.release();
         }
     }
 }
