@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MenuHandlers.h"
+#include "appservices/MenuHandlers.h"
 #include "controls/ControlKinds.h"
 #include "mainwindow/FindField.h"
 #include "mainwindow/RecentPdfDocuments.h"
