@@ -2,7 +2,8 @@
 
 #include "ScannedBook.h"
 
-#include "app/ThisAppModule.h"
+#include "app/MainWindowMaker.h"
+#include "appservices/ThisAppModule.h"
 #include "display/MyPDFView.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/PopplerPageCount.h"

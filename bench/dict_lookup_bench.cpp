@@ -10,7 +10,7 @@
 // (FOLIVANT_BENCH_CPU, default the CPU it starts on), the fake server's thread included.
 #include "EventLoopStall.h"
 #include "ScannedBookWindow.h"
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "platform/DictClient.h"
 #include "platform/FakeDictServer.h"
 #include "reference/DictionaryAppWindow.h"

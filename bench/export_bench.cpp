@@ -7,7 +7,7 @@
 // one CPU (FOLIVANT_BENCH_CPU, default the CPU it starts on). FOLIVANT_EXPORT_MB sets the book's size.
 #include "EventLoopStall.h"
 #include "OneCpu.h"
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/ExpDicDlg.h"

@@ -7,7 +7,7 @@
 // The PDF is written once to $FOLIVANT_GROUP_BENCH_PDF (default: folivant-group-bench-4p.pdf in the system's
 // temporary folder) and used again by later runs.
 #include "ScannedBookWindow.h"
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 
 #include <benchmark/benchmark.h>

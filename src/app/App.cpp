@@ -1,7 +1,10 @@
 #include "app/App.h"
 
-#include "app/Resources.h"
-#include "app/ThisAppModule.h"
+#include "app/Ending.h"
+#include "app/MainWindowMaker.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/Resources.h"
+#include "appservices/ThisAppModule.h"
 #include "platform/Dialogs.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
@@ -39,6 +42,11 @@ FolderItem ApplicationHomeFolder() {
 App::App() : ManualSource(&Manual), LexivaraSource(&Lexivara) {
     current = this;
     MenuBar().SetApplicationHost(this);
+    MenuBar().SetQuitCommand(&Ending::Quit);
+    ErrorReport::SetReportWriter([](const QString& message) {
+        App* app = App::Current();
+        return app && app->Event_UnhandledException(message);
+    });
 }
 
 App::~App() {

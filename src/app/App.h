@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MainMenuBar.h"
-#include "app/MenuHandlers.h"
+#include "appservices/MainMenuBar.h"
+#include "appservices/MenuHandlers.h"
 #include "platform/FolderItem.h"
 
 #include <QByteArray>
@@ -14,13 +14,6 @@
 class App : public QObject, public MenuHandlerHost {
     Q_OBJECT
   public:
-    // Version 2.5.0, non-release 104, stage 0. Only the major and minor numbers are shown.
-    static constexpr int MajorVersion = 2;
-    static constexpr int MinorVersion = 5;
-    static constexpr int BugVersion = 0;
-    static constexpr int NonReleaseVersion = 104;
-    static constexpr int StageCode = 0;
-
     /// Makes the object, gives it the menu bar and makes it the current application object.
     App();
     ~App() override;

@@ -1,7 +1,8 @@
 // The application's menu commands and its menu-enabling rule.
 #include "app/App.h"
-#include "app/Resources.h"
-#include "app/ThisAppModule.h"
+#include "app/MainWindowMaker.h"
+#include "appservices/Resources.h"
+#include "appservices/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"

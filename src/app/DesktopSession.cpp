@@ -1,8 +1,8 @@
 #include "app/DesktopSession.h"
 
 #include "app/Ending.h"
-#include "app/ErrorReport.h"
-#include "app/ThisAppModule.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/ThisAppModule.h"
 #include "dictionary/DicItem.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Dialogs.h"

@@ -1,7 +1,7 @@
 #include "app/Ending.h"
 
-#include "app/ErrorReport.h"
-#include "app/ThisAppModule.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Dialogs.h"
 

@@ -1,6 +1,6 @@
 #include "app/FolivantApplication.h"
 
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 
 FolivantApplication::FolivantApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 

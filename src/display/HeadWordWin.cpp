@@ -1,7 +1,7 @@
 #include "display/HeadWordWin.h"
 
-#include "app/MainMenuBar.h"
-#include "app/ThisAppModule.h"
+#include "appservices/MainMenuBar.h"
+#include "appservices/ThisAppModule.h"
 #include "platform/SingleWindow.h"
 
 #include <QCloseEvent>

@@ -3,7 +3,7 @@
 // NewSmartCanvasZipPages.cpp).
 #include "display/NewSmartCanvas.h"
 
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "platform/PageFileFolder.h"
 #include "platform/Shell.h"
 

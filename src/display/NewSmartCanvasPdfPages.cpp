@@ -2,7 +2,7 @@
 // rendered again when the canvas's size asks for another fit.
 #include "display/NewSmartCanvas.h"
 
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "platform/Dialogs.h"
 #include "platform/KnownFolders.h"
 #include "platform/Shell.h"

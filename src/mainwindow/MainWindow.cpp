@@ -1,8 +1,8 @@
 #include "mainwindow/MainWindow.h"
 
-#include "app/ErrorReport.h"
-#include "app/MainMenuBar.h"
-#include "app/ThisAppModule.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/MainMenuBar.h"
+#include "appservices/ThisAppModule.h"
 #include "dictionary/DicItem.h"
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MenuHandlers.h"
-#include "mainwindow/ControlKinds.h"
+#include "appservices/MenuHandlers.h"
+#include "controls/ControlKinds.h"
 #include "mainwindow/FindField.h"
 #include "mainwindow/RecentPdfDocuments.h"
 #include "mainwindow/ViewerHost.h"

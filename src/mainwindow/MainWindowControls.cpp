@@ -1,7 +1,7 @@
 // The main window's controls: made in a fixed order, each at its design place with its edge locks, texts,
 // settings, tab order and handlers; and the accessors that reach them by name and index.
-#include "app/ErrorReport.h"
-#include "app/Resources.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/Resources.h"
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"

@@ -1,5 +1,5 @@
 // The editing cycle of the edition lists: choosing a row, typing its value, "Next" with the ascending check.
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "dictionary/DicItem.h"
 #include "display/HeadWordWin.h"
 #include "mainwindow/MainWindow.h"

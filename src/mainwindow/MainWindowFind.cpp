@@ -1,5 +1,5 @@
 // Find in the PDF shown, and the two commands that move the focus to the find and search fields.
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "display/MyPDFView.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/pdf/PdfDocument.h"

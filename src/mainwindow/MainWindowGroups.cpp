@@ -1,7 +1,7 @@
 // Dictionary groups: the group pop-up, the rebuilding of a group's dictionary list and the group's
 // preference file (one line per dictionary: folder name, TAB, opened flag, TAB, fit-width flag).
-#include "app/MenuItem.h"
-#include "app/ThisAppModule.h"
+#include "appservices/MenuItem.h"
+#include "appservices/ThisAppModule.h"
 #include "dictionary/DicItem.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 // The window's way to its menu bar's items: one accessor per item, by name, and by name and index for the
 // members of an item set (and the two menus that carry an index).
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 #include "mainwindow/MainWindow.h"
 
 namespace {

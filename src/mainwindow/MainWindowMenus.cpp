@@ -1,5 +1,5 @@
 // The window's menu commands, bound by item name while the window is built, and its enabling rule.
-#include "app/MenuItem.h"
+#include "appservices/MenuItem.h"
 #include "mainwindow/MainWindow.h"
 
 #include <QApplication>

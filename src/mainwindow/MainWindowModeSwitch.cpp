@@ -1,5 +1,5 @@
 // The switch between browse mode and dictionary edition mode, and the headword window's check box.
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "display/HeadWordWin.h"
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"

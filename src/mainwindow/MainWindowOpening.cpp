@@ -1,7 +1,7 @@
 // Opening and switching dictionaries: the dictionary pop-up, the dictionary change commands and the
 // page-size selector.
-#include "app/ErrorReport.h"
-#include "app/ThisAppModule.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/ThisAppModule.h"
 #include "dictionary/DicItem.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Dialogs.h"

@@ -1,8 +1,8 @@
 // Outside on-line dictionaries, page functions, the logo and the version, and the menu commands that
 // lead to the companion windows.
-#include "app/App.h"
-#include "app/Resources.h"
-#include "app/ThisAppModule.h"
+#include "appservices/AppVersion.h"
+#include "appservices/Resources.h"
+#include "appservices/ThisAppModule.h"
 #include "dictionary/DicItem.h"
 #include "display/MyPDFView.h"
 #include "mainwindow/MainWindow.h"
@@ -81,7 +81,7 @@ void MainWindow::Canvas1_MouseUp(int, int) {
 }
 
 void MainWindow::VersionST_Open() {
-    VersionST->setText(QStringLiteral("v. %1.%2.").arg(App::MajorVersion).arg(App::MinorVersion));
+    VersionST->setText(QStringLiteral("v. %1.%2.").arg(AppVersion::MajorVersion).arg(AppVersion::MinorVersion));
 }
 
 bool MainWindow::_DicAppWinfromPDF_Action() {

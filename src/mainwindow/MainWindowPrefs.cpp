@@ -1,5 +1,5 @@
 // The geometry file "MainWindowPrefs" and the 5K switch.
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/PlatformErrors.h"
 #include "platform/RegularFile.h"

@@ -1,6 +1,6 @@
 // Page display: the dictionary's current page in the PDF view or the picture canvas, and the switch
 // between the two viewers.
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "dictionary/DicItem.h"
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"

@@ -1,5 +1,5 @@
 // The window's commands that open the dictionary tools, and their enabling rule.
-#include "app/MenuItem.h"
+#include "appservices/MenuItem.h"
 #include "mainwindow/MainWindow.h"
 #include "tools/ChangeDictionaryOrderDlg.h"
 #include "tools/ExpDicDlg.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/StateHook.h"
 
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "dictionary/DicItem.h"
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"

@@ -1,6 +1,6 @@
 #include "mainwindow/ViewerHost.h"
 
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 
 #include <QMouseEvent>
 

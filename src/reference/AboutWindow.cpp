@@ -1,8 +1,8 @@
 #include "reference/AboutWindow.h"
 
-#include "app/App.h"
-#include "app/ErrorReport.h"
-#include "app/Resources.h"
+#include "appservices/AppVersion.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/Resources.h"
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"
 #include "platform/Screens.h"
@@ -72,7 +72,8 @@ void AboutWindow::CreateControls() {
     QPalette page = Label2->palette();
     page.setColor(QPalette::Window, QColor(0xe8, 0xfe, 0xef));
     Label2->setPalette(page);
-    Label2->setText(QStringLiteral("This is the version %1.%2.").arg(App::MajorVersion).arg(App::MinorVersion));
+    Label2->setText(
+        QStringLiteral("This is the version %1.%2.").arg(AppVersion::MajorVersion).arg(AppVersion::MinorVersion));
     place->Place(Label2, 178, 348, 377, 20, Lock::Left | Lock::Top);
 
     HTMLViewer1 = new QTextBrowser(content);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/ControlKinds.h"
+#include "controls/ControlKinds.h"
 #include "reference/ReferenceWindow.h"
 
 #include <QLabel>

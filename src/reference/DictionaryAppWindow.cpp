@@ -1,9 +1,9 @@
 // The lookup window's frame, controls, search, collapse and keys.
 #include "reference/DictionaryAppWindow.h"
 
-#include "app/ErrorReport.h"
-#include "app/MainMenuBar.h"
-#include "app/ThisAppModule.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/MainMenuBar.h"
+#include "appservices/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
 #include "platform/Definitions.h"

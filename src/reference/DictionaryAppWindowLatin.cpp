@@ -1,5 +1,5 @@
 // The lookup window's Latin side: the Latin tool's lookup and the check box that routes lookups to it.
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "platform/Dialogs.h"
 #include "reference/DictionaryAppWindow.h"
 #include "reference/LatinTool.h"

@@ -1,5 +1,5 @@
 // The lookup window's geometry files and its opening and closing steps.
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "platform/PlatformErrors.h"
 #include "platform/RegularFile.h"
 #include "platform/Screens.h"

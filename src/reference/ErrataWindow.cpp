@@ -1,6 +1,6 @@
 #include "reference/ErrataWindow.h"
 
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"
 #include "platform/SingleWindow.h"

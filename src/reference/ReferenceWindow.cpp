@@ -1,7 +1,7 @@
 #include "reference/ReferenceWindow.h"
 
-#include "app/ErrorReport.h"
-#include "app/MainMenuBar.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/MainMenuBar.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>

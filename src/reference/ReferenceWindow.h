@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MenuHandlers.h"
+#include "appservices/MenuHandlers.h"
 
 #include <QMainWindow>
 

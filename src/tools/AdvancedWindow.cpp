@@ -1,6 +1,6 @@
 #include "tools/AdvancedWindow.h"
 
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "dictionary/IndexFileReplace.h"
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"

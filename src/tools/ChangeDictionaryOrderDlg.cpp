@@ -1,6 +1,6 @@
 #include "tools/ChangeDictionaryOrderDlg.h"
 
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "dictionary/DicItem.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/ControlLayout.h"

@@ -1,7 +1,7 @@
 #include "tools/ExpDicDlg.h"
 
-#include "app/ErrorReport.h"
-#include "app/ThisAppModule.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/ThisAppModule.h"
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/ControlKinds.h"
+#include "controls/ControlKinds.h"
 #include "platform/FolderItem.h"
 
 #include <QLabel>

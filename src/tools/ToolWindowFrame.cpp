@@ -1,6 +1,6 @@
 #include "tools/ToolWindowFrame.h"
 
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>

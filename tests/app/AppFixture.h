@@ -1,7 +1,8 @@
 #pragma once
 
 #include "app/App.h"
-#include "app/ThisAppModule.h"
+#include "app/MainWindowMaker.h"
+#include "appservices/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"

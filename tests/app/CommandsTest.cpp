@@ -1,7 +1,7 @@
 // The application's menu commands and its enabling rule.
 #include "AppFixture.h"
 
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 #include "display/HeadWordWin.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PopplerPageCount.h"

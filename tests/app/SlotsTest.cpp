@@ -1,7 +1,7 @@
 // Main-window slots, their Window-menu entries, activation and closing.
 #include "AppFixture.h"
 
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 #include "display/HeadWordWin.h"
 #include "display/MyPDFView.h"
 

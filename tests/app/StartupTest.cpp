@@ -1,8 +1,8 @@
 // Start-up order, breadcrumbs, the folders it makes and the documents it exports.
 #include "AppFixture.h"
 
-#include "app/ErrorReport.h"
-#include "app/Resources.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/Resources.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "display/HeadWordWin.h"
 
 #include <gtest/gtest.h>

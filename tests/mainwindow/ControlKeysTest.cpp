@@ -3,8 +3,8 @@
 // field (copy, cut, paste, select all, undo) and never what the key it shares a character with does.
 #include "MainWindowFixture.h"
 
+#include "controls/ControlKinds.h"
 #include "display/MyPDFView.h"
-#include "mainwindow/ControlKinds.h"
 #include "platform/BackgroundJob.h"
 
 #include <QClipboard>

@@ -3,8 +3,8 @@
 #include "EditionFixture.h"
 
 #include "app/Ending.h"
-#include "app/MainMenuBar.h"
-#include "app/MenuItem.h"
+#include "appservices/MainMenuBar.h"
+#include "appservices/MenuItem.h"
 #include "support/FailingFileOperations.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // and folder, and the bytes of that file after the user's choices.
 #include "MainWindowFixture.h"
 
-#include "app/MenuItem.h"
+#include "appservices/MenuItem.h"
 
 #include <QDir>
 #include <functional>

@@ -1,7 +1,7 @@
 // The window's menu commands and its enabling rule, state by state.
 #include "MainWindowFixture.h"
 
-#include "app/MenuItem.h"
+#include "appservices/MenuItem.h"
 
 #include <QSignalBlocker>
 

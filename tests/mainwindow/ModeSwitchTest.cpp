@@ -2,7 +2,7 @@
 // sizes, the group rebuilt on the way back, and the headword window.
 #include "MainWindowFixture.h"
 
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "display/HeadWordWin.h"
 #include "display/NewSmartCanvas.h"
 

@@ -1,7 +1,7 @@
 // The page commands in both viewers, from the buttons, the menu and the keys, with and without a dictionary.
 #include "MainWindowFixture.h"
 
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/pdf/PdfDocument.h"

@@ -1,6 +1,6 @@
 // The about box: fitting the screen, the logo, the version line, the buttons and the zoom.
 #include "ReferenceFixture.h"
-#include "app/Resources.h"
+#include "appservices/Resources.h"
 #include "reference/AboutWindow.h"
 
 #include <QTest>

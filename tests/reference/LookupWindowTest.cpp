@@ -1,7 +1,7 @@
 // The lookup window as a window: its controls, the collapse, its keys, its geometry files, its menu bar
 // and its single instance.
 #include "ReferenceFixture.h"
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 
 #include <QDir>
 #include <QMenuBar>

@@ -1,4 +1,4 @@
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "platform/BackgroundJob.h"
 #include "platform/WholeFileWriter.h"
 #include "support/QtPrinters.h"

@@ -1,5 +1,5 @@
 #include "GroupFixture.h"
-#include "app/MenuItem.h"
+#include "appservices/MenuItem.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "platform/PopplerPageCount.h"
 #include "tools/AdvancedWindow.h"

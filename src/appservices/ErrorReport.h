@@ -18,6 +18,12 @@ void ReportCurrentException();
 /// Reports a failure by its message text.
 void ReportFailure(const QString& message);
 
+/// Who shows and writes the report (the application object, which stands above every window); it answers
+/// whether both were done. Without one, or when it fails, the failure goes to standard error. A plain
+/// function: a failure may still be reported while the process ends, when objects are being destroyed.
+using ReportWriter = bool (*)(const QString& message);
+void SetReportWriter(ReportWriter writer);
+
 /// The message text of a failure.
 QString MessageOf(const std::exception_ptr& failure);
 

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "app/MenuHandlers.h"
-#include "app/MenuItem.h"
+#include "appservices/MenuHandlers.h"
+#include "appservices/MenuItem.h"
 
 #include <QList>
 #include <QMenuBar>
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class QKeyEvent;
 
@@ -44,6 +45,10 @@ class MainMenuBar : public QObject {
     void InstallInto(QMenuBar* bar);
     /// Lets the bar's shortcuts reach a window that shows no bar row.
     void ShareWith(QWidget* window);
+
+    /// What the platform's Quit item does (the program's ending, which stands above the windows); nothing
+    /// before one is set.
+    void SetQuitCommand(std::function<void()> quit) { quit_ = std::move(quit); }
 
     /// The application's commands; asked after the active window's.
     void SetApplicationHost(MenuHandlerHost* host) { applicationHost_ = host; }
@@ -95,6 +100,7 @@ class MainMenuBar : public QObject {
 
     QList<MenuItem*> menus_;
     MenuHandlerHost* applicationHost_ = nullptr;
+    std::function<void()> quit_;
     QList<QPointer<QMenuBar>> bars_;
     QList<QPointer<QWidget>> sharedWindows_;
 };

@@ -1,4 +1,4 @@
-#include "app/Resources.h"
+#include "appservices/Resources.h"
 
 #include <QFile>
 #include <QStringList>

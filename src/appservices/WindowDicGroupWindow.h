@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/MenuItem.h"
+#include "appservices/MenuItem.h"
 
 /// A Window-menu entry: one per open main window, told apart by its index (the window's slot). Made
 /// with the hidden template's settings and placed into the Window menu at once; the maker then sets

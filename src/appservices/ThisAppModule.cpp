@@ -1,10 +1,5 @@
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 
-#include "app/App.h"
-#include "app/MainMenuBar.h"
-#include "app/WindowDicGroupWindow.h"
-#include "mainwindow/MainWindow.h"
-#include "platform/Dialogs.h"
 #include "platform/PlatformErrors.h"
 #include "text/Fi_Module.h"
 
@@ -27,33 +22,6 @@ void OpenThisAppModule() {
     for (const QString& field : literal.split(QLatin1Char(','))) {
         PictExtDic->Insert(field);
     }
-}
-
-void MakeMainWindow() {
-    bool allTaken = true;
-    for (int i = 1; i <= 9; ++i) {
-        if (!MainWindows[i]) {
-            allTaken = false;
-        }
-    }
-    if (allTaken) {
-        platform::MsgBox(QStringLiteral("You cant make more than 9 main windows."));
-        return;
-    }
-    // Built, opened and shown before it gets its slot; a failure here leaves no slot and no entry.
-    auto* window = new MainWindow();
-    int slot = 1;
-    while (MainWindows[slot]) {
-        ++slot;
-    }
-    MainWindows[slot] = window;
-    window->MyMainWinIDNum = slot;
-
-    auto* entry = new WindowDicGroupWindow();
-    entry->SetIndex(slot);
-    entry->SetText(QStringLiteral("Main window ") + QString::number(slot));
-    entry->SetKeyboardShortcut(QString::number(slot));
-    entry->SetVisible(true);
 }
 
 bool isDicOrNot(const FolderItem& folder) {

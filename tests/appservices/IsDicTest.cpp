@@ -1,5 +1,5 @@
 // The two tests on dictionary folders.
-#include "app/ThisAppModule.h"
+#include "appservices/ThisAppModule.h"
 #include "platform/PlatformErrors.h"
 #include "support/TestFolder.h"
 

@@ -1,6 +1,6 @@
-#include "app/WindowDicGroupWindow.h"
+#include "appservices/WindowDicGroupWindow.h"
 
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 
 WindowDicGroupWindow::WindowDicGroupWindow() : MenuItem(QStringLiteral("WindowDicGroupWindow")) {
     SetAutoEnabled(true);

@@ -1,11 +1,20 @@
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 
-#include "app/App.h"
 #include "platform/PlatformErrors.h"
 
 #include <QDebug>
 
 namespace ErrorReport {
+
+namespace {
+
+ReportWriter reportWriter = nullptr;
+
+}  // namespace
+
+void SetReportWriter(ReportWriter writer) {
+    reportWriter = writer;
+}
 
 QString MessageOf(const std::exception_ptr& failure) {
     return platform::MessageOf(failure);
@@ -20,8 +29,8 @@ void ReportFailure(const QString& message) {
     if (!reporting) {
         reporting = true;
         try {
-            if (App* app = App::Current()) {
-                handled = app->Event_UnhandledException(message);
+            if (reportWriter) {
+                handled = reportWriter(message);
             }
         } catch (...) {
             // The report itself must never end the program.

@@ -1,7 +1,7 @@
 // The shared bar's commands reached by real key presses, whichever window of the program is in front.
-#include "AppFixture.h"
+#include "app/AppFixture.h"
 
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 #include "display/HeadWordWin.h"
 #include "reference/DictionaryAppWindow.h"
 #include "tools/AdvancedWindow.h"

@@ -47,10 +47,6 @@ inline std::optional<ExtensionSet> PictExtDic;
 /// Fills PictExtDic. Run once at start-up.
 void OpenThisAppModule();
 
-/// The one maker of main windows: puts a new window into the lowest empty slot and gives it its
-/// Window-menu entry; refuses a tenth window with a message.
-void MakeMainWindow();
-
 /// A visible folder holding VelDicHeadWord, VelDicImage and mImg. Throws NilObjectException for the
 /// null item.
 bool isDicOrNot(const FolderItem& folder);

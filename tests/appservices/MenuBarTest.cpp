@@ -1,7 +1,7 @@
 // The one menu bar: menus, items, texts, shortcuts, icons, item sets and lookups.
-#include "AppFixture.h"
+#include "app/AppFixture.h"
 
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -1,4 +1,4 @@
-#include "app/MenuItem.h"
+#include "appservices/MenuItem.h"
 
 #include <QHash>
 

@@ -1,8 +1,7 @@
-#include "app/MainMenuBar.h"
+#include "appservices/MainMenuBar.h"
 
-#include "app/Ending.h"
-#include "app/ErrorReport.h"
-#include "app/Resources.h"
+#include "appservices/ErrorReport.h"
+#include "appservices/Resources.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -360,7 +359,9 @@ void MainMenuBar::RunPlatformAction(MenuItem* item) {
     const QString name = item->Name();
     if (name == QLatin1String("FileQuit")) {
         // After the menu has closed.
-        QTimer::singleShot(0, qApp, [] { Ending::Quit(); });
+        if (quit_) {
+            QTimer::singleShot(0, qApp, quit_);
+        }
         return;
     }
     QWidget* focus = QApplication::focusWidget();

@@ -1,4 +1,4 @@
-#include "mainwindow/ControlKinds.h"
+#include "controls/ControlKinds.h"
 
 #include "platform/ControlLayout.h"
 

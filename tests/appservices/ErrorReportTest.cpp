@@ -1,7 +1,7 @@
 // The error report: the message box, the report file on the Desktop, and the guard around handlers.
-#include "AppFixture.h"
+#include "app/AppFixture.h"
 
-#include "app/ErrorReport.h"
+#include "appservices/ErrorReport.h"
 #include "platform/PlatformErrors.h"
 
 #include <QFileInfo>
