@@ -43,6 +43,8 @@ void HeadWordWin::Layout() {
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
+    // It shows what is typed in the main window, which keeps the keyboard when it appears.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QString());
     resize(420, 44);
     setMinimumSize(64, 32);

@@ -112,10 +112,8 @@ void NewSmartCanvas::PageArrived(const CanvasPageResult& result) {
         }
     }
     if (!result.rendered) {
-        const QString why = result.render.WhyStopped();
         platform::MsgBox(QStringLiteral("The pdf image is not available: ") + QLatin1Char('\n') + CommandLine(asked_) +
-                         QLatin1Char('\n') + platform::ToolOutputExcerpt(result.render.output) +
-                         (why.isEmpty() ? QString() : QLatin1Char('\n') + why));
+                         QLatin1Char('\n') + platform::RunReport(result.render));
     }
     if (!picturePage && countWanted_) {
         CountPages();

@@ -60,8 +60,10 @@ void MainWindow::Event_Open() {
 
 void MainWindow::Event_Activate() {
     ThisAppModule::ActiveMainWindow = this;
+    // In dictionary edition mode the search field is hidden with the browse bar: the keys go to the field the
+    // user types into there.
     if (SearchTF) {
-        SearchTF->setFocus();
+        KeyboardHome()->setFocus();
     }
 }
 

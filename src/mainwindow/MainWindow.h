@@ -328,6 +328,10 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     void HeadwordWinCB_Action();
     /// The viewer now shown: the PDF view's host or the picture canvas.
     QWidget* ViewerInUse() const;
+    /// The field that takes the keyboard in the mode the window is in: the search field in browse mode; in
+    /// dictionary edition mode the field of the tab shown that the user types into (its edit field, or on tab
+    /// "Page number" the first page number).
+    QWidget* KeyboardHome() const;
 
     // ===== Edition side (MainWindowEdit*.cpp) ==============================================================
     // The lists (MainWindowEditLists.cpp), the editing cycle (MainWindowEditing.cpp), renumbering

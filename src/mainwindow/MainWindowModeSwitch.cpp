@@ -18,6 +18,14 @@ QWidget* MainWindow::ViewerInUse() const {
     return ViewerIndex == 0 ? static_cast<QWidget*>(viewer) : Viewer_Canvas;
 }
 
+QWidget* MainWindow::KeyboardHome() const {
+    if (CurrentMode == 0) {
+        return SearchTF;
+    }
+    const int tab = EditTabPanel->Value();
+    return tab == 1 ? static_cast<QWidget*>(RecountTF) : EditTF(tab == 2 ? 2 : 0);
+}
+
 void MainWindow::ModeConfiguration(int mode) {
     if (DicGrPU->ListIndex() == -1 || DicPU->ListIndex() == -1) {
         return;
@@ -60,12 +68,15 @@ void MainWindow::ModeConfiguration(int mode) {
                 window->close();
             }
         }
+        // The field that had the keyboard is gone with the edition panel.
+        KeyboardHome()->setFocus();
         return;
     }
     setWindowTitle(QString());
     if (CurrentMode == 1) {
         return;
     }
+    const bool active = isActiveWindow();
     BrowsePL->setEnabled(false);
     BrowsePL->setVisible(false);
     QWidget* page = ViewerInUse();
@@ -85,6 +96,13 @@ void MainWindow::ModeConfiguration(int mode) {
     window->SetTop(Top() + 15);
     window->SetLeft(Left() + ViewerInUse()->x() + 10);
     window->show();
+    // The search field that had the keyboard is hidden with the browse bar: the edition's field takes it. The
+    // headword window only shows what is typed; a platform that activates it when it shows gives the keys
+    // back to this window.
+    KeyboardHome()->setFocus();
+    if (active && !isActiveWindow()) {
+        activateWindow();
+    }
 }
 
 bool MainWindow::_FileEditDictionaryMode_Action() {

@@ -9,8 +9,19 @@
 
 namespace platform {
 
+namespace {
+
+/// A message quotes file names and tools' output: a name such as "<h1>Lexicon.pdf" in its first line
+/// would otherwise make Qt read the whole message as HTML.
+void ShowAsWritten(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
+}
+
+}  // namespace
+
 void QtDialogs::MsgBox(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QApplication::activeWindow());
+    ShowAsWritten(box);
     box.exec();
 }
 
@@ -21,6 +32,7 @@ Answer QtDialogs::AskYesNo(const QString& text) {
 Answer QtDialogs::AskYesNoTitled(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                     QApplication::activeWindow());
+    ShowAsWritten(box);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
@@ -28,6 +40,7 @@ Answer QtDialogs::AskYesNoTitled(const QString& title, const QString& text) {
 Answer QtDialogs::AskYesNoCancel(const QString& text) {
     QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                     QApplication::activeWindow());
+    ShowAsWritten(box);
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;

@@ -28,6 +28,21 @@ qsizetype BlockEnd(const QString& text, qsizetype from) {
     return end;
 }
 
+/// Where the line that begins at `from` ends: at the next character after which a text document begins a
+/// new block ("\n", "\r", U+2029 and the frame marks U+FDD0 and U+FDD1; "\r\n" is one line end), or at the
+/// text's end. `next` becomes where the line after it begins.
+qsizetype LineEnd(const QString& text, qsizetype from, qsizetype* next) {
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'\n' || c == u'\r' || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1) {
+            *next = c == u'\r' && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n') ? i + 2 : i + 1;
+            return i;
+        }
+    }
+    *next = text.size();
+    return text.size();
+}
+
 /// The line ends between `from` and `to` that end a block continued by the next, as indexes from `from`.
 std::vector<qsizetype> JoinsBetween(const QTextDocument& document, int from, int to) {
     std::vector<qsizetype> joins;
@@ -51,6 +66,8 @@ void SlicedText::Show(const QString& text) {
     next_.stop();
     text_ = text;
     at_ = 0;
+    lineEnd_ = -1;
+    blocks_ = 0;
     continues_ = false;
     firstBlock_ = true;
     view_->setPlainText(QString());
@@ -83,27 +100,33 @@ void SlicedText::AppendSlice() {
     qsizetype characters = 0;
     int blocks = 0;
     while (filling_ && characters < kSliceCharacters && blocks < kSliceBlocks) {
-        qsizetype lineEnd = text_.indexOf(QLatin1Char('\n'), at_);
-        if (lineEnd < 0) {
-            lineEnd = text_.size();
+        if (lineEnd_ < at_) {
+            lineEnd_ = LineEnd(text_, at_, &nextLine_);
         }
-        const bool longLine = lineEnd - at_ > kLongestBlock;
-        const qsizetype end = longLine ? BlockEnd(text_, at_) : lineEnd;
         if (!firstBlock_) {
             cursor.insertBlock();
         }
         firstBlock_ = false;
+        if (blocks_ == kMostBlocks) {
+            cursor.insertText(
+                QStringLiteral("(The rest of the text is not shown: it is longer than %1 lines.)").arg(kMostBlocks));
+            filling_ = false;
+            break;
+        }
+        const bool longLine = lineEnd_ - at_ > kLongestBlock;
+        const qsizetype end = longLine ? BlockEnd(text_, at_) : lineEnd_;
         if (continues_) {
             cursor.block().setUserState(kContinuation);
         }
         cursor.insertText(text_.mid(at_, end - at_));
         characters += end - at_ + 1;
         ++blocks;
+        ++blocks_;
         continues_ = longLine;
         if (longLine) {
             at_ = end;
-        } else if (lineEnd < text_.size()) {
-            at_ = lineEnd + 1;
+        } else if (lineEnd_ < text_.size()) {
+            at_ = nextLine_;
         } else {
             filling_ = false;
         }

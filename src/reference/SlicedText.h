@@ -15,11 +15,15 @@ class QTextDocument;
 /// a second, one of a million characters a second), and a text in a time that grows with its lines. A
 /// line longer than kLongestBlock is laid out as several blocks, broken after a blank where it has one,
 /// each block after the first marked as the continuation of the line: it wraps as the one line does but
-/// where a block ends, and Text() and copying give the line whole.
+/// where a block ends, and Text() and copying give the line whole. Each block takes memory of its own (a tool
+/// that wrote 3 MB of line ends took 360 MB), so no more than kMostBlocks are shown, then a line that says
+/// the rest is not. Lines end where the document would end them: "\n", "\r", "\r\n", U+2029.
 class SlicedText : public QObject {
   public:
     /// Characters of the longest block laid out.
     static constexpr int kLongestBlock = 4096;
+    /// The most blocks shown of one text.
+    static constexpr int kMostBlocks = 100000;
     /// What one turn of the event loop puts into the view at most.
     static constexpr int kSliceCharacters = 32768;
     static constexpr int kSliceBlocks = 500;
@@ -50,6 +54,9 @@ class SlicedText : public QObject {
     QTimer next_;
     QString text_;
     qsizetype at_ = 0;        ///< where the text not yet shown begins
+    qsizetype lineEnd_ = -1;  ///< where the line of at_ ends, once it is known
+    qsizetype nextLine_ = 0;  ///< where the line after it begins
+    int blocks_ = 0;          ///< the blocks shown of the text
     bool continues_ = false;  ///< the next block continues the line of the one before
     bool firstBlock_ = true;  ///< the next block is the document's first
     bool filling_ = false;

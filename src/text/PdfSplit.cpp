@@ -65,9 +65,9 @@ class PdfSplitRun : public QObject {
         probe_ = nullptr;
         if (probe.timedOut || probe.outputCut) {
             // pdftk is there but hangs or runs away: installing it would not help.
-            platform::MsgBox(QStringLiteral("The process is canceled: pdftk %1 did not answer within its limit.")
+            platform::MsgBox(QStringLiteral("The process is canceled: pdftk %1 is installed but does not work.")
                                  .arg(Quoted(program_)) +
-                             QLatin1Char('\n') + platform::StoppedRunReport(probe));
+                             QLatin1Char('\n') + platform::RunReport(probe));
             Finish(false);
             return;
         }
@@ -125,11 +125,9 @@ class PdfSplitRun : public QObject {
 
     void Burst(const platform::ShellResult& split) {
         if (!split.started || split.exitCode != 0) {
-            const QString why = split.WhyStopped();
             platform::MsgBox(QStringLiteral("The process failed: pdftk could not split %1 into %2.")
                                  .arg(Quoted(pdf_.NativePath()), Quoted(outputFolder_.NativePath())) +
-                             (why.isEmpty() ? QString() : QLatin1Char('\n') + why) + QLatin1Char('\n') +
-                             platform::ToolOutputExcerpt(split.output));
+                             QLatin1Char('\n') + platform::RunReport(split));
             Finish(false);
             return;
         }

@@ -180,15 +180,15 @@ TEST_F(CanvasLoading, AToolThatWritesMegabytesIsQuotedByItsLastLinesOnly) {
         QString info;
         QString says;  ///< how the message of the tool that writes megabytes begins
         QString lastLine;
+        bool stopped;  ///< the message says the tool was stopped, before what it wrote
     } cases[] = {
         {"a render that fails after megabytes",
          "seq -f 'Syntax Error: %010g' 150000\necho 'Error: the last line' >&2\nexit 1", "echo 'Pages: 1'",
-         "The pdf image is not available: \n", "\nSyntax Error: 0000150000\nError: the last line\n"},
+         "The pdf image is not available: \n", "\nSyntax Error: 0000150000\nError: the last line\n", false},
         {"a render that writes without end", "seq -f 'Syntax Error: %010g' 400000", "echo 'Pages: 1'",
-         "The pdf image is not available: \n",
-         lastKeptLine + "Synt\nThe program was stopped: it wrote more than 4 MiB"},
+         "The pdf image is not available: \n", lastKeptLine + "Synt", true},
         {"a page count that writes without end", "exit 1", "seq -f 'Syntax Error: %010g' 400000",
-         "I could not get the pdf information.\nThe program was stopped: it wrote more than 4 MiB", lastKeptLine},
+         "I could not get the pdf information.\nThe program was stopped: it wrote more than 4 MiB", lastKeptLine, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +202,10 @@ TEST_F(CanvasLoading, AToolThatWritesMegabytesIsQuotedByItsLastLinesOnly) {
                                           [&c](const QString& shown) { return shown.startsWith(c.says); });
         ASSERT_NE(message, dialogs.shown.end()) << dialogs.shown.join("|").left(300).toStdString();
         EXPECT_TRUE(message->contains(c.lastLine)) << message->right(300).toStdString();
+        // Why the tool was stopped comes before what it wrote, as in every message about a tool.
+        const qsizetype why = message->indexOf("\nThe program was stopped: it wrote more than 4 MiB");
+        EXPECT_EQ(why >= 0, c.stopped);
+        EXPECT_LT(why, message->indexOf(c.lastLine));
         for (const QString& shown : dialogs.shown) {
             EXPECT_LE(shown.toUtf8().size(), 16 * 1024);
         }

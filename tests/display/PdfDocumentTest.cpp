@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@ using platform::kPdfFindLiteral;
 using platform::PdfDocument;
 using platform::PdfPage;
 using platform::PdfSelection;
+using platform::PdfTextBudget;
 using testing_support::TestFolder;
 
 namespace {
@@ -280,10 +282,10 @@ TEST_F(PdfDocumentTest, PagesKeepTheirCharactersCompactlyAndFindWhatTheyFoundWhe
     // Every page kept in the budget at one byte a Latin-1 character, which two bytes a character exceed;
     // and a book that keeps no page's characters, whose every find reads them from the file, as when read.
     auto compact = Open(pages);
-    compact->setKeptTextBudgetForTests(compactBytes);
+    compact->setTextBudgetForTests(std::make_shared<PdfTextBudget>(compactBytes));
     ASSERT_GT(wideBytes, compactBytes);
     auto keepingNone = Open(pages);
-    keepingNone->setKeptTextBudgetForTests(0);
+    keepingNone->setTextBudgetForTests(std::make_shared<PdfTextBudget>(0));
     PdfDocument::SetPauseBeforeReadingForTests(RecordPageRead);
     EXPECT_TRUE(compact->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
     EXPECT_EQ(TakePagesRead(), (std::vector<int>{0, 1, 2, 3, 4}));
@@ -306,6 +308,137 @@ TEST_F(PdfDocumentTest, PagesKeepTheirCharactersCompactlyAndFindWhatTheyFoundWhe
     EXPECT_TRUE(compact->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
     EXPECT_TRUE(TakePagesRead().empty());
     PdfDocument::SetPauseBeforeReadingForTests(nullptr);
+}
+
+/// A book of that many pages, each with its number, and "mark" on every third page.
+QStringList Book(const QString& name, int pages) {
+    QStringList texts;
+    for (int i = 0; i < pages; ++i) {
+        texts << QStringLiteral("%1 page %2 of the book%3").arg(name).arg(i).arg(i % 3 == 0 ? " mark" : "");
+    }
+    return texts;
+}
+
+/// The bytes a find keeps of the book's pages (one a character: they are all Latin-1).
+qint64 TextBytes(PdfDocument& doc) {
+    qint64 bytes = 0;
+    for (int i = 0; i < doc.pageCount(); ++i) {
+        bytes += doc.pageAtIndex(i).string().size();
+    }
+    return bytes;
+}
+
+/// The budget the finds of a test share, and the most it ever held when a find read a page from the file.
+std::shared_ptr<PdfTextBudget> sharedBudget;
+std::atomic<qint64> mostKept{0};
+
+void RecordPageReadAndTheBudget(int index) {
+    RecordPageRead(index);
+    const qint64 kept = sharedBudget->bytes();
+    for (qint64 most = mostKept.load(); kept > most && !mostKept.compare_exchange_weak(most, kept);) {
+    }
+}
+
+TEST_F(PdfDocumentTest, EveryDocumentKeepsItsTextInOneBudgetAndTheOneUsedLongestAgoGivesWayFirst) {
+    const QStringList pagesA = Book("A", 9);
+    const QStringList pagesB = Book("B", 9);
+    const QStringList pagesC = Book("C", 9);
+    auto a = Open(pagesA);
+    auto b = Open(pagesB);
+    auto c = Open(pagesC);
+    const qint64 bytesA = TextBytes(*Open(pagesA));
+    const qint64 bytesB = TextBytes(*Open(pagesB));
+    const qint64 bytesC = TextBytes(*Open(pagesC));
+    // Room for two books and half of the third.
+    sharedBudget = std::make_shared<PdfTextBudget>(bytesA + bytesB + bytesC / 2);
+    mostKept = 0;
+    for (const auto& doc : {a, b, c}) {
+        doc->setTextBudgetForTests(sharedBudget);
+    }
+    // What a book that keeps nothing finds, reading every page from the file at each find.
+    std::vector<std::vector<Hit>> expected;
+    for (const QStringList& pages : {pagesA, pagesB, pagesC}) {
+        auto keepingNone = Open(pages);
+        keepingNone->setTextBudgetForTests(std::make_shared<PdfTextBudget>(0));
+        expected.push_back(EveryHit(*keepingNone, "MARK", kPdfFindCaseInsensitive));
+        ASSERT_EQ(expected.back().size(), 3u);
+    }
+    PdfDocument::SetPauseBeforeReadingForTests(RecordPageReadAndTheBudget);
+    TakePagesRead();
+
+    EXPECT_TRUE(a->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_TRUE(b->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_EQ(TakePagesRead().size(), 18u);
+    EXPECT_EQ(a->keptTextBytes(), bytesA);
+    EXPECT_EQ(b->keptTextBytes(), bytesB);
+    // A used again, from what it keeps: B is now the book used longest ago.
+    EXPECT_TRUE(a->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_TRUE(TakePagesRead().empty());
+
+    EXPECT_TRUE(c->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    EXPECT_EQ(TakePagesRead().size(), 9u);
+    EXPECT_EQ(c->keptTextBytes(), bytesC);
+    EXPECT_EQ(a->keptTextBytes(), bytesA);
+    EXPECT_GT(b->keptTextBytes(), 0);
+    EXPECT_LT(b->keptTextBytes(), bytesB);
+    EXPECT_LE(sharedBudget->bytes(), sharedBudget->limit());
+    EXPECT_EQ(sharedBudget->bytes(), a->keptTextBytes() + b->keptTextBytes() + c->keptTextBytes());
+
+    // B gave up its last pages: a find reads those again, and those alone.
+    EXPECT_TRUE(b->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    const std::vector<int> readAgain = TakePagesRead();
+    ASSERT_FALSE(readAgain.empty());
+    EXPECT_EQ(readAgain.back(), 8);
+    EXPECT_EQ(static_cast<int>(readAgain.size()), 9 - readAgain.front());
+
+    // Whatever each book keeps, its finds find what they found when it kept nothing.
+    EXPECT_EQ(EveryHit(*a, "MARK", kPdfFindCaseInsensitive), expected[0]);
+    EXPECT_EQ(EveryHit(*b, "MARK", kPdfFindCaseInsensitive), expected[1]);
+    EXPECT_EQ(EveryHit(*c, "MARK", kPdfFindCaseInsensitive), expected[2]);
+    EXPECT_LE(mostKept.load(), sharedBudget->limit());
+    EXPECT_LE(sharedBudget->bytes(), sharedBudget->limit());
+    PdfDocument::SetPauseBeforeReadingForTests(nullptr);
+    // Closed, the books give their room back.
+    a.reset();
+    b.reset();
+    c.reset();
+    EXPECT_EQ(sharedBudget->bytes(), 0);
+    sharedBudget.reset();
+}
+
+TEST_F(PdfDocumentTest, FindsInTwoBooksAtOnceStayWithinTheirOneBudgetAndFindWhatTheyFound) {
+    const QStringList pagesA = Book("A", 24);
+    const QStringList pagesB = Book("B", 24);
+    auto a = Open(pagesA);
+    auto b = Open(pagesB);
+    // Less than one book: each find lets go of the other's pages as it goes.
+    sharedBudget = std::make_shared<PdfTextBudget>(TextBytes(*Open(pagesA)) / 3);
+    mostKept = 0;
+    a->setTextBudgetForTests(sharedBudget);
+    b->setTextBudgetForTests(sharedBudget);
+    const std::vector<Hit> expectedA = EveryHit(*a, "MARK", kPdfFindCaseInsensitive);
+    const std::vector<Hit> expectedB = EveryHit(*b, "MARK", kPdfFindCaseInsensitive);
+    ASSERT_EQ(expectedA.size(), 8u);
+    ASSERT_EQ(expectedB.size(), 8u);
+    PdfDocument::SetPauseBeforeReadingForTests(RecordPageReadAndTheBudget);
+    std::atomic<int> differences{0};
+    const auto findOften = [&differences](PdfDocument* doc, const std::vector<Hit>* expected) {
+        for (int round = 0; round < 6; ++round) {
+            differences += EveryHit(*doc, "MARK", kPdfFindCaseInsensitive) == *expected ? 0 : 1;
+            differences += doc->findStringFromSelection("absent", {}, kPdfFindLiteral).isNull() ? 0 : 1;
+        }
+    };
+    std::thread inA(findOften, a.get(), &expectedA);
+    std::thread inB(findOften, b.get(), &expectedB);
+    inA.join();
+    inB.join();
+    PdfDocument::SetPauseBeforeReadingForTests(nullptr);
+    TakePagesRead();
+    EXPECT_EQ(differences.load(), 0);
+    EXPECT_LE(mostKept.load(), sharedBudget->limit());
+    EXPECT_LE(sharedBudget->bytes(), sharedBudget->limit());
+    EXPECT_GT(sharedBudget->bytes(), 0);
+    sharedBudget.reset();
 }
 
 }  // namespace

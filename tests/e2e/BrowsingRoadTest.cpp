@@ -80,8 +80,11 @@ TEST_F(BrowsingRoadTest, TurnPagesReadTheTitleJumpAndEdit) {
     // Edition mode: the page view makes room for the edition panel.
     const QJsonArray browsing = program->State()["controls"].toObject()["viewer"].toArray();
     ChooseModeFromFileMenu();
-    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["mode"] == 1; }))
-        << program->Output().toStdString();
+    // The keyboard goes to the headword field of tab "Word" (the one edit field on that tab), where the user
+    // types next.
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["mode"] == 1 && s["editTab"] == 0 && s["focus"] == "EditTF";
+    })) << program->Output().toStdString();
     const QJsonArray editing = program->State()["controls"].toObject()["viewer"].toArray();
     EXPECT_EQ(editing[0].toInt(), browsing[0].toInt() + 400);
     EXPECT_EQ(editing[2].toInt(), browsing[2].toInt() - 400);
@@ -90,7 +93,7 @@ TEST_F(BrowsingRoadTest, TurnPagesReadTheTitleJumpAndEdit) {
     ChooseModeFromFileMenu();
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
         return s["mode"] == 0 && s["dictionary"] == "Atlas Antiquus" && s["viewerIndex"] == 1 &&
-               s["canvasHasPicture"] == true;
+               s["canvasHasPicture"] == true && s["focus"] == "SearchTF";
     })) << program->Output().toStdString();
     EXPECT_EQ(program->State()["controls"].toObject()["Viewer_Canvas"].toArray(), browsing);
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();

@@ -29,9 +29,12 @@ class EditionRoadTest : public e2e::SampleGroupRoad {
         })) << program->Output().toStdString();
     }
 
-    /// Types the headword of the chosen row into the edit field and presses "Next".
-    void GiveHeadword(const QString& word, int nextRow) {
-        program->ClickControl("EditTF0");
+    /// Types the headword of the chosen row into the edit field (clicked first unless it has the keyboard
+    /// already) and presses "Next".
+    void GiveHeadword(const QString& word, int nextRow, bool clickTheField = true) {
+        if (clickTheField) {
+            program->ClickControl("EditTF0");
+        }
         program->Type(word);
         program->ClickControl("EditBT0");
         ASSERT_TRUE(program->WaitForState([nextRow](const QJsonObject& s) { return s["wordRow"] == nextRow; }))
@@ -76,7 +79,8 @@ TEST_F(EditionRoadTest, HeadwordsGivenAndSavedFindTheirPages) {
     const QByteArray generated = folder.ReadFile(kNovum + "VelDicHeadWord");
     ASSERT_EQ(generated, "1\n2\n3\n4\n5\n6\n\n\n\n\n\n\n");
 
-    ASSERT_NO_FATAL_FAILURE(GiveHeadword("deus", 1));
+    // The dictionary pop-up that had the keyboard went with the browse bar: the headword field has it now.
+    ASSERT_NO_FATAL_FAILURE(GiveHeadword("deus", 1, false));
     ASSERT_NO_FATAL_FAILURE(GiveHeadword("dies", 2));
     program->ClickControl("EditTF0");
     program->Type("domus");
@@ -170,7 +174,8 @@ TEST_F(EditionRoadTest, AHeadwordTypedInAnIjuvDictionaryIsFoundOnItsPage) {
     // The lexicon's letters follow the rule of I for J and U for V.
     folder.WriteFile(kNovum + "IJUV", {});
     ASSERT_NO_FATAL_FAILURE(OpenTheNewLexicon());
-    ASSERT_NO_FATAL_FAILURE(GiveHeadword("deus", 1));
+    // The dictionary pop-up that had the keyboard went with the browse bar: the headword field has it now.
+    ASSERT_NO_FATAL_FAILURE(GiveHeadword("deus", 1, false));
     ASSERT_NO_FATAL_FAILURE(GiveHeadword("dies", 2));
     ASSERT_NO_FATAL_FAILURE(GiveHeadword("vivo", 3));
     program->ClickControl("SaveBT0");

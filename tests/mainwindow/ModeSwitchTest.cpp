@@ -244,3 +244,61 @@ TEST_F(ModeSwitchTest, TheHeadwordWindowSitsOverThePageWhenTheFillSwitchesTheVie
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
+
+/// Types the text as the keyboard does: into whatever has the application's keyboard focus. The widget that
+/// took it; null when nothing had the focus (the keys were lost).
+QWidget* TypeFromTheKeyboard(const QString& text) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus) {
+        QTest::keyClicks(focus, text);
+    }
+    return focus;
+}
+
+TEST_F(ModeSwitchTest, TheKeysGoToTheFieldTheModeIsTypedInAfterEachSwitchThroughTheMenu) {
+    const struct {
+        const char* name;
+        int tab;  ///< the edition panel's tab chosen before the switch
+        QLineEdit* (*field)(MainWindow*);
+    } cases[] = {
+        {"tab Word: its headword field", 0, [](MainWindow* window) { return window->EditTF(0); }},
+        {"tab Page number: the number to renumber from", 1, [](MainWindow* window) { return window->RecountTF; }},
+        {"tab Table of contents: its title field", 2, [](MainWindow* window) { return window->EditTF(2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow* window = BrowsingWindow();
+        window->EditTabPanel->SetValue(c.tab);
+        window->Show();
+        ASSERT_TRUE(MakeActive(window));
+        ASSERT_TRUE(window->SearchTF->hasFocus());
+        window->Event_EnableMenuItems();
+        window->FileEditDictionaryMode()->Action()->trigger();
+        ASSERT_EQ(window->CurrentMode, 1);
+        QLineEdit* field = c.field(window);
+        const QString before = field->text();  // the chosen row's value, or the first page number
+        // The headword window appears beside it; the main window keeps, or gets back, the keyboard.
+        ASSERT_TRUE(WaitUntil([window] { return QApplication::activeWindow() == window; }));
+        EXPECT_EQ(TypeFromTheKeyboard("7"), field);
+        EXPECT_EQ(field->text(), before + "7");
+        // Back in the window after another took the keyboard: the same field.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other, 60000));
+        ASSERT_TRUE(MakeActive(window));
+        EXPECT_EQ(TypeFromTheKeyboard("8"), field);
+        EXPECT_EQ(field->text(), before + "78");
+
+        dialogs.answers.push_back(platform::Answer::No);  // an edit typed is not saved
+        window->Event_EnableMenuItems();
+        window->FileBrowsemode()->Action()->trigger();
+        dialogs.answers.clear();
+        ASSERT_EQ(window->CurrentMode, 0);
+        ASSERT_TRUE(MakeActive(window));
+        EXPECT_EQ(TypeFromTheKeyboard("amo"), window->SearchTF);
+        EXPECT_TRUE(window->SearchTF->text().endsWith("amo")) << window->SearchTF->text().toStdString();
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+#include <QMessageBox>
 #include <QStringList>
 
 namespace {
 
 using platform::kExcerptCharacters;
 using platform::kExcerptLines;
+using platform::RunReport;
+using platform::ShellResult;
+using platform::StoppedRunReport;
 using platform::ToolOutputExcerpt;
 
 QString NumberedLines(int count) {
@@ -81,6 +86,108 @@ TEST(ToolOutputExcerpt, KeepsShortOutputWholeAndTheEndOfLongOutputFromALineStart
         }
         // Never half of a character: the excerpt goes to UTF-8 and back unchanged.
         EXPECT_EQ(QString::fromUtf8(excerpt.toUtf8()), excerpt);
+    }
+}
+
+TEST(ToolOutputExcerpt, ShowsEveryCharacterThatWouldActByItsCode) {
+    const struct {
+        const char* name;
+        QString output;
+        QString shown;
+    } cases[] = {
+        {"a name reversed by a bidi override", QString::fromUtf8("\u202efdp.exe"), "<U+202E>fdp.exe"},
+        {"every bidi control",
+         QString::fromUtf8("a\u200e\u200f\u202a\u202b\u202c\u202d\u2066\u2067\u2068\u2069\u061cb"),
+         "a<U+200E><U+200F><U+202A><U+202B><U+202C><U+202D><U+2066><U+2067><U+2068><U+2069><U+061C>b"},
+        {"a terminal's colours", "\x1b[31mError\x1b[0m", "<U+001B>[31mError<U+001B>[0m"},
+        {"NUL, the bell, a backspace and DEL", QString::fromLatin1("a\0b\x07\x08\x7f", 6),
+         "a<U+0000>b<U+0007><U+0008><U+007F>"},
+        {"the other controls Qt's label does not break at",
+         QString::fromUtf8("a\x0b"
+                           "b\x0c"
+                           "c\u0085d\u009be"),
+         "a<U+000B>b<U+000C>c<U+0085>d<U+009B>e"},
+        {"the marks Qt's text layout breaks at as a frame's edges", QString::fromUtf8("a\ufdd0b\ufdd1c"),
+         "a<U+FDD0>b<U+FDD1>c"},
+        {"line breaks and tabs stay as they are", QString::fromUtf8("a\tb\r\nc\rd\u2028e\u2029f\n"),
+         QString::fromUtf8("a\tb\r\nc\rd\u2028e\u2029f\n")},
+        {"letters of every script stay as they are",
+         QString::fromUtf8("caf\u00e9 \u03bb\u03cc\u03b3\u03bf\u03c2 \u8f9e\u66f8 \xF0\x9F\x98\x80"),
+         QString::fromUtf8("caf\u00e9 \u03bb\u03cc\u03b3\u03bf\u03c2 \u8f9e\u66f8 \xF0\x9F\x98\x80")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ToolOutputExcerpt(c.output), c.shown);
+    }
+    // Shown so, a character takes the room of its code: 600 escapes are more than the bound.
+    const QString excerpt = ToolOutputExcerpt(QString(600, QChar(0x1b)));
+    EXPECT_TRUE(excerpt.startsWith(QStringLiteral("(The output's first 100 characters are left out")))
+        << excerpt.left(80).toStdString();
+    EXPECT_TRUE(excerpt.endsWith(QStringLiteral("\n") + QStringLiteral("<U+001B>").repeated(500)));
+}
+
+/// The height of a message box that shows the text (as the program's message boxes do), in lines of its font.
+double MessageBoxLines(const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    return box.sizeHint().height() / static_cast<double>(QFontMetrics(box.font()).lineSpacing());
+}
+
+TEST(ToolOutputExcerpt, CountsLinesAsTheMessageBoxBreaksThem) {
+    const struct {
+        const char* name;
+        QString lineEnd;
+    } breaks[] = {
+        {"LF", QStringLiteral("\n")},
+        {"CR", QStringLiteral("\r")},
+        {"CR LF", QStringLiteral("\r\n")},
+        {"line separator", QString(QChar(0x2028))},
+        {"paragraph separator", QString(QChar(0x2029))},
+    };
+    for (const auto& b : breaks) {
+        SCOPED_TRACE(b.name);
+        // As many lines as are kept: whole, "\r\n" counting once.
+        const QString within = (QStringLiteral("x") + b.lineEnd).repeated(kExcerptLines);
+        EXPECT_EQ(ToolOutputExcerpt(within), within);
+        // Thousands of short lines: the last ones, as many as are kept, from a line start.
+        const QString many = QStringLiteral("first") + (QStringLiteral("x") + b.lineEnd).repeated(2000) + "last";
+        const QString excerpt = ToolOutputExcerpt(many);
+        const QString kept = excerpt.mid(excerpt.indexOf(QLatin1Char('\n')) + 1);
+        EXPECT_EQ(kept, (QStringLiteral("x") + b.lineEnd).repeated(kExcerptLines - 1) + "last");
+        // The box stays about as tall as its lines: a few more for the note, the margins and the button.
+        EXPECT_LT(MessageBoxLines(QStringLiteral("The tool failed.\n") + excerpt), kExcerptLines + 8);
+        EXPECT_LT(MessageBoxLines(ToolOutputExcerpt(b.lineEnd.repeated(3'000'000))), kExcerptLines + 8);
+    }
+}
+
+TEST(ToolOutputExcerpt, ARunIsReportedByWhyItWasStoppedThenByWhatItWrote) {
+    ShellResult stopped;
+    stopped.started = true;
+    stopped.timedOut = true;
+    stopped.timeLimitMs = 1500;
+    stopped.output = QStringLiteral("working\n");
+    ShellResult silent = stopped;
+    silent.output.clear();
+    ShellResult failed;
+    failed.started = true;
+    failed.exitCode = 1;
+    failed.output = QString::fromUtf8("Error: \u202efdp.exe\n");
+    const QString why = QStringLiteral("The program was stopped: it had not ended within 1.5 seconds.");
+    const struct {
+        const char* name;
+        ShellResult run;
+        QString report;
+        QString stoppedReport;
+    } cases[] = {
+        {"stopped after writing", stopped, why + "\nworking\n", why + "\nworking\n"},
+        {"stopped before writing", silent, why, why},
+        {"ended by itself", failed, "Error: <U+202E>fdp.exe\n", ""},
+        {"ended by itself without a word", ShellResult{true, 1, {}, false, false, -1}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RunReport(c.run), c.report);
+        EXPECT_EQ(StoppedRunReport(c.run), c.stoppedReport);
     }
 }
 

@@ -125,4 +125,57 @@ TEST(SlicedText, TheUndoHistoryStartsAfterTheText) {
     EXPECT_EQ(view.Text(), Words(100000));
 }
 
+TEST(SlicedText, LinesEndWhereTheDocumentEndsThemAndASliceHoldsNoMoreOfThem) {
+    const struct {
+        const char* what;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"a carriage return", QStringLiteral("amo\ramas"), QStringLiteral("amo\namas")},
+        {"a carriage return and a line feed, one line end", QStringLiteral("amo\r\namas\r\n"),
+         QStringLiteral("amo\namas\n")},
+        {"a paragraph separator", QString::fromUtf8("amo\u2029amas"), QStringLiteral("amo\namas")},
+        {"the marks of a frame's edges", QString::fromUtf8("amo\ufdd0amas\ufdd1amat"),
+         QStringLiteral("amo\namas\namat")},
+        {"a line of words between carriage returns", QStringLiteral("amo\r") + Words(10000) + QStringLiteral("\rlast"),
+         QStringLiteral("amo\n") + Words(10000) + QStringLiteral("\nlast")},
+    };
+    View view;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.ShowText(c.text);
+        EXPECT_EQ(ShownWhole(view), c.shown);
+    }
+    for (const QChar lineEnd : {QChar(u'\r'), QChar(0x2029)}) {
+        View fresh;
+        fresh.ShowText(QString(300000, lineEnd));
+        EXPECT_TRUE(fresh.Filling());
+        EXPECT_LE(fresh.document()->blockCount(), SlicedText::kSliceBlocks);
+    }
+}
+
+TEST(SlicedText, NoMoreLinesAreShownThanTheMost) {
+    const QString note =
+        QStringLiteral("(The rest of the text is not shown: it is longer than %1 lines.)").arg(SlicedText::kMostBlocks);
+    const struct {
+        const char* what;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"as many lines as are shown", QStringLiteral("amo\n").repeated(SlicedText::kMostBlocks - 1) + "amo",
+         QStringLiteral("amo\n").repeated(SlicedText::kMostBlocks - 1) + "amo"},
+        {"a tool's 3 MB of carriage returns", QString(3'000'000, QLatin1Char('\r')),
+         QStringLiteral("\n").repeated(SlicedText::kMostBlocks) + note},
+        {"one line more", QStringLiteral("amo\n").repeated(SlicedText::kMostBlocks) + "amas",
+         QStringLiteral("amo\n").repeated(SlicedText::kMostBlocks) + note},
+    };
+    View view;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.ShowText(c.text);
+        EXPECT_EQ(ShownWhole(view), c.shown);
+        EXPECT_LE(view.document()->blockCount(), SlicedText::kMostBlocks + 1);
+    }
+}
+
 }  // namespace

@@ -253,7 +253,7 @@ TEST_F(PdfSplitTest, APdftkThatNeverAnswersIsToldSoAndStopped) {
         // pdftk is there: it is not offered for installing.
         ASSERT_EQ(dialogs.shown.size(), 1);
         EXPECT_EQ(dialogs.shown.first(),
-                  QStringLiteral("The process is canceled: pdftk \"%1\" did not answer within its limit.\n"
+                  QStringLiteral("The process is canceled: pdftk \"%1\" is installed but does not work.\n"
                                  "The program was stopped: it had not ended within %2 seconds.")
                       .arg(PdftkFallbackPath)
                       .arg(timeout / 1000.0));
@@ -299,7 +299,7 @@ TEST_F(PdfSplitTest, APdftkThatWritesMegabytesIsQuotedByItsLastLinesOnly) {
         {"a split that ends well after megabytes", "echo SYNOPSIS", "seq -f 'pdftk said: %012g' 120000\n",
          QStringLiteral("The process is finished: \n"), QStringLiteral("\npdftk said: 000000120000\n")},
         {"a probe that writes without end", "seq -f 'pdftk said: %012g' 400000", "exit 1\n",
-         QStringLiteral("did not answer within its limit.\nThe program was stopped: it wrote more than 4 MiB"),
+         QStringLiteral("is installed but does not work.\nThe program was stopped: it wrote more than 4 MiB"),
          lastKeptLine},
     };
     for (const auto& c : cases) {
@@ -312,6 +312,10 @@ TEST_F(PdfSplitTest, APdftkThatWritesMegabytesIsQuotedByItsLastLinesOnly) {
         const QString& message = dialogs.shown.first();
         EXPECT_TRUE(message.contains(c.says)) << message.left(300).toStdString();
         EXPECT_TRUE(message.contains(c.lastLine)) << message.right(300).toStdString();
+        // Why the tool was stopped comes before what it wrote.
+        if (message.contains(QStringLiteral("The program was stopped"))) {
+            EXPECT_LT(message.indexOf(QStringLiteral("The program was stopped")), message.indexOf(c.lastLine));
+        }
         EXPECT_LE(message.toUtf8().size(), 16 * 1024);
         qputenv("PATH", savedPath());
     }
@@ -329,7 +333,7 @@ TEST_F(PdfSplitTest, ASplitThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailure) {
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_TRUE(dialogs.shown.first().startsWith(QStringLiteral("The process failed: pdftk could not split")));
     EXPECT_TRUE(dialogs.shown.first().contains(
-        QStringLiteral("\nThe program was stopped: it had not ended within 1.5 seconds.\n")))
+        QStringLiteral("\nThe program was stopped: it had not ended within 1.5 seconds.")))
         << dialogs.shown.first().toStdString();
     for (pid_t pid : pdftk.HeldProcesses()) {
         EXPECT_TRUE(testing_support::ProcessEnds(pid)) << "process " << pid << " outlived the split";

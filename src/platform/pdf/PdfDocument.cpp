@@ -143,7 +143,8 @@ int PdfDocument::OpenedFiles() {
     return openedFiles.load();
 }
 
-PdfDocument::PdfDocument(const FolderItem& file, int firstPage) : file_(file), serial_(nextSerial++) {
+PdfDocument::PdfDocument(const FolderItem& file, int firstPage)
+    : file_(file), serial_(nextSerial++), texts_(std::make_unique<PdfTextBudget::Share>(PdfTextBudget::Program(), 0)) {
     if (firstPage == kNotOpened || file.IsNull() || !IsRegularFile(file.NativePath())) {
         return;
     }
@@ -156,7 +157,7 @@ PdfDocument::PdfDocument(const FolderItem& file, int firstPage) : file_(file), s
     pageSizes_.assign(pageCount_, QSizeF());
     unmeasured_ = pageCount_;
     layouts_.assign(pageCount_, nullptr);
-    texts_ = PdfPageTexts(pageCount_, kKeptTextBudgetBytes);
+    texts_ = std::make_unique<PdfTextBudget::Share>(PdfTextBudget::Program(), pageCount_);
     if (firstPage < 0) {
         for (int index = 0; index < pageCount_; ++index) {
             pageSizes_[index] = SizeOf(*document, index);
@@ -280,8 +281,8 @@ void PdfDocument::UseLayout(int index) {
     }
     const int oldest = layoutsInUse_.front();
     layoutsInUse_.erase(layoutsInUse_.begin());
-    if (!texts_.contains(oldest)) {
-        texts_.keep(oldest, PdfPageTexts::Page(layouts_[oldest]->text()));
+    if (!texts_->contains(oldest)) {
+        texts_->keep(oldest, PdfPageTexts::Page(layouts_[oldest]->text()));
     }
     layouts_[oldest].reset();
 }
@@ -290,7 +291,7 @@ std::optional<PdfPageTexts::Page> PdfDocument::KeptText(int index) {
     std::shared_ptr<const PdfTextLayout> layout;
     {
         std::lock_guard<std::mutex> lock(cacheMutex_);
-        if (std::optional<PdfPageTexts::Page> kept = texts_.page(index)) {
+        if (std::optional<PdfPageTexts::Page> kept = texts_->page(index)) {
             return kept;
         }
         layout = layouts_[index];
@@ -300,21 +301,21 @@ std::optional<PdfPageTexts::Page> PdfDocument::KeptText(int index) {
 
 void PdfDocument::KeepText(int index, const PdfPageTexts::Page& page) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
-    texts_.keep(index, page);
+    texts_->keep(index, page);
 }
 
 qint64 PdfDocument::keptTextBytes() {
     std::lock_guard<std::mutex> lock(cacheMutex_);
-    qint64 bytes = texts_.bytes();
+    qint64 bytes = texts_->bytes();
     for (int index : layoutsInUse_) {
-        bytes += texts_.contains(index) ? 0 : BytesOf(layouts_[index]->text());
+        bytes += texts_->contains(index) ? 0 : BytesOf(layouts_[index]->text());
     }
     return bytes;
 }
 
-void PdfDocument::setKeptTextBudgetForTests(qint64 bytes) {
+void PdfDocument::setTextBudgetForTests(std::shared_ptr<PdfTextBudget> budget) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
-    texts_ = PdfPageTexts(pageCount_, bytes);
+    texts_ = std::make_unique<PdfTextBudget::Share>(std::move(budget), pageCount_);
 }
 
 int PdfDocument::keptLayouts() {

@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfPageTexts.h"
 #include "platform/pdf/PdfRenderSource.h"
 #include "platform/pdf/PdfSelection.h"
+#include "platform/pdf/PdfTextBudget.h"
 #include "platform/pdf/PdfTextLayout.h"
 
 #include <QImage>
@@ -33,12 +34,12 @@ inline constexpr int kPdfFindLiteral = 2;
 /// nor loads the book a second time; the text of a page the window asks for comes from one more of them,
 /// behind one mutex that no work beside the window takes, and a find beside the window reads pages on one
 /// of its own. The text of a page, once read, is kept; a find keeps only the characters of the pages it
-/// passes (with their boxes, the pages of a long book's text layer take a gigabyte), compactly and within a
-/// budget (PdfPageTexts), and only the pages used last keep their boxes. All of it goes with the document. Page sizes:
-/// the page to be shown first and its neighbours are measured when the document opens; the others are measured beside
-/// the window (measurePageSizes, a 3,000-page book takes poppler a tenth of a second) and handed to the document on its
-/// own thread. The document lets go of its poppler documents in a worker thread: freeing a long book takes
-/// milliseconds.
+/// passes (with their boxes, the pages of a long book's text layer take a gigabyte), compactly and within the
+/// program's one budget for every document (PdfTextBudget), and only the pages used last keep their boxes. All of it
+/// goes with the document. Page sizes: the page to be shown first and its neighbours are measured when the document
+/// opens; the others are measured beside the window (measurePageSizes, a 3,000-page book takes poppler a tenth of a
+/// second) and handed to the document on its own thread. The document lets go of its poppler documents in a worker
+/// thread: freeing a long book takes milliseconds.
 class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
   public:
     /// Opens the file and measures every page; never null. A file that cannot be read as a PDF (or is
@@ -88,11 +89,6 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     /// the page's index). Null for none.
     static void SetPauseBeforeReadingForTests(void (*pause)(int index));
 
-    /// The bytes of characters a find keeps of a book's pages, at most: one byte a character on a page of
-    /// Latin-1 alone, two on any other. A 6,000-page book of 12,000 Latin characters a page takes 72 MB, of
-    /// Greek or Japanese ones 144 MB; a book of more text keeps what its first pages fill, and reads the
-    /// others from the file at each find.
-    static constexpr qint64 kKeptTextBudgetBytes = 256 * 1024 * 1024;
     /// How many pages keep their text with its boxes (about a third of a megabyte for a dense page): the
     /// pages used last, such as the page shown and the page of the last hit.
     static constexpr int kKeptLayouts = 16;
@@ -100,8 +96,8 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     qint64 keptTextBytes();
     /// How many pages keep their text with its boxes now (for tests).
     int keptLayouts();
-    /// For tests: a budget other than kKeptTextBudgetBytes; the characters kept so far are let go.
-    void setKeptTextBudgetForTests(qint64 bytes);
+    /// For tests: a budget other than the program's; the characters kept so far are let go.
+    void setTextBudgetForTests(std::shared_ptr<PdfTextBudget> budget);
 
     /// Size of a page in points; empty outside the document. Never waits for poppler: a page not measured
     /// yet answers the size of the page measured first (the pages of a book are mostly of one size). On the
@@ -158,8 +154,9 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     std::shared_ptr<PdfRenderSource> renderSource_;
     std::mutex cacheMutex_;  ///< guards the layouts and texts, which never need poppler once made
     std::vector<std::shared_ptr<const PdfTextLayout>> layouts_;
-    PdfPageTexts texts_{0, kKeptTextBudgetBytes};  ///< of the pages finds passed and layouts let go of
-    std::vector<int> layoutsInUse_;                ///< the pages whose layout is kept, used last at the end
+    /// The characters of the pages finds passed and layouts let go of; the pointer is guarded by cacheMutex_.
+    std::unique_ptr<PdfTextBudget::Share> texts_;
+    std::vector<int> layoutsInUse_;  ///< the pages whose layout is kept, used last at the end
 };
 
 }  // namespace platform

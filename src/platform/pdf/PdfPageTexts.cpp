@@ -2,6 +2,7 @@
 
 #include <QStringView>
 #include <algorithm>
+#include <utility>
 
 namespace platform {
 
@@ -19,8 +20,7 @@ QString PdfPageTexts::Page::text() const {
     return wide_.isNull() ? QString::fromLatin1(latin1_) : wide_;
 }
 
-PdfPageTexts::PdfPageTexts(int pages, qint64 budgetBytes)
-    : pages_(static_cast<size_t>(std::max(pages, 0))), kept_(pages_.size(), false), budget_(budgetBytes) {}
+PdfPageTexts::PdfPageTexts(int pages) : pages_(static_cast<size_t>(std::max(pages, 0))), kept_(pages_.size(), false) {}
 
 std::optional<PdfPageTexts::Page> PdfPageTexts::page(int index) const {
     if (!contains(index)) {
@@ -36,13 +36,25 @@ bool PdfPageTexts::keep(int index, const Page& page) {
     if (kept_[index]) {
         return true;
     }
-    if (bytes_ + page.bytes() > budget_) {
-        return false;
-    }
     pages_[index] = page;
     kept_[index] = true;
     bytes_ += page.bytes();
+    last_ = std::max(last_, index);
     return true;
+}
+
+std::optional<PdfPageTexts::Page> PdfPageTexts::takeLast() {
+    while (last_ >= 0 && !kept_[last_]) {
+        --last_;
+    }
+    if (last_ < 0) {
+        return std::nullopt;
+    }
+    kept_[last_] = false;
+    Page taken = std::exchange(pages_[last_], Page());
+    bytes_ -= taken.bytes();
+    --last_;
+    return taken;
 }
 
 }  // namespace platform

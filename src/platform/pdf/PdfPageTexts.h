@@ -10,8 +10,9 @@ namespace platform {
 
 /// The characters of a book's pages, as finds read them, kept compactly: a page whose characters are all
 /// Latin-1 (as most of a Latin or Western text layer is) takes one byte a character, any other page (Greek,
-/// Japanese) two. The page's text comes back exactly as it was kept. Within a budget of bytes: a page that
-/// would take the store over it is not kept. Not safe across threads by itself: its owner guards it.
+/// Japanese) two. The page's text comes back exactly as it was kept. It has no bound of its own: the
+/// program's budget (PdfTextBudget) decides what is kept and what goes. Not safe across threads by itself:
+/// its owner guards it.
 class PdfPageTexts {
   public:
     /// The characters of one page as kept: copying it copies no characters.
@@ -34,14 +35,17 @@ class PdfPageTexts {
         bool plain_ = false;
     };
 
-    PdfPageTexts(int pages, qint64 budgetBytes);
+    explicit PdfPageTexts(int pages);
 
     /// The page of that index as kept; nothing when it is not (or outside the book).
     std::optional<Page> page(int index) const;
+    /// How many pages the book has.
+    int pages() const { return static_cast<int>(pages_.size()); }
     bool contains(int index) const { return index >= 0 && index < static_cast<int>(pages_.size()) && kept_[index]; }
-    /// Keeps the characters of a page unless they are kept already or would take the store over its budget;
-    /// true when the page is kept (now or before).
+    /// Keeps the characters of a page unless they are kept already; false outside the book.
     bool keep(int index, const Page& page);
+    /// Lets go of the page of the highest index kept, and gives it; nothing when none is kept.
+    std::optional<Page> takeLast();
     /// The bytes of the characters kept.
     qint64 bytes() const { return bytes_; }
 
@@ -49,7 +53,7 @@ class PdfPageTexts {
     std::vector<Page> pages_;
     std::vector<bool> kept_;
     qint64 bytes_ = 0;
-    qint64 budget_ = 0;
+    int last_ = -1;  ///< no page above it is kept
 };
 
 }  // namespace platform
