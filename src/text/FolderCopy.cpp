@@ -27,21 +27,26 @@ namespace {
 /// Which file or folder stands somewhere, whatever it is called or wherever it was moved.
 using FileKey = QPair<quint64, quint64>;
 
-std::optional<FileKey> KeyOf(const struct stat& st) {
+FileKey KeyOf(const struct stat& st) {
     return FileKey{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
 }
 
 /// What the path leads to, links followed; nothing when nothing.
 std::optional<FileKey> KeyOfPath(const QString& path) {
     struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? KeyOf(st) : std::nullopt;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return KeyOf(st);
 }
 
 /// What stands at the name in the open folder, a link as the link; nothing when nothing.
 std::optional<FileKey> KeyAt(int folder, const QString& name) {
     struct stat st {};
-    return ::fstatat(folder, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? KeyOf(st)
-                                                                                                 : std::nullopt;
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return KeyOf(st);
 }
 
 struct CopyRun {
@@ -171,7 +176,7 @@ bool CopyItem(const FolderItem& source, const QString& shownPath, int destinatio
         }
         struct stat madeStat {};
         if (::fstat(made.get(), &madeStat) == 0) {
-            run.foldersMade.insert(*KeyOf(madeStat));
+            run.foldersMade.insert(KeyOf(madeStat));
         }
         const QString sourceCanonical = sourceInfo.canonicalFilePath();
         run.foldersOnPath.insert(sourceCanonical);

@@ -244,16 +244,21 @@ QString ExpDicDlg::HarmedDictionary(const QString& target) const {
     return {};
 }
 
-QString ExpDicDlg::ReadFromWithin(int destination, const QString& name) const {
+QString ExpDicDlg::ReadFromWithin(int destination, const QString& destinationShown, const QString& name) const {
     // What goes is the entry as it stands at its place in the destination; where it is a link, what it
     // leads to is checked as well, as a link is the easiest way for a dictionary to reach into that folder.
-    QStringList doomed{QDir(platform::CurrentPathOf(destination)).filePath(name)};
+    // Both are told from the very folder the export writes into, not from wherever its path leads now.
+    QString here = platform::CurrentPathOf(destination);
+    if (here.isEmpty()) {
+        here = QFileInfo(destinationShown).canonicalFilePath();
+    }
+    QStringList doomed{QDir(here).filePath(name)};
     struct stat st {};
     if (::fstatat(destination, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISLNK(st.st_mode)) {
-        // Resolved from the very folder the export writes into, not from wherever its path leads now.
+        const QString reached = platform::DescriptorPath(destination);
         const QString target =
-            QFileInfo(platform::DescriptorPath(destination) + QLatin1Char('/') + name).canonicalFilePath();
+            QFileInfo((reached.isEmpty() ? destinationShown : reached) + QLatin1Char('/') + name).canonicalFilePath();
         if (!target.isEmpty()) {
             doomed << target;
         }
@@ -335,7 +340,7 @@ ExpDicDlg::Exported ExpDicDlg::mExportDic(const FolderItem& source, int destinat
         // A group named like its dictionary, or scans linked from the folder being replaced: deleting it
         // would delete what is about to be copied. The user is not asked about what is kept whatever the
         // answer; the report says why.
-        if (const QString read = ReadFromWithin(destination, name); !read.isEmpty()) {
+        if (const QString read = ReadFromWithin(destination, destinationShown, name); !read.isEmpty()) {
             failure = KeptExistingReason(existing, read);
             return Exported::Failed;
         }

@@ -93,9 +93,9 @@ class ExpDicDlg : public QMainWindow {
     void GatherReads();
     /// The ticked dictionary whose folder the destination (its canonical path) would harm; empty when none.
     QString HarmedDictionary(const QString& target) const;
-    /// What a ticked dictionary reads from that deleting the item of that name in the open destination would
-    /// take away; empty when nothing.
-    QString ReadFromWithin(int destination, const QString& name) const;
+    /// What a ticked dictionary reads from that deleting the item of that name in the open destination (chosen
+    /// as destinationShown) would take away; empty when nothing.
+    QString ReadFromWithin(int destination, const QString& destinationShown, const QString& name) const;
 
     struct ExportReads {
         QString name;
