@@ -502,7 +502,8 @@ TEST_F(ExportDialogTest, ADestinationSwappedDuringTheExportGetsItAllAndTheFolder
         EXPECT_EQ(EntryNames(other), QStringList{"D"});
         EXPECT_EQ(EntryNames(other + QStringLiteral("/D")), QStringList{"mImg"});
         EXPECT_EQ(EntryNames(other + QStringLiteral("/D/mImg")), QStringList{"Lexicon.pdf"});
-        EXPECT_EQ(folder.ReadFile(QStringLiteral("other%1/D/mImg/Lexicon.pdf").arg(run)), "other");
+        EXPECT_TRUE(folder.ReadFile(QStringLiteral("other%1/D/mImg/Lexicon.pdf").arg(run)) == "other")
+            << "the other folder's book was replaced";
         const QStringList books = EntryNames(aside + QStringLiteral("/D/mImg"));
         if (c.closed) {
             EXPECT_TRUE(dialog.isNull());
