@@ -227,11 +227,12 @@ TEST_F(ExportDialogRoadTest, ADestinationSwappedDuringTheExportGetsItAllAndTheFo
     ExpectWhole(aside + QStringLiteral("/Other Dic"));
     EXPECT_EQ(testing_support::EntryNames(aside + QStringLiteral("/Other Dic/mImg")),
               (QStringList{"Pages.pdf", "ZBook.pdf"}));
-    EXPECT_EQ(folder.ReadFile(QStringLiteral("aside/Other Dic/mImg/ZBook.pdf")), QByteArray(3 << 20, 'z'));
+    EXPECT_TRUE(folder.ReadFile(QStringLiteral("aside/Other Dic/mImg/ZBook.pdf")) == QByteArray(3 << 20, 'z'));
     EXPECT_EQ(testing_support::EntryNames(other), QStringList{"Other Dic"});
     EXPECT_EQ(testing_support::EntryNames(other + QStringLiteral("/Other Dic")), QStringList{"mImg"});
     EXPECT_EQ(testing_support::EntryNames(other + QStringLiteral("/Other Dic/mImg")), QStringList{"ZBook.pdf"});
-    EXPECT_EQ(folder.ReadFile(QStringLiteral("other/Other Dic/mImg/ZBook.pdf")), "other");
+    EXPECT_TRUE(folder.ReadFile(QStringLiteral("other/Other Dic/mImg/ZBook.pdf")) == "other")
+        << "the other folder's book was replaced";
 }
 
 // The program ended by a signal while the export copies a big book (a session's end, a shutdown, kill): the
