@@ -4,6 +4,7 @@
 #include "dictionary/IndexFileReplace.h"
 #include "dictionary/PageEntry.h"
 #include "platform/Dialogs.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PlatformErrors.h"
 #include "text/Fi_Module.h"
@@ -255,25 +256,28 @@ void DicItem::mCheckDic() {
 }
 
 void DicItem::ReplacePageEntryFile(const QStringList& entries) {
-    const FolderItem current = VelDictionaryFi.Child(QStringLiteral("VelDicImage"));
-    if (current.Exists()) {
+    // The folder is reached once: the backup and the new file land in the same folder, whatever is renamed
+    // around it meanwhile.
+    const platform::Descriptor folder = platform::OpenChosenFolder(VelDictionaryFi.NativePath());
+    const FolderItem current =
+        VelDictionaryFi.ExactChild(platform::ChildNameAt(folder.get(), QStringLiteral("VelDicImage")));
+    if (folder.valid() && platform::PresentAt(folder.get(), current.Name())) {
         // A second name, not a move, so a failed write below still leaves the page entries in place (the
         // write puts a new file in the name's place); an older backup is kept and this one takes a free name
         // beside it. Where the file system refuses a hard link, only a plain file of an index file's size is
         // copied: a FIFO or a device put there meanwhile never holds the opening up.
         QString backupName = QStringLiteral("VelDicImage-original");
-        if (VelDictionaryFi.Child(backupName).Exists()) {
-            backupName = Fi_Module::mFiMod_GetUniqueFileName(backupName, VelDictionaryFi);
+        if (platform::PresentAt(folder.get(), platform::ChildNameAt(folder.get(), backupName))) {
+            backupName = Fi_Module::mFiMod_GetUniqueFileNameAt(backupName, folder.get());
         }
-        const QString backup = VelDictionaryFi.ExactChild(backupName).NativePath();
         try {
-            dictionary::fileOperations().Link(current.NativePath(), backup);
+            dictionary::fileOperations().Link(folder.get(), current.Name(), backupName);
         } catch (const platform::PlatformException& e) {
-            throw platform::IOException(
-                QStringLiteral("The backup \"%1\" cannot be made: %2").arg(backup, e.Message()));
+            throw platform::IOException(QStringLiteral("The backup \"%1\" cannot be made: %2")
+                                            .arg(VelDictionaryFi.ExactChild(backupName).NativePath(), e.Message()));
         }
     }
-    dictionary::WriteIndexFile(current, entries, dictionary::LastLineEnd::Omitted);
+    dictionary::WriteIndexFileAt(folder.get(), current, entries, dictionary::LastLineEnd::Omitted);
     VelDicImage = current;
 }
 

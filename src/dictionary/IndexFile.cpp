@@ -1,10 +1,15 @@
 #include "dictionary/IndexFile.h"
 
 #include "dictionary/IndexFileReplace.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/PlatformErrors.h"
 #include "platform/RegularFile.h"
 #include "platform/WholeFileWriter.h"
 #include "text/Fi_Module.h"
+
+#include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 
 namespace dictionary {
 
@@ -36,12 +41,27 @@ QStringList SplitIndexLines(const QByteArray& utf8) {
 
 namespace {
 
-std::optional<QStringList> ReadLinesOf(const FolderItem& file, QString& reason) {
+/// The lines of the file, read below the open folder when there is one (AT_FDCWD: by its path).
+std::optional<QStringList> ReadLinesOf(int folder, const FolderItem& file, QString& reason) {
     QByteArray bytes;
-    if (!platform::ReadRegularFile(file.NativePath(), platform::FileLimit::kIndex, bytes, reason)) {
+    const QString name = folder == AT_FDCWD ? file.NativePath() : file.Name();
+    if (!platform::ReadRegularFileAt(folder, name, platform::FileLimit::kIndex, bytes, reason)) {
         return std::nullopt;
     }
     return SplitIndexLines(bytes);
+}
+
+QStringList ReadLinesOrThrow(int folder, const FolderItem& file) {
+    if (file.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("no file to read"));
+    }
+    QString reason;
+    std::optional<QStringList> lines = ReadLinesOf(folder, file, reason);
+    if (!lines) {
+        throw platform::IOException(
+            QStringLiteral("The file \"%1\" cannot be read: %2.").arg(file.NativePath(), reason));
+    }
+    return *std::move(lines);
 }
 
 }  // namespace
@@ -51,24 +71,31 @@ std::optional<QStringList> TryReadIndexFile(const FolderItem& file) {
         return std::nullopt;
     }
     QString reason;
-    return ReadLinesOf(file, reason);
+    return ReadLinesOf(AT_FDCWD, file, reason);
 }
 
 QStringList ReadIndexFile(const FolderItem& file) {
-    if (file.IsNull()) {
-        throw platform::NilObjectException(QStringLiteral("no file to read"));
-    }
-    QString reason;
-    std::optional<QStringList> lines = ReadLinesOf(file, reason);
-    if (!lines) {
-        throw platform::IOException(
-            QStringLiteral("The file \"%1\" cannot be read: %2.").arg(file.NativePath(), reason));
-    }
-    return *std::move(lines);
+    return ReadLinesOrThrow(AT_FDCWD, file);
+}
+
+QStringList ReadIndexFileAt(int folder, const FolderItem& file) {
+    // A folder that could not be opened reads nothing, rather than whatever the working folder holds.
+    return ReadLinesOrThrow(folder < 0 ? -1 : folder, file);
 }
 
 void WriteIndexFile(const FolderItem& file, const QStringList& lines, LastLineEnd lastLineEnd) {
     platform::WriteWholeFile(file, IndexFileBytes(lines, lastLineEnd == LastLineEnd::Written));
+}
+
+void WriteIndexFileAt(int folder, const FolderItem& file, const QStringList& lines, LastLineEnd lastLineEnd) {
+    if (file.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("no file to write"));
+    }
+    platform::WholeFileWriter out(folder, file.Name());
+    if (!out.Open() || !out.Write(IndexFileBytes(lines, lastLineEnd == LastLineEnd::Written)) || !out.Commit()) {
+        throw platform::IOException(
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(file.NativePath(), out.ErrorString()));
+    }
 }
 
 FolderItem BackUpIndexFile(const FolderItem& file) {
@@ -79,9 +106,14 @@ FolderItem BackUpIndexFile(const FolderItem& file) {
         return {};
     }
     const FolderItem folder = file.Parent();
-    const FolderItem backup = folder.ExactChild(Fi_Module::mFiMod_GetUniqueFileName(file.Name(), folder));
+    const platform::Descriptor opened = platform::OpenChosenFolder(folder.NativePath());
+    if (!opened.valid()) {
+        throw platform::IOException(QStringLiteral("The backup of \"%1\" cannot be made: %2")
+                                        .arg(file.NativePath(), QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const FolderItem backup = folder.ExactChild(Fi_Module::mFiMod_GetUniqueFileNameAt(file.Name(), opened.get()));
     try {
-        fileOperations().Link(file.NativePath(), backup.NativePath());
+        fileOperations().Link(opened.get(), file.Name(), backup.Name());
     } catch (const platform::PlatformException& e) {
         throw platform::IOException(QStringLiteral("The backup \"%1\" of \"%2\" cannot be made: %3")
                                         .arg(backup.NativePath(), file.NativePath(), e.Message()));

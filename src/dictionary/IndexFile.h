@@ -15,6 +15,9 @@ QStringList SplitIndexLines(const QByteArray& utf8);
 
 /// Every line of the file, empty ones included. Throws platform::IOException when it cannot be read.
 QStringList ReadIndexFile(const FolderItem& file);
+/// ReadIndexFile of the file of that name in the open folder (the item gives its name, and its path to the
+/// message).
+QStringList ReadIndexFileAt(int folder, const FolderItem& file);
 /// The lines of the file, or nothing when it cannot be opened.
 std::optional<QStringList> TryReadIndexFile(const FolderItem& file);
 
@@ -27,6 +30,8 @@ enum class LastLineEnd {
 /// write leaves the former file as it was and throws platform::IOException. A symbolic link at the file's
 /// name is replaced by the new file; what it pointed to is never written.
 void WriteIndexFile(const FolderItem& file, const QStringList& lines, LastLineEnd lastLineEnd);
+/// The same below the open folder, which holds the file (the item gives its name, and its path to messages).
+void WriteIndexFileAt(int folder, const FolderItem& file, const QStringList& lines, LastLineEnd lastLineEnd);
 
 /// Keeps an existing index file under its backup name before it is replaced: the file's name, "_" and the
 /// smallest free number in its folder ("VelDicHeadWord" gives "VelDicHeadWord_1", then "VelDicHeadWord_2").

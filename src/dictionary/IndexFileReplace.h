@@ -13,41 +13,41 @@
 /// save are replaced together or not at all.
 namespace dictionary {
 
-/// The file operations a replacement is made of. The program uses the real ones; a test puts a double in
-/// their place to fail at any step. Every operation but Remove throws platform::IOException on failure.
+/// The file operations a replacement is made of, each on names in one open folder. The program uses the real
+/// ones; a test puts a double in their place to fail at any step. Every operation but Remove throws
+/// platform::IOException on failure.
 class FileOperations {
   public:
     virtual ~FileOperations() = default;
     /// Writes the bytes into the new file temporary beside target (same folder, so a rename can replace
     /// target in one step), flushed to the disk, with target's permissions when target is a plain file.
     /// Never replaces anything already at temporary.
-    virtual void WriteTemporary(const QString& target, const QString& temporary, const QByteArray& bytes) = 0;
+    virtual void WriteTemporary(int folder, const QString& target, const QString& temporary,
+                                const QByteArray& bytes) = 0;
     /// Gives the file (a link as the link) the second name to: a hard link, or, where the file system
     /// refuses one, a copy of a plain file no larger than an index file can be. Never replaces anything
     /// already at to.
-    virtual void Link(const QString& from, const QString& to) = 0;
+    virtual void Link(int folder, const QString& from, const QString& to) = 0;
     /// Renames from to to in one step, replacing what stands at to (a link itself, never what it points to).
-    virtual void Rename(const QString& from, const QString& to) = 0;
+    virtual void Rename(int folder, const QString& from, const QString& to) = 0;
     /// Removes a name; false when it could not.
-    virtual bool Remove(const QString& path) = 0;
+    virtual bool Remove(int folder, const QString& name) = 0;
     /// Takes the folder for one replacement or recovery, never waiting: while the hold lives, no other
     /// window or program replaces files in it or finishes what it finds there. nullptr when another holds it.
-    virtual std::unique_ptr<platform::FolderLock> HoldFolder(const QString& folder) {
-        return platform::FolderLock::Take(folder);
-    }
+    virtual std::unique_ptr<platform::FolderLock> HoldFolder(int folder) { return platform::FolderLock::Take(folder); }
 };
 
 /// The operations of the system.
 class SystemFileOperations : public FileOperations {
   public:
-    void WriteTemporary(const QString& target, const QString& temporary, const QByteArray& bytes) override;
-    void Link(const QString& from, const QString& to) override;
-    void Rename(const QString& from, const QString& to) override;
-    bool Remove(const QString& path) override;
+    void WriteTemporary(int folder, const QString& target, const QString& temporary, const QByteArray& bytes) override;
+    void Link(int folder, const QString& from, const QString& to) override;
+    void Rename(int folder, const QString& from, const QString& to) override;
+    bool Remove(int folder, const QString& name) override;
 
   protected:
     /// Gives the file (a link as the link) a second name as a hard link: 0, or the system's error number.
-    virtual int HardLink(const QString& from, const QString& to);
+    virtual int HardLink(int folder, const QString& from, const QString& to);
 };
 
 /// The operations in use: the real ones unless a test has installed others.
@@ -66,8 +66,11 @@ struct IndexFileChange {
 };
 
 /// Replaces the index files (all in one folder) in order, all or none, also for whoever opens the folder
-/// after a crash or a power cut at any step. The folder is held the whole time (FileOperations::HoldFolder),
-/// so a second window or program that saves into it meanwhile is refused, never mixed in.
+/// after a crash or a power cut at any step. The folder is reached once, by its path as it stands when the
+/// replacement begins, and every step happens below that descriptor: a folder moved aside meanwhile, with
+/// a link to another folder put at its place, gets the whole replacement, and the other folder nothing. The
+/// folder is held the whole time (FileOperations::HoldFolder), so a second window or program that saves into
+/// it meanwhile is refused, never mixed in.
 /// 1. what an earlier replacement cut off left in the folder is dealt with first (FinishInterruptedReplace),
 ///    and the new and former files such a replacement left behind under its own names are removed; no
 ///    other file is ever removed;
@@ -88,6 +91,9 @@ struct IndexFileChange {
 /// message says which do. A link at a file's name is replaced by the new file; what it points to is never
 /// written. Returns the backups made.
 std::vector<FolderItem> ReplaceIndexFiles(const std::vector<IndexFileChange>& changes);
+/// The same in the open folder, reached earlier by the caller: the changes' file items give the names, and the
+/// paths that messages and the backups returned show.
+std::vector<FolderItem> ReplaceIndexFiles(int folder, const std::vector<IndexFileChange>& changes);
 
 /// Finishes a replacement of index files in the folder that a crash cut off (or undoes one that was being
 /// undone), so that the folder holds the former files or the new ones, never some of each. Returns whether

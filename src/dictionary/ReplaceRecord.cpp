@@ -31,14 +31,10 @@ bool IsMark(const QString& text) {
     return mark.match(text).hasMatch();
 }
 
-QString InFolder(const QString& folder, const QString& name) {
-    return folder + QLatin1Char('/') + name;
-}
-
 /// Whether nothing stands at the name or a plain file does (never a link, a folder, a FIFO or a device).
-bool PlainOrAbsent(const QString& path) {
+bool PlainOrAbsent(int folder, const QString& name) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT;
     }
     return S_ISREG(st.st_mode);
@@ -136,10 +132,9 @@ QByteArray RecordBytes(const ReplaceRecord& record) {
     return bytes;
 }
 
-RecordState ReadRecord(const QString& folder, ReplaceRecord& record, QString& reason) {
-    const QString path = InFolder(folder, kRecordName);
+RecordState ReadRecord(int folder, ReplaceRecord& record, QString& reason) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) {
+    if (::fstatat(folder, QFile::encodeName(kRecordName).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) {
             return RecordState::Absent;
         }
@@ -151,7 +146,7 @@ RecordState ReadRecord(const QString& folder, ReplaceRecord& record, QString& re
         return RecordState::Refused;
     }
     QByteArray bytes;
-    if (!platform::ReadRegularFile(path, kRecordLimit, bytes, reason, platform::Links::Refuse)) {
+    if (!platform::ReadRegularFileAt(folder, kRecordName, kRecordLimit, bytes, reason, platform::Links::Refuse)) {
         return RecordState::Unreadable;
     }
     if (!Parse(bytes, record)) {
@@ -159,7 +154,7 @@ RecordState ReadRecord(const QString& folder, ReplaceRecord& record, QString& re
     }
     for (const RecordedFile& file : record.files) {
         for (const QString& name : {file.target, file.temporary, file.kept}) {
-            if (!name.isEmpty() && !PlainOrAbsent(InFolder(folder, name))) {
+            if (!name.isEmpty() && !PlainOrAbsent(folder, name)) {
                 return RecordState::Refused;
             }
         }
@@ -167,25 +162,23 @@ RecordState ReadRecord(const QString& folder, ReplaceRecord& record, QString& re
     return RecordState::Obeyable;
 }
 
-QString RecordMark(const QString& folder) {
+QString RecordMark(int folder) {
     QByteArray bytes;
     QString reason;
     ReplaceRecord record;
-    if (!platform::ReadRegularFile(InFolder(folder, kRecordName), kRecordLimit, bytes, reason,
-                                   platform::Links::Refuse) ||
+    if (!platform::ReadRegularFileAt(folder, kRecordName, kRecordLimit, bytes, reason, platform::Links::Refuse) ||
         !Parse(bytes, record)) {
         return {};
     }
     return record.mark;
 }
 
-void SetRecordAside(const QString& folder) {
-    const QByteArray from = QFile::encodeName(InFolder(folder, kRecordName));
-    const QString aside = InFolder(folder, kRecordName + QStringLiteral(".not-obeyed"));
+void SetRecordAside(int folder) {
+    const QByteArray from = QFile::encodeName(kRecordName);
+    const QString aside = kRecordName + QStringLiteral(".not-obeyed");
     for (int n = 1; n < 100; ++n) {
         const QString name = n == 1 ? aside : aside + QString::number(n);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, QFile::encodeName(name).constData(), RENAME_NOREPLACE) ==
-                0 ||
+        if (::renameat2(folder, from.constData(), folder, QFile::encodeName(name).constData(), RENAME_NOREPLACE) == 0 ||
             errno != EEXIST) {
             return;
         }

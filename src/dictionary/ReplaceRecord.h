@@ -50,13 +50,15 @@ enum class RecordState {
     Refused,     ///< anything else at the record's name: not obeyed
     Unreadable,  ///< a plain file that could not be read (reason says why)
 };
-RecordState ReadRecord(const QString& folder, ReplaceRecord& record, QString& reason);
+/// The record in the open folder.
+RecordState ReadRecord(int folder, ReplaceRecord& record, QString& reason);
 
-/// The mark of the record in the folder; empty when there is none that can be read.
-QString RecordMark(const QString& folder);
+/// The mark of the record in the open folder; empty when there is none that can be read.
+QString RecordMark(int folder);
 
-/// Moves what stands at the record's name aside, under a name that says it was not obeyed, so that the
-/// folder's files stay as they are and a later replacement can write its own record. Replaces nothing.
-void SetRecordAside(const QString& folder);
+/// Moves what stands at the record's name in the open folder aside, under a name that says it was not
+/// obeyed, so that the folder's files stay as they are and a later replacement can write its own record.
+/// Replaces nothing.
+void SetRecordAside(int folder);
 
 }  // namespace dictionary

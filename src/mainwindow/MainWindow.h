@@ -6,6 +6,7 @@
 #include "mainwindow/RecentPdfDocuments.h"
 #include "mainwindow/ViewerHost.h"
 #include "platform/BackgroundJob.h"
+#include "platform/Descriptor.h"
 #include "platform/FolderItem.h"
 
 #include <QMainWindow>
@@ -354,6 +355,10 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// "Table of contents".
     bool EditWordsUnsaved = false;
     bool EditContentsUnsaved = false;
+    /// The folder of the dictionary being edited, reached once as the lists are filled: the lists are read and
+    /// every save written below it, so edits land in the folder they were read from even when it was moved
+    /// aside since and another put at its place. Let go when edition mode ends.
+    platform::Descriptor EditFolder;
     /// Before unsaved edits would be dropped (leaving edition mode, closing the window, quitting): asks
     /// Save / Don't save / Cancel. True when the window may go on: nothing was unsaved, the edits were
     /// saved, or the user dropped them; false when the user cancelled or a save failed.

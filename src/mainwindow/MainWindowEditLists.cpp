@@ -3,6 +3,7 @@
 #include "dictionary/IndexFile.h"
 #include "dictionary/TextKeyDictionary.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/FolderDescriptor.h"
 #include "text/NumberText.h"
 #include "text/StringModule.h"
 
@@ -23,8 +24,8 @@ void AddRows(Listbox* list, const QStringList& column0, const QStringList& colum
 }  // namespace
 
 int MainWindow::Edit_MakeList_edit_TreatFi(DicItem& item, QStringList& headwords, QStringList& entries) {
-    headwords << dictionary::ReadIndexFile(item.VelDicHeadWord);
-    for (const QString& line : dictionary::ReadIndexFile(item.VelDicImage)) {
+    headwords << dictionary::ReadIndexFileAt(EditFolder.get(), item.VelDicHeadWord);
+    for (const QString& line : dictionary::ReadIndexFileAt(EditFolder.get(), item.VelDicImage)) {
         if (!line.isEmpty()) {
             entries << line;
         }
@@ -51,9 +52,11 @@ void MainWindow::Edit_MakeLists() {
     EditWordsUnsaved = false;
     EditContentsUnsaved = false;
     DicItem* d = CurrentDicItem();
+    EditFolder = platform::Descriptor();
     if (!d) {
         return;
     }
+    EditFolder = platform::OpenChosenFolder(d->VelDictionaryFi.NativePath());
     QStringList headwords;
     QStringList entries;
     const int k = Edit_MakeList_edit_TreatFi(*d, headwords, entries);
@@ -84,8 +87,8 @@ void MainWindow::Edit_MakeLists() {
     SaveBT(0)->setEnabled(anyPage);
     SaveBT(1)->setEnabled(anyPage);
 
-    if (!d->VelDicTOC.IsNull() && d->VelDicTOC.Exists()) {
-        for (const QString& line : dictionary::ReadIndexFile(d->VelDicTOC)) {
+    if (!d->VelDicTOC.IsNull() && platform::PresentAt(EditFolder.get(), d->VelDicTOC.Name())) {
+        for (const QString& line : dictionary::ReadIndexFileAt(EditFolder.get(), d->VelDicTOC)) {
             // A line without a TAB has no title field, so it gives no title.
             const QStringList fields = line.split(QLatin1Char('\t'));
             if (fields.size() >= 2 && rowOfEntry.HasKey(fields[0])) {

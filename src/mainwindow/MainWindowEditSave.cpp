@@ -3,22 +3,24 @@
 // Every save replaces its files through dictionary::ReplaceIndexFiles: the new contents are written beside
 // the files first, the former files keep a backup name, and VelDicHeadWord, VelDicImage and "format" change
 // together or not at all, so headwords never stand beside page entries of another layout, nor page numbers
-// beside a format of other numbers.
+// beside a format of other numbers. Every save works below the folder the lists were read from (EditFolder).
 #include "dictionary/DicItem.h"
 #include "dictionary/IndexFile.h"
 #include "dictionary/IndexFileReplace.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/PageNumbers.h"
 #include "platform/Dialogs.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/PlatformErrors.h"
 #include "text/StringModule.h"
 
 namespace {
 
-/// The first line of a format file; a file that cannot be read gives none, so it is written afresh.
-QString FirstLine(const FolderItem& file) {
+/// The first line of a format file in the open folder; a file that cannot be read gives none, so it is written
+/// afresh.
+QString FirstLine(int folder, const FolderItem& file) {
     try {
-        return dictionary::ReadIndexFile(file).value(0);
+        return dictionary::ReadIndexFileAt(folder, file).value(0);
     } catch (const platform::PlatformException&) {
         return QString();
     }
@@ -62,9 +64,13 @@ bool MainWindow::Edit_SaveWords() {
         }
     }
     const FolderItem folder = d->VelDictionaryFi;
+    const int reached = EditFolder.get();
     // The spelling a file already has in the folder is the one replaced, so no second file appears beside it.
-    const FolderItem headwordFile = folder.Child(QStringLiteral("VelDicHeadWord"));
-    const FolderItem entryFile = folder.Child(QStringLiteral("VelDicImage"));
+    const auto child = [&](const char* name) {
+        return folder.ExactChild(platform::ChildNameAt(reached, QLatin1String(name)));
+    };
+    const FolderItem headwordFile = child("VelDicHeadWord");
+    const FolderItem entryFile = child("VelDicImage");
     std::vector<dictionary::IndexFileChange> changes{
         {headwordFile, dictionary::IndexFileBytes(headwordLines), true},
         {entryFile, dictionary::IndexFileBytes(entryLines), true},
@@ -72,20 +78,20 @@ bool MainWindow::Edit_SaveWords() {
     // The lookup pads a typed page number as "format" says: after a renumbering (a wider count, a single
     // number where the index builder wrote three parts) the file must describe the numbers saved, or "99"
     // would be sought as "99" among "095" ... "106".
-    const FolderItem formatFile = folder.Child(QStringLiteral("format"));
+    const FolderItem formatFile = child("format");
     QStringList pageNumbers;
     for (int r = 0; r < pages->ListCount(); ++r) {
         pageNumbers << pages->Cell(r, 1);
     }
     const QString format = page_numbers::FormatOf(pageNumbers);
-    if (!formatFile.Exists()) {
+    if (!platform::PresentAt(reached, formatFile.Name())) {
         const QString run = format.isEmpty() ? StringModule::mStrMod_GetFormatOfNumber(words->ListCount()) : format;
         changes.push_back({folder.ExactChild(QStringLiteral("format")), run.toUtf8(), false});
-    } else if (!format.isEmpty() && FirstLine(formatFile) != format) {
+    } else if (!format.isEmpty() && FirstLine(reached, formatFile) != format) {
         changes.push_back({formatFile, format.toUtf8(), true});
     }
     try {
-        dictionary::ReplaceIndexFiles(changes);
+        dictionary::ReplaceIndexFiles(reached, changes);
     } catch (const platform::PlatformException& e) {
         platform::MsgBox(QStringLiteral("The headwords and page numbers of \"%1\" were not saved.\n%2")
                              .arg(DictionaryName(*d), e.Message()));
@@ -119,9 +125,10 @@ bool MainWindow::Edit_SaveContents() {
             lines << contents->Cell(r, 0) + QLatin1Char('\t') + title;
         }
     }
-    const FolderItem file = d->VelDictionaryFi.Child(QStringLiteral("VelDicTOC"));
+    const FolderItem file =
+        d->VelDictionaryFi.ExactChild(platform::ChildNameAt(EditFolder.get(), QStringLiteral("VelDicTOC")));
     try {
-        dictionary::ReplaceIndexFiles({{file, dictionary::IndexFileBytes(lines), true}});
+        dictionary::ReplaceIndexFiles(EditFolder.get(), {{file, dictionary::IndexFileBytes(lines), true}});
     } catch (const platform::PlatformException& e) {
         platform::MsgBox(
             QStringLiteral("The table of contents of \"%1\" was not saved.\n%2").arg(DictionaryName(*d), e.Message()));

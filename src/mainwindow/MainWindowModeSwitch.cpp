@@ -45,6 +45,7 @@ void MainWindow::ModeConfiguration(int mode) {
         for (int i = 0; i < 3; ++i) {
             LB(i)->DeleteAllRows();
         }
+        EditFolder = platform::Descriptor();
         for (int i = 0; i < 3; ++i) {
             EditTF(i)->setText(QString());
         }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
-#include <QFile>
 #include <cerrno>
 
 namespace platform {
@@ -14,11 +13,11 @@ FolderLock::~FolderLock() {
     }
 }
 
-std::unique_ptr<FolderLock> FolderLock::Take(const QString& folder) {
+std::unique_ptr<FolderLock> FolderLock::Take(int folder) {
     auto lock = std::make_unique<FolderLock>();
     // The folder itself carries the hold, so nothing is added to it; each opening is a hold of its own,
     // so two windows of one program exclude each other as two programs do.
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return lock;
     }

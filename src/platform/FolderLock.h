@@ -16,8 +16,8 @@ class FolderLock {
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    /// Takes the folder; nullptr when someone else holds it now.
-    static std::unique_ptr<FolderLock> Take(const QString& folder);
+    /// Takes the open folder; nullptr when someone else holds it now.
+    static std::unique_ptr<FolderLock> Take(int folder);
 
   private:
     int fd_ = -1;

@@ -1,5 +1,6 @@
 #include "platform/RegularFile.h"
 
+#include "platform/Descriptor.h"
 #include "platform/PlatformErrors.h"
 
 #include <fcntl.h>
@@ -19,22 +20,6 @@ QString SizeText(qint64 bytes) {
     }
     return QStringLiteral("%1 bytes").arg(bytes);
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool ReadOpenedFile(const Descriptor& fd, qint64 limit, QByteArray& bytes, QString& reason, mode_t* mode) {
     // What was opened counts, not what the name showed a moment before.
@@ -88,15 +73,16 @@ bool ReadOpenedFile(const Descriptor& fd, qint64 limit, QByteArray& bytes, QStri
     return true;
 }
 
-bool ReadFileAt(const QString& path, qint64 limit, QByteArray& bytes, QString& reason, Links links, mode_t* mode) {
+bool ReadFileAt(int folder, const QString& path, qint64 limit, QByteArray& bytes, QString& reason, Links links,
+                mode_t* mode) {
     bytes.clear();
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that may never come.
     const int noFollow = links == Links::Refuse ? O_NOFOLLOW : 0;
     const Descriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
+        ::openat(folder, QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | noFollow));
     if (fd.get() < 0) {
-        reason =
-            links == Links::Refuse && errno == ELOOP ? QStringLiteral("it is a link") : QString::fromLocal8Bit(std::strerror(errno));
+        reason = links == Links::Refuse && errno == ELOOP ? QStringLiteral("it is a link")
+                                                          : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     return ReadOpenedFile(fd, limit, bytes, reason, mode);
@@ -110,17 +96,26 @@ bool IsRegularFile(const QString& path) {
 }
 
 bool ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString& reason, Links links) {
-    return ReadFileAt(path, limit, bytes, reason, links, nullptr);
+    return ReadFileAt(AT_FDCWD, path, limit, bytes, reason, links, nullptr);
+}
+
+bool ReadRegularFileAt(int folder, const QString& name, qint64 limit, QByteArray& bytes, QString& reason, Links links) {
+    return ReadFileAt(folder, name, limit, bytes, reason, links, nullptr);
 }
 
 bool CopyRegularFile(const QString& from, const QString& to, qint64 limit, QString& reason) {
+    return CopyRegularFileAt(AT_FDCWD, from, to, limit, reason);
+}
+
+bool CopyRegularFileAt(int folder, const QString& from, const QString& to, qint64 limit, QString& reason) {
     QByteArray bytes;
     mode_t mode = 0;
-    if (!ReadFileAt(from, limit, bytes, reason, Links::Refuse, &mode)) {
+    if (!ReadFileAt(folder, from, limit, bytes, reason, Links::Refuse, &mode)) {
         return false;
     }
     const QByteArray target = QFile::encodeName(to);
-    const Descriptor fd(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const Descriptor fd(
+        ::openat(folder, target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
         return false;
@@ -143,7 +138,7 @@ bool CopyRegularFile(const QString& from, const QString& to, qint64 limit, QStri
     }
     if (left > 0 || ::fchmod(fd.get(), mode & 07777) != 0 || ::fsync(fd.get()) != 0) {
         reason = QString::fromLocal8Bit(std::strerror(errno));
-        ::unlink(target.constData());
+        ::unlinkat(folder, target.constData(), 0);
         return false;
     }
     return true;

@@ -30,10 +30,16 @@ bool IsRegularFile(const QString& path);
 bool ReadRegularFile(const QString& path, qint64 limit, QByteArray& bytes, QString& reason,
                      Links links = Links::Follow);
 
+/// ReadRegularFile of the file of that name in the open folder.
+bool ReadRegularFileAt(int folder, const QString& name, qint64 limit, QByteArray& bytes, QString& reason,
+                       Links links = Links::Follow);
+
 /// Copies a regular file (never a link, a FIFO or a device) of at most limit bytes to the new name to;
 /// what already stands there is never replaced. The copy has the file's permissions and is on the disk
 /// when this returns. Otherwise returns false, with reason as ReadRegularFile gives it, and no copy.
 bool CopyRegularFile(const QString& from, const QString& to, qint64 limit, QString& reason);
+/// CopyRegularFile between two names in the open folder.
+bool CopyRegularFileAt(int folder, const QString& from, const QString& to, qint64 limit, QString& reason);
 
 /// ReadRegularFile, throwing IOException "The file "path" could not be read: reason." on failure.
 QByteArray ReadRegularFileOrThrow(const QString& path, qint64 limit);

@@ -1,5 +1,6 @@
 #include "platform/WholeFileWriter.h"
 
+#include "platform/FolderDescriptor.h"
 #include "platform/PlatformErrors.h"
 
 #include <fcntl.h>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -26,37 +26,68 @@ QString NotMadeReason(int error) {
     return error == ECANCELED ? QStringLiteral("the write was stopped") : SystemError(error);
 }
 
+QByteArray Encoded(const QString& name) {
+    return QFile::encodeName(name);
+}
+
 std::atomic<bool> unnamedAllowed{true};
+
+std::mutex chunkHookMutex;
+std::function<void(const QString&)> chunkHook;
+
+void AfterChunk(const QString& targetName) {
+    std::function<void(const QString&)> hook;
+    {
+        const std::lock_guard<std::mutex> lock(chunkHookMutex);
+        hook = chunkHook;
+    }
+    if (hook) {
+        hook(targetName);
+    }
+}
 
 }  // namespace
 
-bool PartialFile::Make(const QString& path, const std::function<bool()>& make) {
+int PartialFile::Make(int folder, const QString& name, const std::function<bool()>& make) {
     // The lock is held while the file is made: a Remove() that comes meanwhile finds it made and known.
     const std::lock_guard<std::mutex> lock(mutex_);
     if (removed_) {
-        return false;
+        return ECANCELED;
     }
-    if (make()) {
-        path_ = path;
+    // The folder is held before the file exists, so that a file made is always one this can remove.
+    Descriptor held;
+    if (!name.isEmpty()) {
+        held = Descriptor(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (!held.valid()) {
+            return errno;
+        }
     }
-    return true;
+    if (!make()) {
+        return errno;
+    }
+    folder_ = std::move(held);
+    name_ = name;
+    return 0;
 }
 
 void PartialFile::Done() {
     const std::lock_guard<std::mutex> lock(mutex_);
-    path_.clear();
+    folder_ = Descriptor();
+    name_.clear();
 }
 
 void PartialFile::Remove() {
-    QString path;
+    Descriptor folder;
+    QString name;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         removed_ = true;
-        path = std::exchange(path_, QString());
+        folder = std::move(folder_);
+        name = std::exchange(name_, QString());
     }
     // Perhaps just renamed to its final name, complete: the hidden name is then gone and this does nothing.
-    if (!path.isEmpty()) {
-        ::unlink(QFile::encodeName(path).constData());
+    if (folder.valid() && !name.isEmpty()) {
+        ::unlinkat(folder.get(), Encoded(name).constData(), 0);
     }
 }
 
@@ -65,7 +96,12 @@ void WholeFileWriter::AllowUnnamedFiles(bool allowed) {
 }
 
 WholeFileWriter::WholeFileWriter(const QString& path, const QString& temporaryPath)
-    : path_(path), chosenTemporaryPath_(temporaryPath) {}
+    : folderPath_(QFileInfo(path).path()),
+      name_(QFileInfo(path).fileName()),
+      chosenTemporaryName_(temporaryPath.isEmpty() ? QString() : QFileInfo(temporaryPath).fileName()) {}
+
+WholeFileWriter::WholeFileWriter(int folder, const QString& name, const QString& temporaryName)
+    : folder_(folder), name_(name), chosenTemporaryName_(temporaryName) {}
 
 WholeFileWriter::~WholeFileWriter() {
     Cancel();
@@ -78,41 +114,45 @@ bool WholeFileWriter::Fail(const QString& reason) {
 }
 
 QString WholeFileWriter::HiddenName() const {
-    const QFileInfo target(path_);
-    return target.path() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.') +
-           QString::number(QRandomGenerator::global()->generate(), 36);
+    return QStringLiteral(".") + name_ + QLatin1Char('.') + QString::number(QRandomGenerator::global()->generate(), 36);
+}
+
+void WholeFileWriter::Unlink(const QString& name) const {
+    ::unlinkat(folder_, Encoded(name).constData(), 0);
+}
+
+bool WholeFileWriter::OpenFolder() {
+    if (folderPath_.isEmpty()) {
+        return folder_ >= 0 || Fail(QStringLiteral("the folder is not open"));
+    }
+    // Once per file: everything from here on happens in the folder the path leads to now.
+    ownFolder_ = OpenChosenFolder(folderPath_);
+    folder_ = ownFolder_.get();
+    return ownFolder_.valid() || Fail(SystemError(errno));
 }
 
 bool WholeFileWriter::OpenUnnamed() {
     // An unnamed file is given its name through /proc; without /proc it could never get one.
-    if (!chosenTemporaryPath_.isEmpty() || !unnamedAllowed || ::access("/proc/self/fd", X_OK) != 0) {
+    if (!chosenTemporaryName_.isEmpty() || !unnamedAllowed || ::access("/proc/self/fd", X_OK) != 0) {
         return false;
     }
-    fd_ = ::open(QFile::encodeName(QFileInfo(path_).path()).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     unnamed_ = fd_ >= 0;
     return unnamed_;
 }
 
 bool WholeFileWriter::LinkUnnamed(const QString& name) const {
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
-    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(name).constData(), AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, self.constData(), folder_, Encoded(name).constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool WholeFileWriter::MakeNamed(const QString& name, const std::function<bool()>& make) {
     if (!partial_) {
         return make();
     }
-    bool made = false;
-    int error = 0;
-    if (!partial_->Make(name, [&] {
-            made = make();
-            error = errno;
-            return made;
-        })) {
-        error = ECANCELED;
-    }
+    const int error = partial_->Make(folder_, name, make);
     errno = error;
-    return made;
+    return error == 0;
 }
 
 QString WholeFileWriter::LinkUnderHiddenName() {
@@ -132,15 +172,15 @@ QString WholeFileWriter::LinkUnderHiddenName() {
 
 bool WholeFileWriter::OpenUnderHiddenName() {
     // A hidden name in the same folder, so the final rename never crosses a file system.
-    const int attempts = chosenTemporaryPath_.isEmpty() ? 100 : 1;
+    const int attempts = chosenTemporaryName_.isEmpty() ? 100 : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        const QString name = !chosenTemporaryPath_.isEmpty() ? chosenTemporaryPath_ : HiddenName();
+        const QString name = !chosenTemporaryName_.isEmpty() ? chosenTemporaryName_ : HiddenName();
         if (MakeNamed(name, [&] {
-                fd_ = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             0666);
+                fd_ = ::openat(folder_, Encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               0666);
                 return fd_ >= 0;
             })) {
-            temporaryPath_ = name;
+            temporaryName_ = name;
             return true;
         }
         if (errno != EEXIST) {
@@ -155,12 +195,12 @@ bool WholeFileWriter::Open() {
     failed_ = false;
     error_.clear();
     unnamed_ = false;
-    if (!OpenUnnamed() && !OpenUnderHiddenName()) {
+    if (!OpenFolder() || (!OpenUnnamed() && !OpenUnderHiddenName())) {
         return false;
     }
     // The file replaced keeps its permissions; a link at the name is no file whose permissions count.
     struct stat old {};
-    if (::lstat(QFile::encodeName(path_).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::fstatat(folder_, Encoded(name_).constData(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
         ::fchmod(fd_, old.st_mode & 07777);
     }
     return true;
@@ -184,6 +224,13 @@ bool WholeFileWriter::Write(const char* data, qint64 size) {
     return true;
 }
 
+bool WholeFileWriter::KeepMode(mode_t mode) {
+    if (fd_ < 0 || failed_) {
+        return fd_ < 0 ? Fail(QStringLiteral("the file is not open")) : false;
+    }
+    return ::fchmod(fd_, mode & 07777) == 0 || Fail(SystemError(errno));
+}
+
 bool WholeFileWriter::Commit() {
     if (unnamed_ && fd_ >= 0 && !failed_) {
         // A name nothing stands at yet (a new file, as an export's are) is taken in one step, without a
@@ -194,12 +241,12 @@ bool WholeFileWriter::Commit() {
             return Fail(SystemError(error));
         }
         // Complete, it is no partial file: nothing is recorded, but once the write was stopped it takes no name.
-        if (MakeNamed(QString(), [this] { return LinkUnnamed(path_); })) {
+        if (MakeNamed(QString(), [this] { return LinkUnnamed(name_); })) {
             const int closed = ::close(fd_);
             const int closeError = errno;
             fd_ = -1;
             if (closed != 0) {
-                ::unlink(QFile::encodeName(path_).constData());
+                Unlink(name_);
                 return Fail(SystemError(closeError));
             }
             return true;
@@ -214,10 +261,10 @@ bool WholeFileWriter::Commit() {
     if (finished.isEmpty()) {
         return false;
     }
-    // rename() replaces whatever stands at the name, a link included, without following it.
-    if (std::rename(QFile::encodeName(finished).constData(), QFile::encodeName(path_).constData()) != 0) {
+    // The rename replaces whatever stands at the name, a link included, without following it.
+    if (::renameat(folder_, Encoded(finished).constData(), folder_, Encoded(name_).constData()) != 0) {
         const int error = errno;
-        ::unlink(QFile::encodeName(finished).constData());
+        Unlink(finished);
         if (partial_) {
             partial_->Done();
         }
@@ -246,8 +293,8 @@ QString WholeFileWriter::Detach() {
         return {};
     }
     if (unnamed_) {
-        temporaryPath_ = LinkUnderHiddenName();
-        if (temporaryPath_.isEmpty()) {
+        temporaryName_ = LinkUnderHiddenName();
+        if (temporaryName_.isEmpty()) {
             const QString error = error_;
             Cancel();
             Fail(error);
@@ -262,9 +309,7 @@ QString WholeFileWriter::Detach() {
         Fail(SystemError(closeError));
         return {};
     }
-    QString finished = temporaryPath_;
-    temporaryPath_.clear();
-    return finished;
+    return std::exchange(temporaryName_, QString());
 }
 
 void WholeFileWriter::Cancel() {
@@ -272,9 +317,9 @@ void WholeFileWriter::Cancel() {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!temporaryPath_.isEmpty()) {
-        ::unlink(QFile::encodeName(temporaryPath_).constData());
-        temporaryPath_.clear();
+    if (!temporaryName_.isEmpty()) {
+        Unlink(temporaryName_);
+        temporaryName_.clear();
         if (partial_) {
             partial_->Done();
         }
@@ -292,18 +337,21 @@ void WriteWholeFile(const FolderItem& file, const QByteArray& bytes) {
     }
 }
 
-bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure, std::stop_token stop,
-                   std::shared_ptr<PartialFile> partial) {
-    const auto quoted = [](const QString& path) { return QLatin1Char('"') + path + QLatin1Char('"'); };
+namespace {
+
+QString Quoted(const QString& path) {
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+bool CopyInto(const QString& sourcePath, WholeFileWriter& out, const QString& targetName, const QString& shownTarget,
+              QString& failure, const std::stop_token& stop) {
     QFile in(sourcePath);
     if (!in.open(QIODevice::ReadOnly)) {
-        failure = QStringLiteral("%1 could not be read: %2").arg(quoted(sourcePath), in.errorString());
+        failure = QStringLiteral("%1 could not be read: %2").arg(Quoted(sourcePath), in.errorString());
         return false;
     }
-    WholeFileWriter out(targetPath);
-    out.SharePartialFile(std::move(partial));
     if (!out.Open()) {
-        failure = QStringLiteral("%1 could not be written: %2").arg(quoted(targetPath), out.ErrorString());
+        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(shownTarget), out.ErrorString());
         return false;
     }
     constexpr qint64 chunkSize = 1 << 20;
@@ -314,19 +362,45 @@ bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString
         }
         const QByteArray chunk = in.read(chunkSize);
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            failure = QStringLiteral("%1 could not be read: %2").arg(quoted(sourcePath), in.errorString());
+            failure = QStringLiteral("%1 could not be read: %2").arg(Quoted(sourcePath), in.errorString());
             return false;
         }
         if (!out.Write(chunk)) {
             break;
         }
+        AfterChunk(targetName);
+    }
+    // The copy has the source's permissions from the moment it takes its name.
+    struct stat source {};
+    if (::fstat(in.handle(), &source) == 0) {
+        out.KeepMode(source.st_mode);
     }
     if (!out.Commit()) {
-        failure = QStringLiteral("%1 could not be written: %2").arg(quoted(targetPath), out.ErrorString());
+        failure = QStringLiteral("%1 could not be written: %2").arg(Quoted(shownTarget), out.ErrorString());
         return false;
     }
-    QFile::setPermissions(targetPath, in.permissions());
     return true;
+}
+
+}  // namespace
+
+bool CopyWholeFile(const QString& sourcePath, int targetFolder, const QString& targetName, const QString& shownTarget,
+                   QString& failure, std::stop_token stop, std::shared_ptr<PartialFile> partial) {
+    WholeFileWriter out(targetFolder, targetName);
+    out.SharePartialFile(std::move(partial));
+    return CopyInto(sourcePath, out, targetName, shownTarget, failure, stop);
+}
+
+bool CopyWholeFile(const QString& sourcePath, const QString& targetPath, QString& failure, std::stop_token stop,
+                   std::shared_ptr<PartialFile> partial) {
+    WholeFileWriter out(targetPath);
+    out.SharePartialFile(std::move(partial));
+    return CopyInto(sourcePath, out, QFileInfo(targetPath).fileName(), targetPath, failure, stop);
+}
+
+void SetCopyChunkHook(std::function<void(const QString& targetName)> hook) {
+    const std::lock_guard<std::mutex> lock(chunkHookMutex);
+    chunkHook = std::move(hook);
 }
 
 }  // namespace platform

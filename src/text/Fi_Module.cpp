@@ -1,10 +1,13 @@
 #include "text/Fi_Module.h"
 
 #include "platform/Dialogs.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/KnownFolders.h"
 #include "platform/PlatformErrors.h"
 
 #include <QByteArray>
+#include <QSet>
+#include <functional>
 
 namespace Fi_Module {
 
@@ -36,6 +39,37 @@ bool IsTaken(const FolderItem& folder, const QByteArray& name) {
         return true;
     }
     return folder.Child(QString::fromUtf8(name)).Exists();
+}
+
+/// The first name of the rule that taken() says is free.
+QString UniqueName(const QString& name, const std::function<bool(const QByteArray&)>& taken) {
+    const QByteArray given = name.toUtf8();
+    if (!taken(given)) {
+        return name;
+    }
+
+    const QString extension = mFiMod_GetExtensionFromFileName(name);
+    const QByteArray dotted = extension.isEmpty() ? QByteArray() : "." + extension.toUtf8();
+    QByteArray base = mFiMod_RemoveExtesionFromFileName(name).toUtf8();
+    if (base.size() + dotted.size() > kMaxNameBytes) {
+        base = Utf8Prefix(base, kMaxNameBytes - dotted.size());
+    }
+
+    const QByteArray shortened = base + dotted;
+    if (!shortened.isEmpty() && !taken(shortened)) {
+        return QString::fromUtf8(shortened);
+    }
+
+    for (qint64 n = 1;; ++n) {
+        const QByteArray number = QByteArray::number(n);
+        QByteArray candidate = base + "_" + number + dotted;
+        if (candidate.size() > kMaxNameBytes) {
+            candidate = Utf8Prefix(base, kMaxNameBytes - 1 - number.size() - dotted.size()) + "_" + number + dotted;
+        }
+        if (!taken(candidate)) {
+            return QString::fromUtf8(candidate);
+        }
+    }
 }
 
 }  // namespace
@@ -100,33 +134,18 @@ QString mFiMod_GetUniqueFileName(const QString& name, const FolderItem& folder) 
     if (folder.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("mFiMod_GetUniqueFileName: no folder"));
     }
-    const QByteArray given = name.toUtf8();
-    if (!IsTaken(folder, given)) {
-        return name;
-    }
+    return UniqueName(name, [&folder](const QByteArray& candidate) { return IsTaken(folder, candidate); });
+}
 
-    const QString extension = mFiMod_GetExtensionFromFileName(name);
-    const QByteArray dotted = extension.isEmpty() ? QByteArray() : "." + extension.toUtf8();
-    QByteArray base = mFiMod_RemoveExtesionFromFileName(name).toUtf8();
-    if (base.size() + dotted.size() > kMaxNameBytes) {
-        base = Utf8Prefix(base, kMaxNameBytes - dotted.size());
+QString mFiMod_GetUniqueFileNameAt(const QString& name, int folder) {
+    // Listed once: a folder of many backups is not listed again for every number tried.
+    QSet<QString> names;
+    for (const QString& entry : platform::EntryNamesAt(folder)) {
+        names.insert(entry.toCaseFolded());
     }
-
-    const QByteArray shortened = base + dotted;
-    if (!shortened.isEmpty() && !IsTaken(folder, shortened)) {
-        return QString::fromUtf8(shortened);
-    }
-
-    for (qint64 n = 1;; ++n) {
-        const QByteArray number = QByteArray::number(n);
-        QByteArray candidate = base + "_" + number + dotted;
-        if (candidate.size() > kMaxNameBytes) {
-            candidate = Utf8Prefix(base, kMaxNameBytes - 1 - number.size() - dotted.size()) + "_" + number + dotted;
-        }
-        if (!IsTaken(folder, candidate)) {
-            return QString::fromUtf8(candidate);
-        }
-    }
+    return UniqueName(name, [&names](const QByteArray& candidate) {
+        return candidate == "." || candidate == ".." || names.contains(QString::fromUtf8(candidate).toCaseFolded());
+    });
 }
 
 QString mFiMod_GetUniqueFileName(const QString& name, const QString& folderPath) {

@@ -35,6 +35,8 @@ QString mFiMod_RemoveExtesionFromFileName(const QString& name);
 QString mFiMod_GetUniqueFileName(const QString& name, const FolderItem& folder);
 QString mFiMod_GetUniqueFileName(const QString& name, const QString& folderPath);
 QString mFiMod_GetUniqueFileName(const QString& name, const QFileInfo& folder);
+/// The same among the entries of the open folder.
+QString mFiMod_GetUniqueFileNameAt(const QString& name, int folder);
 
 /// Empties items, then fills it with the visible sub-folders of the folder, ordered by the number their
 /// names begin with (names without a number last). asIs true: entries are taken as they stand, so a link
@@ -68,6 +70,12 @@ struct CopyResult {
 /// half copied under its name.
 CopyResult mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
                                               QObject* owner);
+/// The same into the open destination folder, which the caller reached once (-1 for none); destinationShown is
+/// its path as the user knows it, for the failure and the copy's item. Everything is made below that
+/// descriptor: moving the folder aside meanwhile, and putting a link to another folder at its place, neither
+/// redirects the copy nor strands a partial file.
+CopyResult mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, int destinationFolder,
+                                              const QString& destinationShown, QObject* owner);
 QString mFiMod_CopyFileOrFolderTo_Complete(const QString& sourcePath, const QString& destinationFolderPath);
 QFileInfo mFiMod_CopyFileOrFolderTo_Complete(const QFileInfo& source, const QFileInfo& destinationFolder);
 /// The canonical paths a complete copy of source reads from: the source itself and the target of every link

@@ -3,24 +3,55 @@
 
 #include "platform/BackgroundJob.h"
 #include "platform/Dialogs.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/PlatformErrors.h"
 #include "platform/WholeFileWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QPointer>
 #include <QSet>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 namespace Fi_Module {
 namespace {
 
+/// Which file or folder stands somewhere, whatever it is called or wherever it was moved.
+using FileKey = QPair<quint64, quint64>;
+
+FileKey KeyOf(const struct stat& st) {
+    return FileKey{static_cast<quint64>(st.st_dev), static_cast<quint64>(st.st_ino)};
+}
+
+/// What the path leads to, links followed; nothing when nothing.
+std::optional<FileKey> KeyOfPath(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return std::nullopt;
+    }
+    return KeyOf(st);
+}
+
+/// What stands at the name in the open folder, a link as the link; nothing when nothing.
+std::optional<FileKey> KeyAt(int folder, const QString& name) {
+    struct stat st {};
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return KeyOf(st);
+}
+
 struct CopyRun {
     QSet<QString> foldersOnPath;  ///< canonical paths of the source folders being copied, outermost first
-    QSet<QString> foldersMade;    ///< canonical paths of the folders this copy made
+    QSet<FileKey> foldersMade;    ///< the folders this copy made
     QStringList failures;         ///< what went wrong, for the message
     bool hasOwner = false;        ///< the copy stops when its owner is gone
     QPointer<QObject> owner;
@@ -65,8 +96,10 @@ void Yield() {
 
 /// Copies a file's content in a worker while the window thread serves its own events (not the user's input,
 /// as between entries): a scanned book of hundreds of megabytes takes seconds to read, write and put on the
-/// disk. False when it was not copied; run.stopped then tells a stop from a failure.
-bool CopyFileBeside(const QString& sourcePath, const QString& targetPath, CopyRun& run) {
+/// disk. The file is written below the open destination folder, which the worker holds for itself. False when
+/// it was not copied; run.stopped then tells a stop from a failure.
+bool CopyFileBeside(const QString& sourcePath, int destination, const QString& name, const QString& shownTarget,
+                    CopyRun& run) {
     struct Copied {
         bool done = false;
         QString failure;
@@ -74,14 +107,22 @@ bool CopyFileBeside(const QString& sourcePath, const QString& targetPath, CopyRu
     if (Stopping(run)) {
         return false;
     }
+    // The worker may outlive this wait (the owner gone): it keeps the folder open as long as it writes.
+    const auto folder = std::make_shared<platform::Descriptor>(::fcntl(destination, F_DUPFD_CLOEXEC, 0));
+    if (!folder->valid()) {
+        Fail(run, QStringLiteral("%1 could not be written: %2")
+                      .arg(Quoted(shownTarget), QString::fromLocal8Bit(std::strerror(errno))));
+        return false;
+    }
     QEventLoop wait;
     std::optional<Copied> copied;
     const auto partial = std::make_shared<platform::PartialFile>();
     platform::Job job = platform::RunBeside(
         &wait,
-        [sourcePath, targetPath, partial](std::stop_token stop) {
+        [sourcePath, folder, name, shownTarget, partial](std::stop_token stop) {
             Copied result;
-            result.done = platform::CopyWholeFile(sourcePath, targetPath, result.failure, stop, partial);
+            result.done =
+                platform::CopyWholeFile(sourcePath, folder->get(), name, shownTarget, result.failure, stop, partial);
             return result;
         },
         [&copied, &wait](Copied result) {
@@ -101,7 +142,7 @@ bool CopyFileBeside(const QString& sourcePath, const QString& targetPath, CopyRu
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     if (!copied) {
         // The job, as its handle goes, stops between two chunks, but the program may end before it gets
-        // there: the half-written file goes now.
+        // there: the half-written file goes now, from the folder it is in.
         partial->Remove();
         run.stopped = true;
         return false;
@@ -112,24 +153,32 @@ bool CopyFileBeside(const QString& sourcePath, const QString& targetPath, CopyRu
     return copied->done;
 }
 
-/// Copies source (links already followed) into the destination folder under the given name; shownPath is
-/// the path the user knows the source by. The null item when something could not be copied.
-FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const FolderItem& destinationFolder,
-                    const QString& name, CopyRun& run) {
-    const FolderItem target = destinationFolder.ExactChild(name);
+/// Copies source (links already followed) under the given name into the open destination folder, whose path as
+/// the user knows it is destinationShown; shownPath is the path the user knows the source by. Whatever is
+/// made is made below the destination's descriptor, each folder made opened without following a link, so
+/// nothing lands elsewhere when a folder on the way is moved or replaced meanwhile. False when something could
+/// not be copied.
+bool CopyItem(const FolderItem& source, const QString& shownPath, int destination, const QString& destinationShown,
+              const QString& name, CopyRun& run) {
+    const QString shownTarget = destinationShown + QLatin1Char('/') + name;
     const QFileInfo sourceInfo(source.NativePath());
-    const QString sourceCanonical = sourceInfo.canonicalFilePath();
-    if (!sourceCanonical.isEmpty() && sourceCanonical == QFileInfo(target.NativePath()).canonicalFilePath()) {
+    const std::optional<FileKey> sourceKey = KeyOfPath(source.NativePath());
+    if (sourceKey && sourceKey == KeyAt(destination, name)) {
         Fail(run, QStringLiteral("%1 cannot be copied onto itself.").arg(Quoted(shownPath)));
-        return {};
+        return false;
     }
 
     if (sourceInfo.isDir()) {
-        if (!target.CreateAsFolder()) {
-            Fail(run, QStringLiteral("the folder %1 could not be made.").arg(Quoted(target.NativePath())));
-            return {};
+        const platform::Descriptor made = platform::MakeChildFolder(destination, name);
+        if (!made.valid()) {
+            Fail(run, QStringLiteral("the folder %1 could not be made.").arg(Quoted(shownTarget)));
+            return false;
         }
-        run.foldersMade.insert(QFileInfo(target.NativePath()).canonicalFilePath());
+        struct stat madeStat {};
+        if (::fstat(made.get(), &madeStat) == 0) {
+            run.foldersMade.insert(KeyOf(madeStat));
+        }
+        const QString sourceCanonical = sourceInfo.canonicalFilePath();
         run.foldersOnPath.insert(sourceCanonical);
         bool complete = true;
         for (const FolderItem& entry : source.Entries()) {
@@ -140,8 +189,11 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
             const FolderItem resolved = detail::ResolvedEntry(entry);
             const QFileInfo resolvedInfo(resolved.NativePath());
             // The copy itself, when it lies inside the source, is not copied again.
-            if (resolvedInfo.isDir() && run.foldersMade.contains(resolvedInfo.canonicalFilePath())) {
-                continue;
+            if (resolvedInfo.isDir()) {
+                const std::optional<FileKey> key = KeyOfPath(resolved.NativePath());
+                if (key && run.foldersMade.contains(*key)) {
+                    continue;
+                }
             }
             if (const QString over = LeadsBackOver(resolvedInfo, run.foldersOnPath); !over.isEmpty()) {
                 Fail(run, QStringLiteral("%1 was left out: it leads to %2, which holds what is being copied.")
@@ -150,14 +202,14 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
                 continue;
             }
             // One entry that cannot be copied does not keep the others from being copied.
-            complete = !CopyItem(resolved, entry.NativePath(), target, entry.Name(), run).IsNull() && complete;
+            complete = CopyItem(resolved, entry.NativePath(), made.get(), shownTarget, entry.Name(), run) && complete;
         }
         run.foldersOnPath.remove(sourceCanonical);
-        return complete && !run.stopped ? target : FolderItem();
+        return complete && !run.stopped;
     }
 
     if (sourceInfo.isFile()) {
-        return CopyFileBeside(source.NativePath(), target.NativePath(), run) ? target : FolderItem();
+        return CopyFileBeside(source.NativePath(), destination, name, shownTarget, run);
     }
 
     if (!sourceInfo.exists()) {
@@ -165,7 +217,7 @@ FolderItem CopyItem(const FolderItem& source, const QString& shownPath, const Fo
     } else {
         Fail(run, QStringLiteral("%1 is neither a file nor a folder.").arg(Quoted(shownPath)));
     }
-    return {};
+    return false;
 }
 
 void CollectReads(const QFileInfo& folder, QSet<QString>& foldersOnPath, QStringList& reads) {
@@ -209,27 +261,36 @@ QStringList ItemsACopyReads(const FolderItem& source) {
     return reads;
 }
 
-CopyResult mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
-                                              QObject* owner) {
-    if (source.IsNull() || destinationFolder.IsNull()) {
+CopyResult mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, int destinationFolder,
+                                              const QString& destinationShown, QObject* owner) {
+    if (source.IsNull()) {
         throw platform::NilObjectException(QStringLiteral("mFiMod_CopyFileOrFolderTo_Complete: no item"));
     }
     CopyRun run;
     run.hasOwner = owner != nullptr;
     run.owner = owner;
     CopyResult result;
-    if (!destinationFolder.Directory()) {
-        Fail(run,
-             QStringLiteral("the destination folder %1 does not exist.").arg(Quoted(destinationFolder.NativePath())));
-    } else {
-        result.copy =
-            CopyItem(detail::ResolvedEntry(source), source.NativePath(), destinationFolder, source.Name(), run);
+    if (destinationFolder < 0) {
+        Fail(run, QStringLiteral("the destination folder %1 does not exist.").arg(Quoted(destinationShown)));
+    } else if (CopyItem(detail::ResolvedEntry(source), source.NativePath(), destinationFolder, destinationShown,
+                        source.Name(), run)) {
+        result.copy = FolderItem(destinationShown).ExactChild(source.Name());
     }
     result.stopped = run.stopped;
     if (result.copy.IsNull() && !result.stopped) {
         result.failure = run.failures.join(QStringLiteral("; "));
     }
     return result;
+}
+
+CopyResult mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder,
+                                              QObject* owner) {
+    if (source.IsNull() || destinationFolder.IsNull()) {
+        throw platform::NilObjectException(QStringLiteral("mFiMod_CopyFileOrFolderTo_Complete: no item"));
+    }
+    // Reached once: the whole copy lands in the folder the path leads to now.
+    const platform::Descriptor destination = platform::OpenChosenFolder(destinationFolder.NativePath());
+    return mFiMod_CopyFileOrFolderTo_Complete(source, destination.get(), destinationFolder.NativePath(), owner);
 }
 
 FolderItem mFiMod_CopyFileOrFolderTo_Complete(const FolderItem& source, const FolderItem& destinationFolder) {

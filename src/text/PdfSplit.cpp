@@ -2,10 +2,13 @@
 
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/PdfPageCount.h"
 #include "platform/Shell.h"
 #include "platform/ToolOutputExcerpt.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <algorithm>
@@ -29,10 +32,19 @@ QString Quoted(const QString& path) {
 /// page count (beside the window thread: poppler takes seconds over a big or broken PDF), then the burst.
 /// The split deletes itself at its end; deleted earlier (with its owner), it stops the program it runs
 /// and every program that one started, and tells nothing more.
+///
+/// The output folder is reached once, when the split is asked for. pdftk runs with that very folder as its
+/// working folder and is given the bare page pattern, so the pages it writes (and its report, removed at the
+/// end) land there even when the folder is moved aside while it runs and a link to another folder put at
+/// its place: a working folder is the folder itself, not a path read again.
 class PdfSplitRun : public QObject {
   public:
     PdfSplitRun(const FolderItem& pdf, const FolderItem& outputFolder, SplitDone done, QObject* owner)
-        : QObject(owner), pdf_(pdf), outputFolder_(outputFolder), done_(std::move(done)) {}
+        : QObject(owner),
+          pdf_(pdf),
+          outputFolder_(outputFolder),
+          reached_(platform::OpenChosenFolder(outputFolder.NativePath())),
+          done_(std::move(done)) {}
 
     void Start() {
         program_ = platform::FindProgram(kPdftkProgramName, PdftkFallbackPath);
@@ -100,26 +112,24 @@ class PdfSplitRun : public QObject {
             Finish(false);
             return;
         }
-        if (!outputFolder_.Directory()) {
+        if (!reached_.valid()) {
             platform::MsgBox(QStringLiteral("The process is canceled: the folder %1 does not exist.")
                                  .arg(Quoted(outputFolder_.NativePath())));
             Finish(false);
             return;
         }
 
-        // 250 pages give the pattern %03d.pdf: files 001.pdf to 250.pdf.
+        // 250 pages give the pattern %03d.pdf: files 001.pdf to 250.pdf. It is the whole output argument: pdftk
+        // reads it as a printf pattern (a "%" in the folder's path would be taken for a field), and resolves
+        // it in its working folder, the output folder reached at the start (without /proc, its path).
         const QString pattern =
             QStringLiteral("%0") + QString::number(QString::number(pageCount).size()) + QStringLiteral("d.pdf");
-        // pdftk reads the whole output as a printf pattern, so a "%" in the folder's own path would be taken
-        // for a field; that folder is reached as the working folder with the bare pattern instead. pdftk
-        // always runs in the output folder, so whatever it writes beside the pages lands there.
-        const QString folderPath = outputFolder_.NativePath();
-        const QString output =
-            folderPath.contains(QLatin1Char('%')) ? pattern : folderPath + QLatin1Char('/') + pattern;
+        const QString reachedPath = platform::DescriptorPath(reached_.get());
+        const QString workingFolder = reachedPath.isEmpty() ? outputFolder_.NativePath() : reachedPath;
         const qint64 limit = PdftkSplitBaseTimeoutMs + qint64(PdftkSplitPageTimeoutMs) * pageCount;
         new platform::ProgramRun(
-            program_, {pdf_.NativePath(), QStringLiteral("burst"), QStringLiteral("output"), output},
-            platform::ProgramOptions{folderPath, static_cast<int>(std::min<qint64>(limit, INT_MAX)), {}},
+            program_, {pdf_.NativePath(), QStringLiteral("burst"), QStringLiteral("output"), pattern},
+            platform::ProgramOptions{workingFolder, static_cast<int>(std::min<qint64>(limit, INT_MAX)), {}},
             [this](const platform::ShellResult& split) { Step([&] { Burst(split); }); }, this);
     }
 
@@ -131,7 +141,7 @@ class PdfSplitRun : public QObject {
             Finish(false);
             return;
         }
-        outputFolder_.ExactChild(QStringLiteral("doc_data.txt")).Delete();
+        ::unlinkat(reached_.get(), "doc_data.txt", 0);
         platform::MsgBox(QStringLiteral("The process is finished: ") + QLatin1Char('\n') +
                          platform::ToolOutputExcerpt(split.output));
         Finish(true);
@@ -150,6 +160,7 @@ class PdfSplitRun : public QObject {
 
     const FolderItem pdf_;
     const FolderItem outputFolder_;
+    const platform::Descriptor reached_;
     SplitDone done_;
     QString program_;
     platform::ProgramRun* probe_ = nullptr;  ///< pdftk asked for its usage, until it answers

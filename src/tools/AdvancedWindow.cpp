@@ -5,6 +5,7 @@
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/PdfPageCount.h"
 #include "platform/PlatformErrors.h"
 #include "platform/SingleWindow.h"
@@ -209,7 +210,7 @@ void AdvancedWindow::EndPress() {
             files << change.file.Name();
         }
         try {
-            dictionary::ReplaceIndexFiles(pending_);
+            dictionary::ReplaceIndexFiles(dicFolder_.get(), pending_);
         } catch (const platform::PlatformException& e) {
             pending_.clear();
             platform::MsgBox(NotWrittenMessage(files, e.Message()));
@@ -217,7 +218,7 @@ void AdvancedWindow::EndPress() {
         }
         pending_.clear();
     }
-    platform::desktop().Launch(Dic);
+    platform::desktop().Launch(FolderItem(platform::ShownPathOf(dicFolder_.get(), Dic.NativePath())));
 }
 
 void AdvancedWindow::CountPages(std::function<void()> then) {
@@ -277,6 +278,7 @@ void AdvancedWindow::EndCount() {
 
 bool AdvancedWindow::GetDic() {
     Dic = FolderItem();
+    dicFolder_ = platform::Descriptor();
     mImg = FolderItem();
     PdfFi.clear();
     PDFNames.clear();
@@ -289,6 +291,7 @@ bool AdvancedWindow::GetDic() {
         return false;
     }
     Dic = chosen;
+    dicFolder_ = platform::OpenChosenFolder(Dic.NativePath());
     mImg = Dic.Child(QStringLiteral("mImg"));
     if (!mImg.Exists()) {
         return false;
@@ -398,5 +401,6 @@ void AdvancedWindow::MakeVelDicHeadWord_TreatFiles() {
 
 void AdvancedWindow::Prepare(const QString& name, const QStringList& lines, bool keepBackup) {
     // The existing spelling ("Format") is the file readers find, so it is the one replaced.
-    pending_.push_back({Dic.Child(name), dictionary::IndexFileBytes(lines), keepBackup});
+    pending_.push_back(
+        {Dic.ExactChild(platform::ChildNameAt(dicFolder_.get(), name)), dictionary::IndexFileBytes(lines), keepBackup});
 }

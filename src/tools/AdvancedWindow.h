@@ -2,6 +2,7 @@
 
 #include "dictionary/IndexFileReplace.h"
 #include "platform/BackgroundJob.h"
+#include "platform/Descriptor.h"
 #include "platform/FolderItem.h"
 
 #include <QLabel>
@@ -40,6 +41,10 @@ class AdvancedWindowBV : public QPushButton {
 /// The PDFs are taken in natural order of their names less ".pdf": 1, 2 … 10, 11 (not 1, 10, 11, 2), so
 /// "1.pdf" … "12.pdf" and "01.pdf" … "12.pdf" give the same index. A name holding a line end or "#" stops
 /// the press before anything is written: the index files could not name that file.
+///
+/// The folder chosen is reached once, at the choice: the files of the press are written below that descriptor
+/// when the counts have come, so that a folder moved aside meanwhile, with a link to another folder put at its
+/// place, gets them and the other folder nothing.
 ///
 /// The page counts are read beside the window thread, one PDF after another (poppler may take tens of
 /// seconds over a broken file), while a progress window names the file being read; its Cancel ends the
@@ -125,6 +130,8 @@ class AdvancedWindow : public QMainWindow {
 
     /// The files of the press under way, written together when it ends.
     std::vector<dictionary::IndexFileChange> pending_;
+    /// Dic, reached when it was chosen.
+    platform::Descriptor dicFolder_;
     /// Parallel to PdfFi: the page counts of this press, as far as they have come (0 for a file that is no
     /// readable PDF).
     std::vector<qint64> pageCounts_;

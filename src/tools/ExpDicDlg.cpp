@@ -5,12 +5,16 @@
 #include "platform/ControlLayout.h"
 #include "platform/Desktop.h"
 #include "platform/Dialogs.h"
+#include "platform/FolderDescriptor.h"
 #include "platform/SingleWindow.h"
 #include "text/Fi_Module.h"
 #include "text/ResolvedEntry.h"
 #include "tools/ToolWindowFrame.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
@@ -29,6 +33,7 @@ QString Canonical(const FolderItem& item) {
 }
 
 using Fi_Module::IsOrLiesInside;
+
 }  // namespace
 
 const QString ExpDicDlg::kChooseDestinationPrompt =
@@ -67,7 +72,9 @@ ExpDicDlg* ExpDicDlg::Existing() {
 
 ExpDicDlg::ExpDicDlg() {
     setAttribute(Qt::WA_DeleteOnClose);
-    RemoveExisting = [](const FolderItem& item) { return item.DeleteTree() && !item.Exists(); };
+    RemoveExisting = [](int destination, const QString& name) {
+        return platform::DeleteTreeAt(destination, name) && !platform::PresentAt(destination, name);
+    };
     Layout();
     CreateControls();
     ErrorReport::Guard([this] { CheckBV_Open(); });
@@ -216,8 +223,7 @@ void ExpDicDlg::GatherReads() {
     }
 }
 
-QString ExpDicDlg::HarmedDictionary(const FolderItem& destination) const {
-    const QString target = Canonical(destination);
+QString ExpDicDlg::HarmedDictionary(const QString& target) const {
     for (const ExportReads& dictionary : readByExport_) {
         for (const QString& read : dictionary.reads) {
             if (IsOrLiesInside(target, read)) {
@@ -238,12 +244,24 @@ QString ExpDicDlg::HarmedDictionary(const FolderItem& destination) const {
     return {};
 }
 
-QString ExpDicDlg::ReadFromWithin(const FolderItem& existing) const {
+QString ExpDicDlg::ReadFromWithin(int destination, const QString& destinationShown, const QString& name) const {
     // What goes is the entry as it stands at its place in the destination; where it is a link, what it
     // leads to is checked as well, as a link is the easiest way for a dictionary to reach into that folder.
-    QStringList doomed{QDir(Canonical(existing.Parent())).filePath(existing.Name())};
-    if (existing.Alias() && !Canonical(existing).isEmpty()) {
-        doomed << Canonical(existing);
+    // Both are told from the very folder the export writes into, not from wherever its path leads now.
+    QString here = platform::CurrentPathOf(destination);
+    if (here.isEmpty()) {
+        here = QFileInfo(destinationShown).canonicalFilePath();
+    }
+    QStringList doomed{QDir(here).filePath(name)};
+    struct stat st {};
+    if (::fstatat(destination, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode)) {
+        const QString reached = platform::DescriptorPath(destination);
+        const QString target =
+            QFileInfo((reached.isEmpty() ? destinationShown : reached) + QLatin1Char('/') + name).canonicalFilePath();
+        if (!target.isEmpty()) {
+            doomed << target;
+        }
     }
     for (const ExportReads& dictionary : readByExport_) {
         for (const QString& read : dictionary.reads) {
@@ -266,13 +284,16 @@ void ExpDicDlg::OKBT_Action() {
         return;
     }
     platform::MsgBox(kChooseDestinationPrompt);
-    const FolderItem destination = platform::dialogs().SelectFolder(QString());
-    if (destination.IsNull()) {
+    const FolderItem chosen = platform::dialogs().SelectFolder(QString());
+    if (chosen.IsNull()) {
         return;
     }
+    // Reached once, as the user's path leads now; from here on the export happens below this descriptor.
+    const platform::Descriptor destination = platform::OpenChosenFolder(chosen.NativePath());
     GatherReads();
-    if (const QString harmed = HarmedDictionary(destination); !harmed.isEmpty()) {
-        platform::MsgBox(RefusedDestinationMessage(destination.NativePath(), harmed));
+    const QString target = destination.valid() ? platform::CurrentPathOf(destination.get()) : Canonical(chosen);
+    if (const QString harmed = HarmedDictionary(target.isEmpty() ? Canonical(chosen) : target); !harmed.isEmpty()) {
+        platform::MsgBox(RefusedDestinationMessage(chosen.NativePath(), harmed));
         return;
     }
 
@@ -287,7 +308,7 @@ void ExpDicDlg::OKBT_Action() {
         if (Ticked(r)) {
             QString failure;
             const FolderItem source = RowFolder(r);
-            const Exported exported = mExportDic(source, destination, failure);
+            const Exported exported = mExportDic(source, destination.get(), chosen.NativePath(), failure);
             if (exported == Exported::Stopped) {
                 return;
             }
@@ -305,32 +326,36 @@ void ExpDicDlg::OKBT_Action() {
     if (!failures.isEmpty()) {
         platform::MsgBox(FailureReport(failures));
     }
-    platform::desktop().Launch(destination);
+    // Where the export went, also when the folder was moved aside meanwhile.
+    platform::desktop().Launch(FolderItem(platform::ShownPathOf(destination.get(), chosen.NativePath())));
     close();
 }
 
-ExpDicDlg::Exported ExpDicDlg::mExportDic(const FolderItem& source, const FolderItem& destination, QString& failure) {
+ExpDicDlg::Exported ExpDicDlg::mExportDic(const FolderItem& source, int destination, const QString& destinationShown,
+                                          QString& failure) {
+    const QString name = source.Name();
+    const QString existing = destinationShown + QLatin1Char('/') + name;
     // Taken as it stands: a link of that name is a link to remove, not a folder to write into.
-    const FolderItem existing = destination.ExactChild(source.Name());
-    if (existing.Exists()) {
+    if (platform::PresentAt(destination, name)) {
         // A group named like its dictionary, or scans linked from the folder being replaced: deleting it
         // would delete what is about to be copied. The user is not asked about what is kept whatever the
         // answer; the report says why.
-        if (const QString read = ReadFromWithin(existing); !read.isEmpty()) {
-            failure = KeptExistingReason(existing.NativePath(), read);
+        if (const QString read = ReadFromWithin(destination, destinationShown, name); !read.isEmpty()) {
+            failure = KeptExistingReason(existing, read);
             return Exported::Failed;
         }
-        if (platform::dialogs().AskYesNo(ReplaceQuestion(source.Name())) != platform::Answer::Yes) {
+        if (platform::dialogs().AskYesNo(ReplaceQuestion(name)) != platform::Answer::Yes) {
             return Exported::Done;
         }
         // Copying into what is left of the old folder would mix two dictionaries.
-        if (!RemoveExisting(existing)) {
-            failure = QStringLiteral("\"%1\" could not be deleted; nothing was copied.").arg(existing.NativePath());
+        if (!RemoveExisting(destination, name)) {
+            failure = QStringLiteral("\"%1\" could not be deleted; nothing was copied.").arg(existing);
             return Exported::Failed;
         }
     }
     // The copy keeps every entry's own name: page entries name a link in mImg, not what it points to.
-    const Fi_Module::CopyResult copied = Fi_Module::mFiMod_CopyFileOrFolderTo_Complete(source, destination, this);
+    const Fi_Module::CopyResult copied =
+        Fi_Module::mFiMod_CopyFileOrFolderTo_Complete(source, destination, destinationShown, this);
     failure = copied.failure;
     if (copied.stopped) {
         return Exported::Stopped;

@@ -25,6 +25,11 @@
 /// named like its dictionary, scans linked into it); otherwise that dictionary is skipped without a
 /// question. Failures and skips do not stop the export; they are told together at its end, naming the
 /// dictionaries not copied completely.
+///
+/// The destination is reached once, as the user chose it, and the whole export works below that descriptor:
+/// the question about a dictionary already there, its removal, and every folder and file of the copy. A
+/// destination moved aside during the export, with a link to another folder put at its place, receives the
+/// whole export, and the other folder nothing; the folder opened at the end is the one the export went to.
 class ExpDicDlg : public QMainWindow {
     Q_OBJECT
   public:
@@ -55,18 +60,19 @@ class ExpDicDlg : public QMainWindow {
     void OKBT_Action();
     /// How the export of one dictionary ended.
     enum class Exported { Done, Failed, Stopped };
-    /// Copies one dictionary folder into the destination folder; Failed (with the reason) when it was not
-    /// copied completely, Stopped when the copy stopped before its end: the dialog went, or the program quits.
-    /// A dictionary the user chose not to replace is Done.
-    Exported mExportDic(const FolderItem& source, const FolderItem& destination, QString& failure);
+    /// Copies one dictionary folder into the open destination folder, whose path as the user chose it is
+    /// destinationShown; Failed (with the reason) when it was not copied completely, Stopped when the copy
+    /// stopped before its end: the dialog went, or the program quits. A dictionary the user chose not to
+    /// replace is Done.
+    Exported mExportDic(const FolderItem& source, int destination, const QString& destinationShown, QString& failure);
 
     /// Whether row r is ticked, and its dictionary folder.
     bool Ticked(int row) const;
     FolderItem RowFolder(int row) const;
 
-    /// Removes what stands in the destination under a ticked dictionary's name after the user said Yes;
-    /// true when nothing is left there. Links are removed, never followed. Tests put a failing one here.
-    std::function<bool(const FolderItem&)> RemoveExisting;
+    /// Removes what stands in the open destination folder under a ticked dictionary's name after the user said
+    /// Yes; true when nothing is left there. Links are removed, never followed. Tests put a failing one here.
+    std::function<bool(int destination, const QString& name)> RemoveExisting;
 
     static const QString kChooseDestinationPrompt;
     /// The question before an existing item of the dictionary's name is deleted.
@@ -85,11 +91,11 @@ class ExpDicDlg : public QMainWindow {
     void CreateControls();
     /// Gathers what each ticked dictionary's copy reads, before anything is copied or deleted.
     void GatherReads();
-    /// The ticked dictionary whose folder the destination would harm; empty when none.
-    QString HarmedDictionary(const FolderItem& destination) const;
-    /// What a ticked dictionary reads from that deleting the existing item would take away; empty when
-    /// nothing.
-    QString ReadFromWithin(const FolderItem& existing) const;
+    /// The ticked dictionary whose folder the destination (its canonical path) would harm; empty when none.
+    QString HarmedDictionary(const QString& target) const;
+    /// What a ticked dictionary reads from that deleting the item of that name in the open destination (chosen
+    /// as destinationShown) would take away; empty when nothing.
+    QString ReadFromWithin(int destination, const QString& destinationShown, const QString& name) const;
 
     struct ExportReads {
         QString name;

@@ -143,7 +143,7 @@ TEST_F(CommandsTest, SplitAsksForAFileAndAFolderAndHandsBothToTheSplit) {
         EXPECT_EQ(dialogs.openFilters, QStringList{"application/pdf (*.pdf)"});
         EXPECT_EQ(pdftk.Ran(), c.splits);
         if (c.splits) {
-            EXPECT_EQ(pdftk.Arguments(), QStringList({pdf, "burst", "output", out + "/%01d.pdf"}).join('\n') + '\n');
+            EXPECT_EQ(pdftk.Arguments(), QStringList({pdf, "burst", "output", "%01d.pdf"}).join('\n') + '\n');
         }
     }
     platform::InstallPdfPageCounter({});

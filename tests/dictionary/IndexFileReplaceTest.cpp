@@ -165,23 +165,23 @@ class SteppedFileOperations final : public FileOperations {
         InstallFileOperations(this);
     }
     ~SteppedFileOperations() override { InstallFileOperations(nullptr); }
-    void WriteTemporary(const QString& target, const QString& temporary, const QByteArray& bytes) override {
+    void WriteTemporary(int folder, const QString& target, const QString& temporary, const QByteArray& bytes) override {
         Step();
-        real_.WriteTemporary(target, temporary, bytes);
+        real_.WriteTemporary(folder, target, temporary, bytes);
     }
-    void Link(const QString& from, const QString& to) override {
+    void Link(int folder, const QString& from, const QString& to) override {
         Step();
-        real_.Link(from, to);
+        real_.Link(folder, from, to);
     }
-    void Rename(const QString& from, const QString& to) override {
+    void Rename(int folder, const QString& from, const QString& to) override {
         Step();
-        real_.Rename(from, to);
+        real_.Rename(folder, from, to);
     }
-    bool Remove(const QString& path) override {
+    bool Remove(int folder, const QString& name) override {
         Step();
-        return real_.Remove(path);
+        return real_.Remove(folder, name);
     }
-    std::unique_ptr<platform::FolderLock> HoldFolder(const QString& folder) override {
+    std::unique_ptr<platform::FolderLock> HoldFolder(int folder) override {
         return withoutHolds_ ? std::make_unique<platform::FolderLock>() : real_.HoldFolder(folder);
     }
     int steps = 0;
@@ -269,6 +269,37 @@ TEST(IndexFileReplace, AKillAtAnyStepOfASaveLeavesTheOldPairOrTheNewOneToWhoever
         ExpectACleanNextSave(folder);
     }
     EXPECT_GT(killAt, 8) << "the save was killed at too few steps to mean anything";
+}
+
+TEST(IndexFileReplace, AFolderSwappedAtAnyStepOfASaveGetsTheWholeSaveAndTheFolderAtItsPlaceNothing) {
+    // Before each step in turn, the dictionary folder is moved aside and a link to another dictionary put at
+    // its place: the save goes on in the folder it began in.
+    int swapAt = 1;
+    for (; swapAt < 100; ++swapAt) {
+        SCOPED_TRACE(QStringLiteral("swapped before step %1").arg(swapAt).toStdString());
+        TestFolder folder;
+        LayOut(folder);
+        folder.WriteFile(QStringLiteral("other/VelDicHeadWord"), "OTHER\n");
+        folder.WriteFile(QStringLiteral("other/VelDicImage"), "O.pdf#1\n");
+        const Snapshot other = Take(folder, QStringLiteral("other"));
+        bool swapped = false;
+        {
+            SteppedFileOperations swapping([&](int step) {
+                if (step != swapAt) {
+                    return;
+                }
+                swapped = QFile::rename(folder.PathOf(QStringLiteral("dic")), folder.PathOf(QStringLiteral("aside"))) &&
+                          QFile::link(folder.PathOf(QStringLiteral("other")), folder.PathOf(QStringLiteral("dic")));
+            });
+            ReplaceIndexFiles(Changes(folder));
+        }
+        if (!swapped) {
+            break;
+        }
+        EXPECT_EQ(Take(folder, QStringLiteral("aside")), kAfter);
+        EXPECT_EQ(Take(folder, QStringLiteral("other")), other);
+    }
+    EXPECT_GT(swapAt, 8) << "the save had too few steps to mean anything";
 }
 
 TEST(IndexFileReplace, AKillWhileAFailedSaveIsUndoneStillLeavesOnePair) {
@@ -371,7 +402,8 @@ TEST(IndexFileReplace, WhereHardLinksAreRefusedOnlyAPlainFileOfAnIndexFilesSizeI
             EXPECT_EQ(Take(folder, QStringLiteral("dic")), kAfter);
             continue;
         }
-        EXPECT_TRUE(message.contains(words + QStringLiteral("\" can be neither linked"))) << message.toStdString();
+        EXPECT_TRUE(message.contains("of \"" + words + QStringLiteral("\" cannot be made: it can be neither linked")))
+            << message.toStdString();
         EXPECT_TRUE(message.contains(c.failure)) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral("Nothing was changed."))) << message.toStdString();
         EXPECT_EQ(testing_support::EntryNames(folder.PathOf(QStringLiteral("dic"))), before);

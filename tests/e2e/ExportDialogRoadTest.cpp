@@ -7,8 +7,10 @@
 #include "support/SampleDictionaries.h"
 #include "support/TestFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -57,7 +59,11 @@ class ExportDialogRoadTest : public ::testing::Test {
     }
 
     /// Dictionary > Export dictionaries ..., then "Gaffiot" ticked with a click on its check box.
-    void OpenTheDialogAndTickGaffiot() {
+    void OpenTheDialogAndTickGaffiot() { OpenTheDialogAndTick(0); }
+
+    /// Dictionary > Export dictionaries ..., then the row (0 "Gaffiot", 1 "Other Dic") ticked with a click on its
+    /// check box.
+    void OpenTheDialogAndTick(int ticked) {
         // Dictionary > Export dictionaries ..., the menu's last item. Without a window manager the main
         // window is made the active one by a click into it first, so that its commands are offered.
         program->ClickControl(QStringLiteral("pageArea"));
@@ -74,19 +80,19 @@ class ExportDialogRoadTest : public ::testing::Test {
         const QJsonArray rows = ListRows(program->State());
         ASSERT_EQ(rows[0].toObject()["texts"].toArray()[1].toString(), QStringLiteral("Gaffiot"));
         ASSERT_EQ(rows[1].toObject()["texts"].toArray()[1].toString(), QStringLiteral("Other Dic"));
-        const QJsonArray r = rows[0].toObject()["cells"].toArray()[0].toArray();
+        const QJsonArray r = rows[ticked].toObject()["cells"].toArray()[0].toArray();
         const QRect cell(r[0].toInt(), r[1].toInt(), r[2].toInt(), r[3].toInt());
         // The check box stands at the left of the cell.
         program->Click(QPoint(cell.left() + 11, cell.center().y()));
-        const auto gaffiotTicked = [](const QJsonObject& s) {
+        const auto onlyThatTicked = [ticked](const QJsonObject& s) {
             const QJsonArray now = ListRows(s);
-            return now.size() == 2 && now[0].toObject()["checked"].toArray()[0].toBool() &&
-                   !now[1].toObject()["checked"].toArray()[0].toBool();
+            return now.size() == 2 && now[ticked].toObject()["checked"].toArray()[0].toBool() &&
+                   !now[1 - ticked].toObject()["checked"].toArray()[0].toBool();
         };
-        if (!program->WaitForState(gaffiotTicked, 3000)) {
+        if (!program->WaitForState(onlyThatTicked, 3000)) {
             program->Key(QStringLiteral("space"));  // the click made the cell current; space ticks it
         }
-        ASSERT_TRUE(program->WaitForState(gaffiotTicked)) << program->Output().toStdString();
+        ASSERT_TRUE(program->WaitForState(onlyThatTicked)) << program->Output().toStdString();
     }
 
     /// "Export", the prompt, and the destination typed into the folder dialog.
@@ -154,6 +160,79 @@ TEST_F(ExportDialogRoadTest, ElsewhereTheDictionaryIsCopiedWithoutItsLinkToTheGr
     ExpectWhole(exports + QStringLiteral("/Gaffiot"));
     EXPECT_FALSE(QFileInfo::exists(exports + QStringLiteral("/Gaffiot/up")));
     ExpectWhole(groups + QStringLiteral("/Gaffiot/Gaffiot"));
+}
+
+/// Holds every opening of a file by another process (up to the system's lease-break time, 45 s by default)
+/// while it lives or until Release(): a write lease. Broken() tells that an opening waits.
+class HeldOpening {
+  public:
+    explicit HeldOpening(const QString& path) : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
+        // The holder is told of an opening by a signal whose default is to be ignored.
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_SETSIG, SIGURG) == 0 && ::fcntl(fd_, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~HeldOpening() {
+        Release();
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    HeldOpening(const HeldOpening&) = delete;
+    HeldOpening& operator=(const HeldOpening&) = delete;
+    bool Held() const { return held_; }
+    bool Broken() const { return ::fcntl(fd_, F_GETLEASE) != F_WRLCK; }
+    void Release() {
+        if (held_) {
+            ::fcntl(fd_, F_SETLEASE, F_UNLCK);
+            held_ = false;
+        }
+    }
+
+  private:
+    int fd_;
+    bool held_ = false;
+};
+
+// While the export copies, the destination is moved aside and a link put at its place to another folder that
+// holds a dictionary of the same name: the whole export goes to the folder chosen, the other folder stays as
+// it was, and nothing is told to have failed.
+TEST_F(ExportDialogRoadTest, ADestinationSwappedDuringTheExportGetsItAllAndTheFolderAtItsPlaceNothing) {
+    // The last file of "Other Dic" is held as the copy opens it: the dictionary's folders and its first files
+    // are in the destination by then, whatever the machine's speed.
+    const QString book = groups + QStringLiteral("/Gaffiot/Other Dic/mImg/ZBook.pdf");
+    ASSERT_FALSE(folder
+                     .WriteFile(QStringLiteral("program/DictionaryGroupFolder/Gaffiot/Other Dic/mImg/ZBook.pdf"),
+                                QByteArray(3 << 20, 'z'))
+                     .isEmpty());
+    const QString exports = folder.MakeFolder(QStringLiteral("exports"));
+    const QString aside = folder.PathOf(QStringLiteral("aside"));
+    const QString other = folder.PathOf(QStringLiteral("other"));
+    folder.WriteFile(QStringLiteral("other/Other Dic/mImg/ZBook.pdf"), "other");
+    HeldOpening held(book);
+    if (!held.Held()) {
+        GTEST_SKIP() << "this file system keeps no leases";
+    }
+    OpenTheDialogAndTick(1);
+    ExportTo(exports, [&held](const QJsonObject&) { return held.Broken(); });
+    ASSERT_TRUE(QFile::exists(exports + QStringLiteral("/Other Dic/mImg/Pages.pdf")));
+    ASSERT_TRUE(QFile::rename(exports, aside));
+    ASSERT_TRUE(QFile::link(other, exports));
+    held.Release();
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return !FrontClassIs(s, "ExpDicDlg") && !FrontClassIs(s, "QFileDialog");
+    })) << program->Output().toStdString();
+    EXPECT_FALSE(FrontClassIs(program->State(), "QMessageBox"))
+        << program->State()["frontText"].toString().toStdString();
+
+    EXPECT_EQ(testing_support::EntryNames(aside), QStringList{"Other Dic"});
+    ExpectWhole(aside + QStringLiteral("/Other Dic"));
+    EXPECT_EQ(testing_support::EntryNames(aside + QStringLiteral("/Other Dic/mImg")),
+              (QStringList{"Pages.pdf", "ZBook.pdf"}));
+    EXPECT_TRUE(folder.ReadFile(QStringLiteral("aside/Other Dic/mImg/ZBook.pdf")) == QByteArray(3 << 20, 'z'));
+    EXPECT_EQ(testing_support::EntryNames(other), QStringList{"Other Dic"});
+    EXPECT_EQ(testing_support::EntryNames(other + QStringLiteral("/Other Dic")), QStringList{"mImg"});
+    EXPECT_EQ(testing_support::EntryNames(other + QStringLiteral("/Other Dic/mImg")), QStringList{"ZBook.pdf"});
+    EXPECT_TRUE(folder.ReadFile(QStringLiteral("other/Other Dic/mImg/ZBook.pdf")) == "other")
+        << "the other folder's book was replaced";
 }
 
 // The program ended by a signal while the export copies a big book (a session's end, a shutdown, kill): the

@@ -77,6 +77,46 @@ TEST_F(EditSaveTest, OneSectionFilesComeBackInTwoSectionsWithTheirBackups) {
     EXPECT_EQ(window->CurrentDicItem()->PdfPageNum, 2);
 }
 
+TEST_F(EditSaveTest, ADictionaryFolderSwappedDuringTheEditionGetsItsSavesAndTheFolderAtItsPlaceNothing) {
+    MainWindow* window = WindowOnOneSection();
+    window->LB(0)->SetListIndex(1);
+    window->EditTF(0)->setText("bellum");
+    window->LB(2)->SetListIndex(0);
+    window->EditTF(2)->setText("Praefatio");
+    // While the edits are made, the dictionary folder is moved aside and a link to another dictionary put at
+    // its place.
+    folder.WriteFile(QStringLiteral("other/VelDicHeadWord"), "OTHER\n");
+    folder.WriteFile(QStringLiteral("other/VelDicImage"), "Other.pdf#1\n");
+    const QString dic = QFileInfo(folder.PathOf(DicFile("VelDicImage"))).path();
+    ASSERT_TRUE(QFile::rename(dic, folder.PathOf(QStringLiteral("aside"))));
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("other")), dic));
+
+    QTest::mouseClick(window->SaveBT(0), Qt::LeftButton);
+    QTest::mouseClick(window->SaveBT(2), Qt::LeftButton);
+
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join('\n').toStdString();
+    const auto filesOf = [this](const QString& relative) {
+        std::map<QString, QByteArray> files;
+        for (const QString& name : testing_support::EntryNames(folder.PathOf(relative))) {
+            if (name != QLatin1String("mImg")) {
+                files[name] = folder.ReadFile(relative + QLatin1Char('/') + name);
+            }
+        }
+        return files;
+    };
+    const std::map<QString, QByteArray> saved{
+        {"VelDicHeadWord", "1\n2\n3\nAQUA\nBELLUM\nCAUSA\n"},
+        {"VelDicHeadWord_1", "AQUA\n\nCAUSA\n"},
+        {"VelDicImage", "Book.pdf#1\nBook.pdf#2\nBook.pdf#3\nBook.pdf#1\nBook.pdf#2\nBook.pdf#3\n"},
+        {"VelDicImage_1", "Book.pdf#1\nBook.pdf#2\nBook.pdf#3\n"},
+        {"VelDicTOC", "Book.pdf#1\tPraefatio\n"},
+        {"format", "0"},
+    };
+    EXPECT_EQ(filesOf(QStringLiteral("aside")), saved);
+    const std::map<QString, QByteArray> other{{"VelDicHeadWord", "OTHER\n"}, {"VelDicImage", "Other.pdf#1\n"}};
+    EXPECT_EQ(filesOf(QStringLiteral("other")), other);
+}
+
 TEST_F(EditSaveTest, FormatAndContentsEdgeCases) {
     struct Case {
         const char* what;

@@ -233,4 +233,35 @@ TEST(FolderDescriptor, ATreeGoesWithoutALinkInItBeingFollowed) {
     EXPECT_FALSE(platform::OpenChildFolder(opened.get(), QStringLiteral("link")).valid());
 }
 
+TEST(FolderDescriptor, AChosenFolderIsReachedThroughTheUsersLinkOnceAndShownWhereItStands) {
+    TestFolder folder;
+    folder.MakeFolder(QStringLiteral("real/Found"));
+    folder.WriteFile(QStringLiteral("other/kept"), "other");
+    // The user's own link on the way is followed when the folder is chosen.
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("real")), folder.PathOf(QStringLiteral("chosen"))));
+    const QString chosen = folder.PathOf(QStringLiteral("chosen"));
+    const platform::Descriptor reached = platform::OpenChosenFolder(chosen);
+    ASSERT_TRUE(reached.valid());
+    EXPECT_EQ(platform::ShownPathOf(reached.get(), chosen), chosen);
+    EXPECT_EQ(platform::CurrentPathOf(reached.get()),
+              QFileInfo(folder.PathOf(QStringLiteral("real"))).canonicalFilePath());
+    EXPECT_EQ(platform::ChildNameAt(reached.get(), QStringLiteral("found")), QStringLiteral("Found"));
+    EXPECT_EQ(platform::ChildNameAt(reached.get(), QStringLiteral("none")), QStringLiteral("none"));
+
+    // Moved aside, and a link to another folder put at its place: what is made lands in it, never in the
+    // other folder, and it is shown where it stands now.
+    ASSERT_TRUE(QFile::rename(folder.PathOf(QStringLiteral("real")), folder.PathOf(QStringLiteral("aside"))));
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("other")), folder.PathOf(QStringLiteral("real"))));
+    EXPECT_TRUE(platform::MakeChildFolder(reached.get(), QStringLiteral("New")).valid());
+    EXPECT_TRUE(platform::MakeChildFolder(reached.get(), QStringLiteral("Found")).valid());  // used as it is
+    EXPECT_EQ(EntryNames(folder.PathOf(QStringLiteral("aside"))), (QStringList{"Found", "New"}));
+    EXPECT_EQ(EntryNames(folder.PathOf(QStringLiteral("other"))), QStringList{"kept"});
+    EXPECT_EQ(platform::ShownPathOf(reached.get(), chosen),
+              QFileInfo(folder.PathOf(QStringLiteral("aside"))).canonicalFilePath());
+    // A link planted at a child's name is not made into a folder, nor followed.
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("other")), folder.PathOf(QStringLiteral("aside/Link"))));
+    EXPECT_FALSE(platform::MakeChildFolder(reached.get(), QStringLiteral("Link")).valid());
+    EXPECT_EQ(EntryNames(folder.PathOf(QStringLiteral("other"))), QStringList{"kept"});
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // Writing a file whole: in one step, keeping the old file on failure, never through a link at the name.
+#include "platform/FolderDescriptor.h"
 #include "platform/PlatformErrors.h"
 #include "platform/WholeFileWriter.h"
 #include "support/TestFolder.h"
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -136,6 +138,59 @@ TEST_P(WholeFileWriterBothWays, ACopyAskedToStopLeavesTheTargetAsItWasAndTellsNo
     EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
     EXPECT_EQ(folder.ReadFile("out/book.pdf"), "old");
     EXPECT_EQ(EntryNames(folder.PathOf("out")), QStringList{"book.pdf"});
+}
+
+/// Moves "out" aside to "aside" and puts a link to "other" at its place, as someone may while a file is written.
+void SwapOut(const TestFolder& folder) {
+    ASSERT_EQ(::rename(QFile::encodeName(folder.PathOf("out")).constData(),
+                       QFile::encodeName(folder.PathOf("aside")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(folder.PathOf("other"), folder.PathOf("out")));
+}
+
+TEST_P(WholeFileWriterBothWays, AFolderSwappedWhileItsFileIsWrittenGetsItAndTheFolderAtItsPlaceNothing) {
+    // The folder is reached once: by the caller's descriptor, or by its path when the write begins.
+    for (const bool byDescriptor : {true, false}) {
+        SCOPED_TRACE(byDescriptor ? "below the caller's descriptor" : "from a path");
+        TestFolder folder;
+        folder.MakeFolder("out");
+        folder.WriteFile("other/book.pdf", "other");
+        const platform::Descriptor reached = platform::OpenChosenFolder(folder.PathOf("out"));
+        ASSERT_TRUE(reached.valid());
+        std::unique_ptr<WholeFileWriter> out =
+            byDescriptor ? std::make_unique<WholeFileWriter>(reached.get(), QStringLiteral("book.pdf"))
+                         : std::make_unique<WholeFileWriter>(folder.PathOf("out/book.pdf"));
+        ASSERT_TRUE(out->Open()) << out->ErrorString().toStdString();
+        ASSERT_TRUE(out->Write(QByteArray("the first pages, ")));
+        SwapOut(folder);
+        ASSERT_TRUE(out->Write(QByteArray("the last ones")));
+        ASSERT_TRUE(out->Commit()) << out->ErrorString().toStdString();
+
+        EXPECT_EQ(EntryNames(folder.PathOf("aside")), QStringList{"book.pdf"});
+        EXPECT_EQ(folder.ReadFile("aside/book.pdf"), "the first pages, the last ones");
+        EXPECT_EQ(EntryNames(folder.PathOf("other")), QStringList{"book.pdf"});
+        EXPECT_EQ(folder.ReadFile("other/book.pdf"), "other");
+    }
+}
+
+TEST_P(WholeFileWriterBothWays, APartialFileIsRemovedFromItsFolderAfterThatFolderWasMovedAside) {
+    TestFolder folder;
+    folder.MakeFolder("out");
+    folder.WriteFile("other/book.pdf", "other");
+    const platform::Descriptor reached = platform::OpenChosenFolder(folder.PathOf("out"));
+    ASSERT_TRUE(reached.valid());
+    const auto partial = std::make_shared<platform::PartialFile>();
+    WholeFileWriter out(reached.get(), QStringLiteral("book.pdf"));
+    out.SharePartialFile(partial);
+    ASSERT_TRUE(out.Open()) << out.ErrorString().toStdString();
+    ASSERT_TRUE(out.Write(QByteArray("the first megabytes")));
+    SwapOut(folder);
+    partial->Remove();  // the program ends while the copy runs
+    EXPECT_TRUE(EntryNames(folder.PathOf("aside")).isEmpty());
+    EXPECT_FALSE(out.Commit());
+    EXPECT_TRUE(EntryNames(folder.PathOf("aside")).isEmpty());
+    EXPECT_EQ(EntryNames(folder.PathOf("other")), QStringList{"book.pdf"});
+    EXPECT_EQ(folder.ReadFile("other/book.pdf"), "other");
 }
 
 TEST(WholeFileWriter, AFileBeingWrittenHasNoNameUntilItIsComplete) {

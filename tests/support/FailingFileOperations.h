@@ -19,23 +19,23 @@ class FailingFileOperations final : public dictionary::FileOperations {
     }
     ~FailingFileOperations() override { dictionary::InstallFileOperations(nullptr); }
 
-    void WriteTemporary(const QString& target, const QString& temporary, const QByteArray& bytes) override {
+    void WriteTemporary(int folder, const QString& target, const QString& temporary, const QByteArray& bytes) override {
         Step(QStringLiteral("write"));
-        real_.WriteTemporary(target, temporary, bytes);
+        real_.WriteTemporary(folder, target, temporary, bytes);
     }
-    void Link(const QString& from, const QString& to) override {
+    void Link(int folder, const QString& from, const QString& to) override {
         Step(QStringLiteral("link"));
-        real_.Link(from, to);
+        real_.Link(folder, from, to);
     }
-    void Rename(const QString& from, const QString& to) override {
+    void Rename(int folder, const QString& from, const QString& to) override {
         Step(QStringLiteral("rename"));
-        real_.Rename(from, to);
+        real_.Rename(folder, from, to);
     }
-    bool Remove(const QString& path) override {
+    bool Remove(int folder, const QString& name) override {
         if (Failing(QStringLiteral("remove"))) {
             return false;
         }
-        return real_.Remove(path);
+        return real_.Remove(folder, name);
     }
 
     /// The operations run, in order ("write", "link", "rename", "remove").

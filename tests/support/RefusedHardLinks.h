@@ -15,7 +15,7 @@ class RefusedHardLinks final : public dictionary::SystemFileOperations {
     ~RefusedHardLinks() override { dictionary::InstallFileOperations(nullptr); }
 
   protected:
-    int HardLink(const QString&, const QString&) override { return EPERM; }
+    int HardLink(int, const QString&, const QString&) override { return EPERM; }
 };
 
 }  // namespace testing_support

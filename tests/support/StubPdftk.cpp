@@ -28,6 +28,8 @@ StubPdftk::StubPdftk(const TestFolder& folder, int exitCode, Hold hold)
             "printf '%s\\n' \"$@\" > '%1'\n"
             "pwd -P > '%2'\n"
             "%5"
+            // A split that ends well leaves its first page and its report in its working folder, as pdftk does.
+            "if [ %3 -eq 0 ]; then echo page > \"$(printf \"$4\" 1)\" && echo report > doc_data.txt; fi\n"
             "echo 'stub ran'\n"
             "exit %3\n")
             .arg(folder.PathOf(QStringLiteral("args")), folder.PathOf(QStringLiteral("cwd")))

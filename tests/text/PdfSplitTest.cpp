@@ -162,31 +162,45 @@ TEST_F(PdfSplitTest, PathsReachPdftkUnchanged) {
 
 TEST_F(PdfSplitTest, PdftkIsGivenTheArgumentListInTheOutputFolder) {
     const QString pdf = MakePdf(QStringLiteral("book.pdf"), 10);
-    // pdftk reads its whole output argument as a printf pattern: a folder whose path holds a "%" is
-    // reached as the working folder, with the bare pattern as the output.
-    const struct {
-        const char* folderName;
-        bool patternOnly;
-    } cases[] = {
-        {"pages", false},
-        {"100% pages %d", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.folderName);
+    // The output folder is pdftk's working folder and the output the bare pattern: pdftk reads its whole
+    // output argument as a printf pattern, so a "%" in a folder's path would be taken for a field.
+    for (const char* folderName : {"pages", "100% pages %d"}) {
+        SCOPED_TRACE(folderName);
         TestFolder run;
         StubPdftk pdftk(run, 0);
         dialogs.shown.clear();
-        const QString out = folder.MakeFolder(QString::fromUtf8(c.folderName));
-        folder.WriteFile(QString::fromUtf8(c.folderName) + QStringLiteral("/doc_data.txt"), "report");
+        const QString out = folder.MakeFolder(QString::fromUtf8(folderName));
+        folder.WriteFile(QString::fromUtf8(folderName) + QStringLiteral("/doc_data.txt"), "report");
 
         EXPECT_EQ(SplitAndWait(pdf, out), Outcome::Split);
-        const QString output = c.patternOnly ? QStringLiteral("%02d.pdf") : out + QStringLiteral("/%02d.pdf");
         EXPECT_EQ(pdftk.Arguments(),
-                  QStringList({pdf, "burst", "output", output}).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+                  QStringList({pdf, "burst", "output", "%02d.pdf"}).join(QLatin1Char('\n')) + QLatin1Char('\n'));
         EXPECT_EQ(pdftk.WorkingFolder(), QFileInfo(out).canonicalFilePath());
         EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("/doc_data.txt")));
         EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
     }
+}
+
+TEST_F(PdfSplitTest, AnOutputFolderSwappedWhilePdftkRunsGetsThePagesAndTheFolderAtItsPlaceNothing) {
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    TestFolder run;
+    StubPdftk pdftk(run, 0, StubPdftk::Hold::Split);
+    const QString out = run.MakeFolder(QStringLiteral("pages"));
+    run.WriteFile(QStringLiteral("other/1.pdf"), "other");
+    Ending ending;
+    ASSERT_TRUE(mFiMod_SplitPDF(pdf, out, owner.get(), ending.Done()));
+    ASSERT_TRUE(ProcessEventsUntil([&pdftk] { return pdftk.Holding(); }));
+    // The output folder is moved aside while pdftk runs, and a link to another folder put at its place.
+    ASSERT_TRUE(QFile::rename(out, run.PathOf(QStringLiteral("aside"))));
+    ASSERT_TRUE(QFile::link(run.PathOf(QStringLiteral("other")), out));
+    pdftk.Release();
+
+    EXPECT_EQ(ending.Wait(), Outcome::Split);
+    EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
+    EXPECT_EQ(SortedEntries(run.PathOf(QStringLiteral("aside"))), QStringList{"1.pdf"});  // the report removed
+    EXPECT_EQ(run.ReadFile(QStringLiteral("aside/1.pdf")), "page\n");
+    EXPECT_EQ(SortedEntries(run.PathOf(QStringLiteral("other"))), QStringList{"1.pdf"});
+    EXPECT_EQ(run.ReadFile(QStringLiteral("other/1.pdf")), "other");
 }
 
 TEST_F(PdfSplitTest, AFailedSplitIsReportedAsAFailure) {
@@ -441,9 +455,8 @@ TEST_F(PdfSplitTest, ThePagesAreCountedBesideTheWindowThread) {
             EXPECT_FALSE(pdftk.Ran());
         } else {
             EXPECT_EQ(ending.Wait(), Outcome::Split);
-            EXPECT_EQ(
-                pdftk.Arguments(),
-                QStringList({pdf, "burst", "output", out + "/%02d.pdf"}).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+            EXPECT_EQ(pdftk.Arguments(),
+                      QStringList({pdf, "burst", "output", "%02d.pdf"}).join(QLatin1Char('\n')) + QLatin1Char('\n'));
             EXPECT_EQ(dialogs.shown, QStringList({QStringLiteral("The process is finished: \nstub ran\n")}));
         }
         platform::InstallPopplerPageCounter();

@@ -1,6 +1,7 @@
 #include "appservices/ThisAppModule.h"
 #include "platform/BackgroundJob.h"
 #include "platform/WholeFileWriter.h"
+#include "support/EventLoopWait.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingDesktop.h"
 #include "support/ScriptedDialogs.h"
@@ -16,8 +17,11 @@
 #include <QLocalServer>
 #include <QMenu>
 #include <QPointer>
+#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <cstdio>
 
 using platform::Answer;
 using testing_support::EntryNames;
@@ -292,7 +296,7 @@ TEST_F(ExportDialogTest, FailuresAreToldTogetherAtTheEndAndTheRestIsExported) {
     folder.WriteFile(QStringLiteral("out/A/old-file"), "old a");
 
     Open();
-    dialog->RemoveExisting = [](const FolderItem&) { return false; };
+    dialog->RemoveExisting = [](int, const QString&) { return false; };
     dialog->CheckBV_Action(0);
     dialogs.answers = {Answer::Yes};
     ExportTo(out);
@@ -439,6 +443,94 @@ TEST_F(ExportDialogTest, AnExportEndsWhereItIsWhenTheDialogClosesAndTellsNothing
             EXPECT_EQ(QFileInfo(out + QStringLiteral("/A/0book.pdf")).size(), 24 << 20);
         }
         dialogs.shown.clear();
+    }
+    platform::WholeFileWriter::AllowUnnamedFiles(true);
+}
+
+TEST_F(ExportDialogTest, ADestinationSwappedDuringTheExportGetsItAllAndTheFolderAtItsPlaceNothing) {
+    // While D's book is copied, the destination is moved aside and a link put at its place to another folder,
+    // which holds a D of its own: the book (and all after it) still lands in the folder chosen, the other
+    // folder's D stays as it was, no part of the book is left anywhere, and the user is told the truth.
+    const QByteArray book(6 << 20, 'b');
+    MakeDic(QStringLiteral("groups/g/D"), "d");
+    folder.WriteFile(QStringLiteral("groups/g/D/mImg/Lexicon.pdf"), book);
+    folder.WriteFile(QStringLiteral("groups/g/D/mPimg/after.png"), "copied after the book");
+    const struct {
+        const char* what;
+        bool unnamed;  ///< files written unnamed until complete, or under a hidden name (no O_TMPFILE)
+        bool closed;   ///< the dialog closed (as the program quits) while the book is copied
+    } cases[] = {
+        {"unnamed, to its end", true, false},
+        {"hidden name, to its end", false, false},
+        {"unnamed, the dialog closed meanwhile", true, true},
+        {"hidden name, the dialog closed meanwhile", false, true},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++run;
+        platform::WholeFileWriter::AllowUnnamedFiles(c.unnamed);
+        const QString out = folder.MakeFolder(QStringLiteral("out%1").arg(run));
+        const QString aside = folder.PathOf(QStringLiteral("aside%1").arg(run));
+        const QString other = folder.PathOf(QStringLiteral("other%1").arg(run));
+        folder.WriteFile(QStringLiteral("other%1/D/mImg/Lexicon.pdf").arg(run), "other");
+        Open();
+        Tick(QStringLiteral("D"));
+        QSemaphore gone;
+        QObject::connect(dialog, &QObject::destroyed, [&gone] { gone.release(); });
+        QPointer<ExpDicDlg> target = dialog;
+        std::atomic<bool> swapped{false};
+        // Held in the copying thread after the book's first chunk, whatever the machine's speed.
+        platform::SetCopyChunkHook([&](const QString& name) {
+            if (name != QLatin1String("Lexicon.pdf") || swapped.exchange(true)) {
+                return;
+            }
+            ::rename(QFile::encodeName(out).constData(), QFile::encodeName(aside).constData());
+            QFile::link(other, out);
+            if (c.closed) {
+                QMetaObject::invokeMethod(
+                    target, [target] { target->close(); }, Qt::QueuedConnection);
+                gone.tryAcquire(1, 60000);
+            }
+        });
+        ExportTo(out);
+        platform::SetCopyChunkHook({});
+        ASSERT_TRUE(swapped);
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }, 60000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        EXPECT_EQ(EntryNames(other), QStringList{"D"});
+        EXPECT_EQ(EntryNames(other + QStringLiteral("/D")), QStringList{"mImg"});
+        EXPECT_EQ(EntryNames(other + QStringLiteral("/D/mImg")), QStringList{"Lexicon.pdf"});
+        EXPECT_TRUE(folder.ReadFile(QStringLiteral("other%1/D/mImg/Lexicon.pdf").arg(run)) == "other")
+            << "the other folder's book was replaced";
+        const QStringList books = EntryNames(aside + QStringLiteral("/D/mImg"));
+        if (c.closed) {
+            EXPECT_TRUE(dialog.isNull());
+            EXPECT_EQ(dialogs.shown, QStringList{ExpDicDlg::kChooseDestinationPrompt});
+            EXPECT_TRUE(desktop.launched.isEmpty());
+            // Gone, or there whole: never a part of it under any name.
+            EXPECT_TRUE(books == QStringList{"01.pdf"} || books == (QStringList{"01.pdf", "Lexicon.pdf"}))
+                << books.join(' ').toStdString();
+            if (books.contains(QStringLiteral("Lexicon.pdf"))) {
+                EXPECT_EQ(QFileInfo(aside + QStringLiteral("/D/mImg/Lexicon.pdf")).size(), book.size());
+            }
+        } else {
+            EXPECT_EQ(dialogs.shown, QStringList{ExpDicDlg::kChooseDestinationPrompt});
+            EXPECT_EQ(desktop.launched, QStringList{QFileInfo(aside).canonicalFilePath()});
+            EXPECT_EQ(EntryNames(aside), QStringList{"D"});
+            EXPECT_EQ(EntryNames(aside + QStringLiteral("/D")),
+                      (QStringList{"VelDicHeadWord", "VelDicImage", "mImg", "mPimg"}));
+            EXPECT_EQ(books, (QStringList{"01.pdf", "Lexicon.pdf"}));
+            EXPECT_TRUE(folder.ReadFile(QStringLiteral("aside%1/D/mImg/Lexicon.pdf").arg(run)) == book);
+            EXPECT_EQ(folder.ReadFile(QStringLiteral("aside%1/D/mPimg/after.png").arg(run)), "copied after the book");
+        }
+        if (dialog) {
+            dialog->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        dialogs.shown.clear();
+        desktop.launched.clear();
     }
     platform::WholeFileWriter::AllowUnnamedFiles(true);
 }

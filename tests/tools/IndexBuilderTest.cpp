@@ -445,6 +445,35 @@ TEST_F(IndexBuilderTest, PagesAreCountedBesideTheWindowWhichShowsHowFarItCameAnd
     }
 }
 
+TEST_F(IndexBuilderTest, AFolderSwappedWhileItsPagesAreCountedGetsTheFilesAndTheFolderAtItsPlaceNothing) {
+    AddPdf(QStringLiteral("1.pdf"), 2);
+    folder.WriteFile(QStringLiteral("dic/VelDicHeadWord"), "old words\n");
+    folder.WriteFile(QStringLiteral("other/VelDicHeadWord"), "other words\n");
+    folder.WriteFile(QStringLiteral("other/mImg/9.pdf"), "pages 1");
+    testing_support::HeldPageCounts counts(2);
+    dialogs.chosen.push_back(FolderItem(folder.PathOf(QStringLiteral("dic"))));
+    window->BV_Action(2);
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&counts] { return counts.Started() > 0; }));
+    // The folder chosen is moved aside while its pages are counted, and a link to another put at its place.
+    ASSERT_TRUE(QFile::rename(folder.PathOf(QStringLiteral("dic")), folder.PathOf(QStringLiteral("aside"))));
+    ASSERT_TRUE(QFile::link(folder.PathOf(QStringLiteral("other")), folder.PathOf(QStringLiteral("dic"))));
+    counts.Release();
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([this] { return !window || !window->PressUnderWay(); }, 60000));
+
+    EXPECT_EQ(dialogs.shown, QStringList{AdvancedWindow::kChooseFolderPrompt});
+    EXPECT_EQ(testing_support::EntryNames(folder.PathOf(QStringLiteral("aside"))),
+              (QStringList{"VelDicHeadWord", "VelDicHeadWord_1", "VelDicImage", "format", "mImg"}));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("aside/VelDicImage")), "1.pdf#1\n1.pdf#2\n1.pdf#1\n1.pdf#2\n");
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("aside/VelDicHeadWord")), "1=1\n1=2\n\n\n");
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("aside/VelDicHeadWord_1")), "old words\n");
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("aside/format")), "0=0\n");
+    EXPECT_EQ(testing_support::EntryNames(folder.PathOf(QStringLiteral("other"))),
+              (QStringList{"VelDicHeadWord", "mImg"}));
+    EXPECT_EQ(folder.ReadFile(QStringLiteral("other/VelDicHeadWord")), "other words\n");
+    // The folder opened at the end is the one written.
+    EXPECT_EQ(desktop.launched, QStringList{QFileInfo(folder.PathOf(QStringLiteral("aside"))).canonicalFilePath()});
+}
+
 TEST_F(IndexBuilderTest, AFifoAtAnIndexNameWhereHardLinksAreRefusedStopsThePressWithItsNameAndNeverWaits) {
     // Another user's FIFO at VelDicHeadWord: its backup cannot be a hard link, and it is no file to copy.
     AddPdf(QStringLiteral("1.pdf"), 2);
@@ -456,7 +485,8 @@ TEST_F(IndexBuilderTest, AFifoAtAnIndexNameWhereHardLinksAreRefusedStopsThePress
     Press(2);
     EXPECT_FALSE(fifo.Rescued()) << "the press waited on the FIFO";
     ASSERT_EQ(dialogs.shown.size(), 2);
-    EXPECT_TRUE(dialogs.shown.last().contains(words + QStringLiteral("\" can be neither linked")))
+    EXPECT_TRUE(
+        dialogs.shown.last().contains("of \"" + words + QStringLiteral("\" cannot be made: it can be neither linked")))
         << dialogs.shown.last().toStdString();
     EXPECT_TRUE(dialogs.shown.last().endsWith(QStringLiteral("Nothing was changed.")))
         << dialogs.shown.last().toStdString();
