@@ -97,10 +97,14 @@ BENCHMARK(BM_StartTrue)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
 
-/// Kills the keeper and waits until it has ended (it is not collected: that is the program's to do).
+/// Kills the keeper, if one runs, and waits until it has ended (it is not collected: that is the program's to
+/// do), so that the next start starts a new one.
 bool EndKeeper() {
     const pid_t keeper = testing_support::LiveKeeperOf(getpid());
-    if (keeper <= 0 || ::kill(keeper, SIGKILL) != 0) {
+    if (keeper <= 0) {
+        return true;
+    }
+    if (::kill(keeper, SIGKILL) != 0) {
         return false;
     }
     siginfo_t ended{};
@@ -113,7 +117,7 @@ void BM_StartTrueWithANewKeeper(benchmark::State& state) {
     for (auto _ : state) {
         StartTrue();  // there is a keeper to end
         if (!EndKeeper()) {
-            state.SkipWithError("no keeper to end");
+            state.SkipWithError("the keeper could not be ended");
             return;
         }
         startMs.push_back(StartTrue());
@@ -129,13 +133,19 @@ BENCHMARK(BM_StartTrueWithANewKeeper)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(100);
 
-/// Rewriting the program's memory while an outside program runs: its pages must stay the program's own.
+/// Rewriting the program's memory while an outside program runs: its pages must stay the program's own, also
+/// when the keeper was started with that memory in use.
 void BM_RewriteOneGiB(benchmark::State& state) {
     Ballast ballast(1024);
     const bool toolRunning = state.range(0) != 0;
     bool done = false;
     std::unique_ptr<platform::ProgramRun> tool;
     if (toolRunning) {
+        // Its start also starts a new keeper, with the 1 GiB in use.
+        if (!EndKeeper()) {
+            state.SkipWithError("the keeper could not be ended");
+            return;
+        }
         tool = std::make_unique<platform::ProgramRun>(QStringLiteral("sleep"), QStringList{QStringLiteral("300")},
                                                       [&done](const platform::ShellResult&) { done = true; });
     }
