@@ -2,7 +2,7 @@
 #include "platform/ProgramKeeper.h"
 
 int main(int argc, char** argv) {
-    // First, while the program is small and has one thread: the keeper is a copy of it.
+    // First: the outside programs' keeper is there for the whole run.
     platform::StartProgramKeeper();
     RunFolivant(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ProgramKeeper.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 #include <QCoreApplication>
@@ -9,52 +10,47 @@
 #include <QProcess>
 #include <algorithm>
 #include <mutex>
-#include <set>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
-/// The process groups of the outside programs still running, each named by its leader.
-struct LiveGroups {
-    std::mutex mutex;
-    std::set<pid_t> leaders;
+/// Whether a child could tell the keeper of its group: one that could not writes to a pipe and ends before
+/// running anything. Read once the process has ended (a fork's child may not have run yet when start()
+/// returns). A child of the process, so it goes with it.
+class TieOutcome : public QObject {
+  public:
+    TieOutcome(int failure, QProcess& process) : QObject(&process), failure_(failure) { setObjectName(kName); }
+    ~TieOutcome() override { ::close(failure_); }
+
+    bool Untied() {
+        char told = 0;
+        untied_ = untied_ || ::read(failure_, &told, 1) == 1;
+        return untied_;
+    }
+
+    static TieOutcome* Of(QProcess& process) {
+        return dynamic_cast<TieOutcome*>(process.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+
+  private:
+    static constexpr QLatin1StringView kName{"platform::TieOutcome"};
+    int failure_;
+    bool untied_ = false;
 };
 
-LiveGroups& Live() {
-    static LiveGroups live;
-    return live;
-}
-
-/// The group has ended: its number may go to a stranger from now on.
-void Forget(pid_t leader) {
-    {
-        std::lock_guard lock(Live().mutex);
-        Live().leaders.erase(leader);
-    }
-    TellKeeperGroupEnded(leader);
-}
-
-/// Keeps the group of a started process until the process has ended and been collected. Then whatever is
-/// left in the group (a child the program started and did not wait for) is killed: the group's number cannot
-/// go to a stranger as long as one of them lives, so it is still theirs.
-void Remember(QProcess& process) {
-    const pid_t leader = static_cast<pid_t>(process.processId());
-    if (leader <= 0) {
-        return;
-    }
-    {
-        std::lock_guard lock(Live().mutex);
-        Live().leaders.insert(leader);
-    }
+/// Once the started process has ended and been collected, whatever is left in its group (a child the program
+/// started and did not wait for) is killed: the group's number cannot go to a stranger as long as one of them
+/// lives, so it is still theirs.
+void Remember(QProcess& process, pid_t leader) {
     QObject::connect(&process, &QProcess::finished, &process, [leader] {
         ::kill(-leader, SIGKILL);
-        Forget(leader);
+        ForgetGroup(leader);
     });
     QObject::connect(&process, &QProcess::errorOccurred, &process, [leader](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
-            Forget(leader);  // the child died before it executed anything
+            ForgetGroup(leader);  // the child died before it executed anything
         }
     });
 }
@@ -102,11 +98,43 @@ void DeleteAllStopped() {
 
 }  // namespace
 
-void StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments) {
-    StartProgramKeeper();
-    process.setChildProcessModifier([owner = getpid()] { PrepareChild(owner); });
-    process.start(program, arguments, QIODevice::ReadOnly);
-    Remember(process);
+bool StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments) {
+    int failure[2];
+    if (::pipe2(failure, O_CLOEXEC | O_NONBLOCK) != 0) {
+        return false;
+    }
+    pid_t leader = 0;
+    {
+        StartingChild starting;
+        if (!starting.HasKeeper()) {
+            ::close(failure[0]);
+            ::close(failure[1]);
+            return false;
+        }
+        process.setChildProcessModifier([tie = starting.Tie(failure[1])] { PrepareChild(tie); });
+        process.start(program, arguments, QIODevice::ReadOnly);
+        ::close(failure[1]);
+        leader = static_cast<pid_t>(process.processId());
+        if (leader > 0) {
+            starting.Started(leader);
+        }
+    }
+    if (leader <= 0) {
+        ::close(failure[0]);
+        return true;  // no child was made: Qt tells of it as of any start that failed
+    }
+    // A child that shares this program's memory has ended already when start() returns: its keeper is
+    // replaced at once, before the next start.
+    if ((new TieOutcome(failure[0], process))->Untied()) {
+        CheckProgramKeeper();
+    }
+    Remember(process, leader);
+    return true;
+}
+
+bool EndedUntied(QProcess& process) {
+    TieOutcome* outcome = TieOutcome::Of(process);
+    return outcome && outcome->Untied();
 }
 
 void KillGroup(QProcess& process) {
@@ -139,12 +167,7 @@ void LetGoOnceEnded(std::unique_ptr<QProcess> process) {
 }
 
 void EndAllPrograms() {
-    {
-        std::lock_guard lock(Live().mutex);
-        for (const pid_t leader : Live().leaders) {
-            ::kill(-leader, SIGKILL);
-        }
-    }
+    KillLiveGroups();
     DeleteAllStopped();
 }
 

@@ -12,7 +12,12 @@ namespace platform {
 /// knows before the program is executed, so that the end of this program, however it comes, ends the program
 /// and all it started; and once the program has ended by itself, whatever it left in its group is killed too,
 /// before anyone hears of its end (before its finished() reaches the connections made after this call).
-void StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments);
+/// False when nothing was started because there is no keeper and none could be started.
+bool StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments);
+
+/// Whether the process, once ended, never ran its program: its child could not tell the keeper of its group
+/// (a keeper gone or stopped in that moment), so the program could have outlived this one.
+bool EndedUntied(QProcess& process);
 
 /// Kills the process with all it started (its group). Its end then comes through finished().
 void KillGroup(QProcess& process);

@@ -12,6 +12,19 @@ namespace platform {
 
 namespace {
 
+/// What a run that could not be tied to this program's end gives as its output: a program that could outlive
+/// this one is never started.
+const char kUntiedOutput[] =
+    "The program was not started: Folivant2 could not make sure that it would end with Folivant2, because "
+    "folivant-keeper could not be started or told of it.";
+
+ShellResult Untied() {
+    ShellResult result;
+    result.untied = true;
+    result.output = QString::fromLatin1(kUntiedOutput);
+    return result;
+}
+
 /// A process set up as every outside program is run: output and errors merged, input from nowhere.
 void Prepare(QProcess& process) {
     process.setProcessChannelMode(QProcess::MergedChannels);
@@ -58,7 +71,10 @@ ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, Pro
         });
         limit_->start(options.timeoutMs);
     }
-    StartTiedToThisProgram(*process_, program, arguments);
+    if (!StartTiedToThisProgram(*process_, program, arguments)) {
+        QMetaObject::invokeMethod(
+            this, [this] { Finish(Untied()); }, Qt::QueuedConnection);
+    }
 }
 
 ProgramRun::~ProgramRun() {
@@ -121,6 +137,11 @@ void ProgramRun::Ended() {
     }
     if (limit_) {
         limit_->stop();
+    }
+    if (EndedUntied(*process_)) {
+        QMetaObject::invokeMethod(
+            this, [this] { Finish(Untied()); }, Qt::QueuedConnection);
+        return;
     }
     ShellResult result;
     result.started = true;

@@ -23,6 +23,7 @@ inline constexpr qint64 kKeptOutputBytes = 4 << 20;
 /// What one run of an outside program gave.
 struct ShellResult {
     bool started = false;    ///< false when the program could not be started at all
+    bool untied = false;     ///< not started because it could not be tied to this program's end (`output` says so)
     int exitCode = -1;       ///< the program's exit code; -1 when it did not start, crashed or was stopped
     QString output;          ///< standard output and standard error, in the order written
     bool timedOut = false;   ///< the program (and what it started) was stopped at the time limit

@@ -83,6 +83,13 @@ class PdfSplitRun : public QObject {
             Finish(false);
             return;
         }
+        if (probe.untied) {
+            // pdftk may well be installed: it was not run.
+            platform::MsgBox(QStringLiteral("The process is canceled: pdftk %1 was not run.").arg(Quoted(program_)) +
+                             QLatin1Char('\n') + probe.output);
+            Finish(false);
+            return;
+        }
         if (!probe.started || !probe.output.contains(QLatin1String("SYNOPSIS"), Qt::CaseInsensitive)) {
             PdftkMissing();
             return;

@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -132,12 +133,29 @@ QMap<QString, QByteArray> FilesUnder(const QString& root) {
 
 struct Way {
     const char* name;
-    std::function<int(ProgramUnderXvfb&)> end;  ///< ends the program; its exit code (-1 when killed)
+    /// Ends the program, whose processes carry the mark in their environment; its exit code (-1 when killed).
+    std::function<int(ProgramUnderXvfb&, const QByteArray& mark)> end;
+    bool killed = false;  ///< nothing of a quit is written
 };
 
 int Signal(ProgramUnderXvfb& program, int signal) {
     ::kill(static_cast<pid_t>(program.ProcessId()), signal);
     return program.WaitForEnd();
+}
+
+/// The processes that `pkill -f Folivant2` and `pidof Folivant2` pick: the command line names the program, or
+/// the executable is the program's. Only among those of this run (the mark), not another test's.
+std::vector<pid_t> ProcessesNamedAsTheProgram(const QByteArray& mark) {
+    std::vector<pid_t> named;
+    for (const pid_t pid : testing_support::ProcessesCarrying(mark)) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        const QString executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+        if ((commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains("Folivant2")) ||
+            QFileInfo(executable).fileName() == QLatin1String("Folivant2")) {
+            named.push_back(pid);
+        }
+    }
+    return named;
 }
 
 }  // namespace
@@ -151,19 +169,31 @@ TEST(EndingRoadTest, EveryWayOutEndsTheSplitAndWritesWhatAQuitWrites) {
     }
     const Way ways[] = {
         {"Ctrl+Q",
-         [](ProgramUnderXvfb& p) {
+         [](ProgramUnderXvfb& p, const QByteArray&) {
              p.ClickControl(QStringLiteral("pageArea"));  // the keys go where the pointer is
              return p.Quit();
          }},
         {"last window closed",
-         [](ProgramUnderXvfb& p) {
+         [](ProgramUnderXvfb& p, const QByteArray&) {
              EXPECT_TRUE(p.CloseWindow(p.State()["windowId"].toString()));
              return p.WaitForEnd();
          }},
-        {"SIGTERM", [](ProgramUnderXvfb& p) { return Signal(p, SIGTERM); }},
-        {"SIGINT", [](ProgramUnderXvfb& p) { return Signal(p, SIGINT); }},
-        {"SIGHUP", [](ProgramUnderXvfb& p) { return Signal(p, SIGHUP); }},
-        {"SIGKILL", [](ProgramUnderXvfb& p) { return Signal(p, SIGKILL); }},
+        {"SIGTERM", [](ProgramUnderXvfb& p, const QByteArray&) { return Signal(p, SIGTERM); }},
+        {"SIGINT", [](ProgramUnderXvfb& p, const QByteArray&) { return Signal(p, SIGINT); }},
+        {"SIGHUP", [](ProgramUnderXvfb& p, const QByteArray&) { return Signal(p, SIGHUP); }},
+        {"SIGKILL", [](ProgramUnderXvfb& p, const QByteArray&) { return Signal(p, SIGKILL); }, true},
+        // What a user does to a program that hangs: every process of that name killed at once. The stand-in
+        // pdftk's child is not in the program's death signal's reach: only the keeper can end it.
+        {"SIGKILL by name",
+         [](ProgramUnderXvfb& p, const QByteArray& mark) {
+             const std::vector<pid_t> named = ProcessesNamedAsTheProgram(mark);
+             EXPECT_NE(std::find(named.begin(), named.end(), static_cast<pid_t>(p.ProcessId())), named.end());
+             for (const pid_t pid : named) {
+                 ::kill(pid, SIGKILL);
+             }
+             return p.WaitForEnd();
+         },
+         true},
     };
     std::optional<QMap<QString, QByteArray>> writtenByQuit;
     for (const Way& way : ways) {
@@ -188,8 +218,8 @@ TEST(EndingRoadTest, EveryWayOutEndsTheSplitAndWritesWhatAQuitWrites) {
             return;
         }
 
-        const int exitCode = way.end(program);
-        EXPECT_EQ(exitCode, QByteArray(way.name) == "SIGKILL" ? -1 : 0) << program.Output().toStdString();
+        const int exitCode = way.end(program, mark);
+        EXPECT_EQ(exitCode, way.killed ? -1 : 0) << program.Output().toStdString();
         EXPECT_TRUE(testing_support::ProcessesCarryingEnd(mark))
             << "still running after the program's end: " << testing_support::ProcessesCarrying(mark).size();
         // No process of the program is left that could write: the pages written so far stay, and the split's
@@ -197,7 +227,7 @@ TEST(EndingRoadTest, EveryWayOutEndsTheSplitAndWritesWhatAQuitWrites) {
         EXPECT_FALSE(QFileInfo::exists(pages + QStringLiteral("/doc_data.txt")));
         EXPECT_FALSE(QDir(pages).isEmpty()) << "the split never wrote a page";
 
-        if (QByteArray(way.name) == "SIGKILL") {
+        if (way.killed) {
             continue;
         }
         QMap<QString, QByteArray> written = FilesUnder(folder.PathOf(QStringLiteral("home/.config")));

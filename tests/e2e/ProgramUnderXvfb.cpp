@@ -1,5 +1,7 @@
 #include "e2e/ProgramUnderXvfb.h"
 
+#include "support/ProcessTable.h"
+
 #include <signal.h>
 #include <unistd.h>
 #include <QCoreApplication>
@@ -53,21 +55,9 @@ QString BacktracesOf(const QString& gdb, qint64 pid) {
 }  // namespace
 
 QList<qint64> DescendantsOf(qint64 pid) {
-    // Each process's parent, from the fourth field of /proc/N/stat: "N (name) state parent ...". The name may
-    // hold blanks and parentheses, so the fields are counted after its last ')'.
     QMultiHash<qint64, qint64> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isNumber = false;
-        const qint64 id = entry.toLongLong(&isNumber);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!isNumber || !stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1) {
-            children.insert(fields[1].toLongLong(), id);
-        }
+    for (const testing_support::ProcessEntry& entry : testing_support::AllProcesses()) {
+        children.insert(entry.parent, entry.pid);
     }
     QList<qint64> found;
     for (qsizetype next = -1; next < found.size(); ++next) {
@@ -90,8 +80,14 @@ QStringList MissingTools() {
 
 QString CopyProgram(const testing_support::TestFolder& folder) {
     const QString program = folder.MakeFolder(QStringLiteral("program")) + QStringLiteral("/Folivant2");
+    const QString keeper = folder.PathOf(QStringLiteral("program/folivant-keeper"));
     QFile::remove(program);
-    return QFile::copy(QStringLiteral(FOLIVANT_PROGRAM), program) ? program : QString();
+    QFile::remove(keeper);
+    // As installed: the keeper of the outside programs beside the program.
+    return QFile::copy(QStringLiteral(FOLIVANT_PROGRAM), program) &&
+                   QFile::copy(QStringLiteral(FOLIVANT_KEEPER), keeper)
+               ? program
+               : QString();
 }
 
 QProcessEnvironment FreshUserEnvironment(const testing_support::TestFolder& folder) {

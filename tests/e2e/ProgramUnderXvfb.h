@@ -28,7 +28,8 @@ QStringList MissingTools();
 /// before their own children.
 QList<qint64> DescendantsOf(qint64 pid);
 
-/// Copies the built program into "program" of the folder; its path there, or empty on failure.
+/// Copies the built program, with the keeper of its outside programs beside it, into "program" of the folder;
+/// its path there, or empty on failure.
 QString CopyProgram(const testing_support::TestFolder& folder);
 
 /// The environment of a user who has never run the program: HOME, the runtime folder and the Desktop in the

@@ -3,6 +3,7 @@
 // program's group or among its children.
 #include "platform/Shell.h"
 #include "support/EventLoopWait.h"
+#include "support/ProcessTable.h"
 #include "support/ProcessWatch.h"
 #include "support/RunProgram.h"
 #include "support/TestFolder.h"
@@ -18,50 +19,14 @@
 
 namespace {
 
-/// A live process as /proc tells it.
-struct ProcessEntry {
-    pid_t pid = 0;
-    pid_t parent = 0;
-    pid_t group = 0;
-    QString program;  ///< what it executes
-};
-
-std::vector<ProcessEntry> LiveProcesses() {
-    std::vector<ProcessEntry> found;
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isNumber = false;
-        const pid_t pid = name.toInt(&isNumber);
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!isNumber || !stat.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        // pid (name) state parent group ...: the name may hold spaces and parentheses.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 3 || fields[0] == "Z") {
-            continue;
-        }
-        found.push_back({pid, fields[1].toInt(), fields[2].toInt(),
-                         QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()});
-    }
-    return found;
-}
-
-std::vector<pid_t> GroupMembers(pid_t group) {
-    std::vector<pid_t> members;
-    for (const ProcessEntry& entry : LiveProcesses()) {
-        if (entry.group == group) {
-            members.push_back(entry.pid);
-        }
-    }
-    return members;
-}
+using testing_support::GroupMembers;
+using testing_support::ProcessEntry;
 
 /// The processes this program made that are copies of itself, not outside programs.
 std::vector<ProcessEntry> OwnCopiesAmongChildren() {
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     std::vector<ProcessEntry> copies;
-    for (const ProcessEntry& entry : LiveProcesses()) {
+    for (const ProcessEntry& entry : testing_support::LiveProcesses()) {
         if (entry.parent == getpid() && entry.program == self) {
             copies.push_back(entry);
         }
@@ -106,13 +71,23 @@ TEST(ChildLifetime, AToolThatWaitsForAllItsChildrenEndsByItself) {
 
 TEST(ChildLifetime, OneKeeperOutsideEveryToolsGroupServesEveryStart) {
     ASSERT_EQ(testing_support::RunProgram(QStringLiteral("true"), {}).exitCode, 0);
-    const std::vector<ProcessEntry> keepers = OwnCopiesAmongChildren();
-    ASSERT_EQ(keepers.size(), 1U);
-    const pid_t keeper = keepers.front().pid;
+    // An executable of its own, not a copy of this program: what is aimed at this program by name (`pkill -f`,
+    // `pidof`) does not reach it, and it holds nothing of this program's memory.
+    EXPECT_TRUE(OwnCopiesAmongChildren().empty());
+    const pid_t keeper = testing_support::LiveKeeperOf(getpid());
+    ASSERT_GT(keeper, 0);
+    QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(keeper));
+    ASSERT_TRUE(commandLine.open(QIODevice::ReadOnly));
+    const QByteArray words = commandLine.readAll();
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    EXPECT_FALSE(words.contains(QFileInfo(self).fileName().toUtf8())) << words.toStdString();
+    EXPECT_FALSE(words.contains(QFileInfo(self).path().toUtf8())) << words.toStdString();
+    EXPECT_EQ(words, QByteArray("folivant-keeper") + '\0' + QByteArray::number(getpid()) + '\0');
     // Out of this program's group, so that a Ctrl+C in a terminal does not end it before this program's own
     // ending has ended the tools.
-    EXPECT_EQ(keepers.front().group, keeper);
-    EXPECT_NE(keepers.front().group, getpgrp());
+    const std::vector<pid_t> group = GroupMembers(keeper);
+    EXPECT_EQ(group, std::vector<pid_t>{keeper});
+    EXPECT_NE(getpgid(keeper), getpgrp());
 
     testing_support::TestFolder folder;
     for (int start = 0; start < 20; ++start) {
@@ -136,9 +111,8 @@ TEST(ChildLifetime, OneKeeperOutsideEveryToolsGroupServesEveryStart) {
         }));
         EXPECT_EQ(GroupMembers(tool), std::vector<pid_t>{tool});
     }
-    const std::vector<ProcessEntry> after = OwnCopiesAmongChildren();
-    ASSERT_EQ(after.size(), 1U);
-    EXPECT_EQ(after.front().pid, keeper);
+    EXPECT_EQ(testing_support::LiveKeeperOf(getpid()), keeper);
+    EXPECT_EQ(testing_support::KeepersOf(getpid()).size(), 1U);
 }
 
 }  // namespace

@@ -1,79 +1,315 @@
 // What an outside program, and what it started, do when the program that ran it dies without its teardown (a
-// crash, SIGKILL): they end with it. The owner is a second copy of this test program, killed by the test.
+// crash, SIGKILL): they end with it, whatever befell the keeper of the outside programs before (killed,
+// stopped, flooded, unable to watch the program by a pidfd). And a tool that cannot be tied to the program is
+// not run, and its run says so. The owner is a second copy of this test program, which the test troubles and
+// kills.
 #include "platform/Shell.h"
 #include "support/EventLoopWait.h"
+#include "support/ProcessTable.h"
 #include "support/ProcessWatch.h"
+#include "support/RunProgram.h"
+#include "support/SystemCallRefusal.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
-constexpr char kOwnerVariable[] = "FOLIVANT_TEST_OWNER_IDS";
+/// The owner's files: "<this>.ids", "<this>.ended" ...
+constexpr char kFilesVariable[] = "FOLIVANT_TEST_OWNER_FILES";
+constexpr char kModeVariable[] = "FOLIVANT_TEST_OWNER_MODE";
 
-// Runs only as the owner that the next test starts and kills: scripts that start a child of their own, as
-// pdftk's shell wrapper starts java, then wait; two at once, each in its own group.
-TEST(ProgramOwner, StartsAScriptAndWaitsToBeKilled) {
-    const QString ids = qEnvironmentVariable(kOwnerVariable);
-    if (ids.isEmpty()) {
-        GTEST_SKIP() << "only as the owner of the test below";
+/// Far more tools started at once than a keeper's socket holds unread.
+constexpr int kBurst = 300;
+
+// What the owner does.
+constexpr char kTwoTools[] = "two tools";
+constexpr char kTwoToolsWithoutPidfd[] = "two tools, pidfd_open refused";
+/// A first tool that ends (it starts the keeper), ".ready", then on ".go" the tools.
+constexpr char kTwoToolsOnGo[] = "two tools on go";
+constexpr char kBurstOnGo[] = "a burst on go";
+constexpr char kOneToolWithoutSocket[] = "one tool, socketpair refused";
+/// A first tool that ends, then sendto is refused (the keeper's socket stays full), then one tool.
+constexpr char kOneToolWithoutSending[] = "one tool, sendto refused";
+
+void Append(const QString& path, const QByteArray& line) {
+    QFile file(path);
+    if (file.open(QIODevice::Append)) {
+        file.write(line + '\n');
     }
-    platform::ProgramRun waiting(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"), QStringLiteral("sleep 600 & echo $$ $! > \"$0.part\" && mv \"$0.part\" \"$0\"; wait"),
-         ids + QStringLiteral(".1")},
-        [](const platform::ShellResult&) {});
-    platform::ProgramRun sleeping(
-        QStringLiteral("sh"),
-        {QStringLiteral("-c"),
-         QStringLiteral("sleep 600 & echo $$ $! > \"$0.part\" && mv \"$0.part\" \"$0\"; sleep 600"),
-         ids + QStringLiteral(".2")},
-        [](const platform::ShellResult&) {});
-    testing_support::ProcessEventsUntil([] { return false; }, 60000);
 }
 
-TEST(Shell, WhatARunStartedEndsWhenTheProgramThatRanItIsKilled) {
-    testing_support::TestFolder folder;
-    const QString ids = folder.PathOf(QStringLiteral("ids"));
-    QProcess owner;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kOwnerVariable), ids);
-    owner.setProcessEnvironment(environment);
-    owner.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ProgramOwner.StartsAScriptAndWaitsToBeKilled")});
-    ASSERT_TRUE(owner.waitForStarted(10000));
-    ASSERT_TRUE(testing_support::ProcessEventsUntil(
-        [&] { return QFileInfo::exists(ids + QStringLiteral(".1")) && QFileInfo::exists(ids + QStringLiteral(".2")); },
-        60000));
-    const QList<QByteArray> started =
-        (folder.ReadFile(QStringLiteral("ids.1")) + ' ' + folder.ReadFile(QStringLiteral("ids.2")))
-            .simplified()
-            .split(' ');
-    ASSERT_EQ(started.size(), 4);
-    // The owner's keeper: its child that is a copy of it, not an outside program. It goes with the owner.
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(owner.processId()));
-    ASSERT_TRUE(children.open(QIODevice::ReadOnly));
-    pid_t keeper = 0;
-    for (const QByteArray& child : children.readAll().simplified().split(' ')) {
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(child.toInt())).symLinkTarget() == self) {
-            keeper = child.toInt();
+/// The whole lines of the file (a line still being written is not one yet).
+QList<QByteArray> FileLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QList<QByteArray> lines = file.readAll().split('\n');
+    lines.removeLast();
+    return lines;
+}
+
+// Runs only as the owner that the tests below start, trouble and kill. Its tools are scripts that start a child
+// of their own, as pdftk's shell wrapper starts java (only the keeper can end that child), tell both ids in
+// ".ids" and wait; every run that ends tells so in ".ended".
+TEST(ProgramOwner, StartsToolsAndWaitsToBeKilled) {
+    const QString files = qEnvironmentVariable(kFilesVariable);
+    if (files.isEmpty()) {
+        GTEST_SKIP() << "only as the owner of the tests below";
+    }
+    const QByteArray mode = qgetenv(kModeVariable);
+    if (mode == kTwoToolsWithoutPidfd) {
+        ASSERT_TRUE(testing_support::RefuseSystemCall(SYS_pidfd_open, ENOSYS));
+        ASSERT_EQ(syscall(SYS_pidfd_open, getpid(), 0), -1);
+    }
+    if (mode == kOneToolWithoutSocket) {
+        ASSERT_TRUE(testing_support::RefuseSystemCall(SYS_socketpair, EMFILE));
+    }
+    if (mode == kTwoToolsOnGo || mode == kBurstOnGo || mode == kOneToolWithoutSending) {
+        ASSERT_EQ(testing_support::RunProgram(QStringLiteral("true"), {}).exitCode, 0);
+    }
+    if (mode == kOneToolWithoutSending) {
+        ASSERT_TRUE(testing_support::RefuseSystemCall(SYS_sendto, EAGAIN));
+    }
+    if (mode == kTwoToolsOnGo || mode == kBurstOnGo) {
+        Append(files + QStringLiteral(".ready"), {});
+        ASSERT_TRUE(testing_support::ProcessEventsUntil(
+            [&] { return QFileInfo::exists(files + QStringLiteral(".go")); }, 120000));
+    }
+    const auto tellEnd = [files](const platform::ShellResult& result) {
+        Append(files + QStringLiteral(".ended"),
+               (result.untied ? QByteArray("untied: ") : QByteArray("ended: ")) + result.output.toUtf8());
+    };
+    int tools = 2;
+    QString script = QStringLiteral("sleep 600 & echo $$ $! >> \"$0\"; wait");
+    QString argument = files + QStringLiteral(".ids");
+    if (mode == kOneToolWithoutSocket || mode == kOneToolWithoutSending) {
+        tools = 1;
+        script = QStringLiteral("echo ran > \"$0\"");
+        argument = files + QStringLiteral(".ran");
+    }
+    if (mode == kBurstOnGo) {
+        tools = kBurst;
+        rlimit descriptors{};
+        getrlimit(RLIMIT_NOFILE, &descriptors);
+        descriptors.rlim_cur = descriptors.rlim_max;  // a few for each run
+        setrlimit(RLIMIT_NOFILE, &descriptors);
+    }
+    std::vector<std::unique_ptr<platform::ProgramRun>> runs;
+    for (int i = 0; i < tools; ++i) {
+        runs.push_back(std::make_unique<platform::ProgramRun>(
+            QStringLiteral("sh"), QStringList{QStringLiteral("-c"), script, argument}, tellEnd));
+    }
+    testing_support::ProcessEventsUntil([] { return false; }, 120000);
+}
+
+/// The owner: this test program again, running the test above in the mode given.
+class Owner {
+  public:
+    Owner(const testing_support::TestFolder& folder, const char* mode)
+        : files_(folder.PathOf(QStringLiteral("owner"))) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kFilesVariable), files_);
+        environment.insert(QString::fromLatin1(kModeVariable), QString::fromLatin1(mode));
+        process_.setProcessEnvironment(environment);
+        process_.setProcessChannelMode(QProcess::MergedChannels);
+        process_.start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=ProgramOwner.StartsToolsAndWaitsToBeKilled")});
+        process_.waitForStarted(10000);
+    }
+    ~Owner() { Kill(); }
+
+    pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
+    QList<QByteArray> Lines(const char* suffix) const { return FileLines(files_ + QLatin1String(suffix)); }
+    /// Waits until the files together have that many lines, or the owner has ended.
+    bool WaitForLines(std::initializer_list<const char*> suffixes, int count) {
+        const auto counted = [&] {
+            qsizetype lines = 0;
+            for (const char* suffix : suffixes) {
+                lines += Lines(suffix).size();
+            }
+            return lines;
+        };
+        testing_support::ProcessEventsUntil(
+            [&] { return counted() >= count || process_.state() == QProcess::NotRunning; }, 120000);
+        return counted() >= count;
+    }
+    void Go() { Append(files_ + QStringLiteral(".go"), {}); }
+    void Kill() {
+        if (process_.state() != QProcess::NotRunning) {
+            ::kill(Pid(), SIGKILL);
+            process_.waitForFinished(10000);
         }
     }
-    EXPECT_GT(keeper, 0) << "the owner has no keeper";
+    std::string Output() { return process_.readAll().toStdString(); }
 
-    ::kill(static_cast<pid_t>(owner.processId()), SIGKILL);
-    ASSERT_TRUE(owner.waitForFinished(10000));
-    for (const QByteArray& id : started) {
-        EXPECT_TRUE(testing_support::ProcessEnds(id.toInt(), 10000))
-            << "the process " << id.toStdString() << " outlived the program that ran it";
+  private:
+    QString files_;
+    QProcess process_;
+};
+
+/// Waits until the process is stopped.
+bool Stop(pid_t pid) {
+    ::kill(pid, SIGSTOP);
+    return testing_support::ProcessEventsUntil([pid] {
+        for (const testing_support::ProcessEntry& entry : testing_support::AllProcesses()) {
+            if (entry.pid == pid) {
+                return entry.state == 'T';
+            }
+        }
+        return false;
+    });
+}
+
+/// What the kernel sends a stopped process whose group the death of its parent has orphaned: SIGHUP, then
+/// SIGCONT. Sent again here, as a debugger that lets go of it would continue it.
+void HangUpAndContinue(pid_t keeper) {
+    if (QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(keeper)).symLinkTarget()).fileName() ==
+        QLatin1String("folivant-keeper")) {
+        ::kill(keeper, SIGHUP);
+        ::kill(keeper, SIGCONT);
     }
-    if (keeper > 0) {
-        EXPECT_TRUE(testing_support::ProcessEnds(keeper, 10000)) << "the keeper outlived the program it kept";
+}
+
+bool Collected(pid_t owner, pid_t keeper) {
+    for (const testing_support::ProcessEntry& entry : testing_support::KeepersOf(owner)) {
+        if (entry.pid == keeper) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Trouble {
+    const char* name;
+    const char* mode;
+    int tools;
+    /// Done to the keeper before the owner is told to go (the modes "on go").
+    std::function<void(pid_t owner, pid_t keeper)> beforeTheTools;
+    /// Done to the keeper while the tools run.
+    std::function<void(pid_t owner, pid_t keeper)> whileTheToolsRun;
+    /// Done to the keeper once the owner is dead.
+    std::function<void(pid_t keeper)> afterTheOwnersDeath;
+};
+
+TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKeeper) {
+    const Trouble troubles[] = {
+        {"nothing",
+         kTwoTools,
+         2,
+         {},
+         [](pid_t, pid_t keeper) {
+             // The pidfd is how it watches the program here: the next case is the other way.
+             EXPECT_TRUE(testing_support::HoldsPidfd(keeper));
+         },
+         {}},
+        {"pidfd_open refused",
+         kTwoToolsWithoutPidfd,
+         2,
+         {},
+         [](pid_t, pid_t keeper) { EXPECT_FALSE(testing_support::HoldsPidfd(keeper)); },
+         {}},
+        {"killed while the tools run",
+         kTwoTools,
+         2,
+         {},
+         [](pid_t owner, pid_t keeper) {
+             ::kill(keeper, SIGKILL);
+             // Replaced (the new one told of the tools before it runs), and the old one collected.
+             EXPECT_TRUE(testing_support::ProcessEventsUntil([&] {
+                 const pid_t now = testing_support::LiveKeeperOf(owner);
+                 return now > 0 && now != keeper && Collected(owner, keeper);
+             }));
+         },
+         {}},
+        {"killed before the tools start",
+         kTwoToolsOnGo,
+         2,
+         [](pid_t owner, pid_t keeper) {
+             ::kill(keeper, SIGKILL);
+             // Noticed and collected, though no tool runs to be told to a new one.
+             EXPECT_TRUE(testing_support::ProcessEventsUntil([&] { return Collected(owner, keeper); }));
+         },
+         {},
+         {}},
+        {"stopped when the program dies",
+         kTwoTools,
+         2,
+         {},
+         [](pid_t, pid_t keeper) { EXPECT_TRUE(Stop(keeper)); },
+         HangUpAndContinue},
+        {"stopped during a burst of starts",
+         kBurstOnGo,
+         kBurst,
+         [](pid_t, pid_t keeper) { EXPECT_TRUE(Stop(keeper)); },
+         {},
+         HangUpAndContinue},
+    };
+    for (const Trouble& trouble : troubles) {
+        SCOPED_TRACE(trouble.name);
+        testing_support::TestFolder folder;
+        Owner owner(folder, trouble.mode);
+        if (trouble.beforeTheTools) {
+            ASSERT_TRUE(owner.WaitForLines({".ready"}, 1)) << owner.Output();
+            const pid_t keeper = testing_support::LiveKeeperOf(owner.Pid());
+            ASSERT_GT(keeper, 0);
+            trouble.beforeTheTools(owner.Pid(), keeper);
+            owner.Go();
+        }
+        ASSERT_TRUE(owner.WaitForLines({".ids", ".ended"}, trouble.tools)) << owner.Output();
+        // Every tool either runs, or was not run and its run said why: none runs unknown to the keeper.
+        for (const QByteArray& ended : owner.Lines(".ended")) {
+            EXPECT_TRUE(ended.startsWith("untied: ")) << ended.toStdString();
+        }
+        std::vector<pid_t> started;
+        for (const QByteArray& line : owner.Lines(".ids")) {
+            for (const QByteArray& id : line.simplified().split(' ')) {
+                started.push_back(id.toInt());
+            }
+        }
+        ASSERT_FALSE(started.empty());
+        const pid_t keeper = testing_support::LiveKeeperOf(owner.Pid());
+        ASSERT_GT(keeper, 0) << "the owner has no keeper";
+        if (trouble.whileTheToolsRun) {
+            trouble.whileTheToolsRun(owner.Pid(), keeper);
+        }
+        const pid_t lastKeeper = testing_support::LiveKeeperOf(owner.Pid());
+
+        owner.Kill();
+        if (trouble.afterTheOwnersDeath) {
+            trouble.afterTheOwnersDeath(lastKeeper);
+        }
+        for (const pid_t id : started) {
+            EXPECT_TRUE(testing_support::ProcessEnds(id, 10000))
+                << "the process " << id << " outlived the program that ran it";
+        }
+        EXPECT_TRUE(testing_support::ProcessEnds(lastKeeper, 10000)) << "the keeper outlived the program it kept";
+    }
+}
+
+// No keeper could be started (no descriptor left), or the tool's child could not tell it of its group (its
+// socket stayed full): the tool is not run, and its run tells why instead of anything a tool would write.
+TEST(ProgramOwnerDeath, AToolThatCannotBeTiedToTheProgramIsNotRunAndItsRunSaysSo) {
+    for (const char* mode : {kOneToolWithoutSocket, kOneToolWithoutSending}) {
+        SCOPED_TRACE(mode);
+        testing_support::TestFolder folder;
+        Owner owner(folder, mode);
+        ASSERT_TRUE(owner.WaitForLines({".ended"}, 1)) << owner.Output();
+        const QByteArray ended = owner.Lines(".ended").value(0);
+        EXPECT_TRUE(ended.startsWith("untied: The program was not started: ")) << ended.toStdString();
+        EXPECT_TRUE(ended.contains("folivant-keeper")) << ended.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("owner.ran"))));
     }
 }
 

@@ -1,0 +1,74 @@
+#include "platform/KeeperProcess.h"
+
+#include "platform/keeper/KeeperNews.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
+#include <QtGlobal>
+#include <cstring>
+#include <string>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+/// The keeper beside this program's own executable (where the build and the installation put it); the one
+/// this program was built with when there is none (a test program, or the program copied elsewhere).
+const std::string& KeeperPath() {
+    static const std::string path = [] {
+        char self[PATH_MAX];
+        const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        if (size > 0) {
+            const std::string executable(self, static_cast<std::size_t>(size));
+            const std::string beside = executable.substr(0, executable.rfind('/') + 1) + keeper::kProgramName;
+            if (::access(beside.c_str(), X_OK) == 0) {
+                return beside;
+            }
+        }
+        return std::string(FOLIVANT_KEEPER_BUILT);
+    }();
+    return path;
+}
+
+}  // namespace
+
+pid_t StartKeeperProcess(int keeperEnd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, keeperEnd, keeper::kNewsDescriptor);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, keeper::kNewsDescriptor + 1);
+    // Out of the terminal's foreground group, so that a Ctrl+C does not end it before this program's own ending
+    // has ended the outside programs; with none of this program's signal handling.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t every;
+    sigfillset(&every);
+    posix_spawnattr_setsigdefault(&attributes, &every);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    // glibc's posix_spawn shares this program's memory until the execution (no copy of its pages): it costs the
+    // same at any size of this program.
+    const std::string owner = std::to_string(::getpid());
+    char* const arguments[] = {const_cast<char*>(keeper::kProgramName), const_cast<char*>(owner.c_str()), nullptr};
+    pid_t keeper = 0;
+    const int failed = posix_spawn(&keeper, KeeperPath().c_str(), &actions, &attributes, arguments, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed != 0) {
+        qWarning("Folivant2: %s could not be started: %s", KeeperPath().c_str(), std::strerror(failed));
+        return 0;
+    }
+    return keeper;
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+// folivant-keeper: the keeper of a program's outside programs. The program starts it once for its run
+// (`folivant-keeper <program's pid>`, its socket on descriptor 3) and tells it the process group of every
+// outside program before that program runs. Once the program has ended, however it ended (a crash, SIGKILL,
+// `pkill -f`, a normal end), the keeper kills every group it was told of and not told to forget, and goes.
+//
+// It is an executable of its own, not a copy of the program: a signal aimed at the program by name does not
+// reach it, it holds none of the program's memory, and starting it costs the same whenever it is started.
+#include "platform/keeper/KeeperNews.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <initializer_list>
+
+namespace {
+
+/// Far more groups than a program ever runs at once. A group beyond them is killed at once: it was not
+/// started yet (its child is still before the execution of its tool), and the program hears of that death.
+constexpr int kMostGroups = 1 << 16;
+pid_t groups[kMostGroups];
+int groupCount = 0;
+
+void Keep(pid_t leader) {
+    if (leader <= 1) {
+        return;  // kill(-1) would be every process the user may signal
+    }
+    if (groupCount == kMostGroups) {
+        kill(-leader, SIGKILL);
+        return;
+    }
+    groups[groupCount++] = leader;
+}
+
+void Forget(pid_t leader) {
+    for (int i = 0; i < groupCount; ++i) {
+        if (groups[i] == leader) {
+            groups[i] = groups[--groupCount];
+            return;
+        }
+    }
+}
+
+/// Takes in every message waiting; false once the program's end of the socket has closed (its last copy: the
+/// program has ended).
+bool ReadNews() {
+    for (;;) {
+        keeper::News news;
+        const ssize_t size = recv(keeper::kNewsDescriptor, &news, sizeof news, MSG_DONTWAIT);
+        if (size < 0 && errno == EINTR) {
+            continue;
+        }
+        if (size < 0) {
+            return errno == EAGAIN || errno == EWOULDBLOCK;
+        }
+        if (size == 0) {
+            return false;
+        }
+        const long count = (size - keeper::NewsSize(0)) / static_cast<long>(sizeof(pid_t));
+        for (long i = 0; i < count; ++i) {
+            if (news.kind == keeper::kKeepGroups) {
+                Keep(news.leaders[i]);
+            } else if (news.kind == keeper::kForgetGroups) {
+                Forget(news.leaders[i]);
+            }
+        }
+    }
+}
+
+void Woken(int) {}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char* end = nullptr;
+    const long owner = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
+    if (owner <= 1 || end == nullptr || *end != '\0' || fcntl(keeper::kNewsDescriptor, F_GETFD) < 0) {
+        return 2;
+    }
+    // Nothing of the program's working folder is held (a disk it is on could not be unmounted).
+    if (chdir("/") != 0) {
+        return 2;
+    }
+    // The signals of a terminal and of a session's end are the program's, not the keeper's: it ends by doing
+    // its work. A stopped keeper whose program dies is sent SIGHUP and SIGCONT by the kernel (its process
+    // group has become orphaned): it must wake and kill, not die first.
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
+        sigaction(signal, &ignored, nullptr);
+    }
+    // The parent's death (the program is the keeper's parent) wakes the wait with SIGUSR1, which is blocked
+    // except inside that wait: a death between the check and the wait is not missed.
+    sigset_t woken;
+    sigemptyset(&woken);
+    sigaddset(&woken, SIGUSR1);
+    sigset_t waiting;
+    sigprocmask(SIG_BLOCK, &woken, &waiting);
+    sigdelset(&waiting, SIGUSR1);
+    struct sigaction wake {};
+    wake.sa_handler = Woken;
+    sigaction(SIGUSR1, &wake, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGUSR1, 0, 0, 0);
+    // Readable once the program has ended. Where a kernel or a filter refuses it, the parent's death signal
+    // and a look at the parent every second do the same.
+    const int ownerEnd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(owner), 0));
+
+    bool ended = false;
+    while (!ended) {
+        // After the death signal was asked for and the pidfd made: a program that had ended before (its number
+        // perhaps a stranger's by now) shows here.
+        ended = getppid() != owner;
+        if (!ended) {
+            pollfd ends[2] = {{keeper::kNewsDescriptor, POLLIN, 0}, {ownerEnd, POLLIN, 0}};
+            const timespec look{1, 0};
+            ppoll(ends, ownerEnd >= 0 ? 2 : 1, ownerEnd >= 0 ? nullptr : &look, &waiting);
+            ended = ownerEnd >= 0 && ends[1].revents != 0;
+        }
+        // What was told before the end is read before the groups are killed.
+        ended = !ReadNews() || ended;
+    }
+    for (int i = 0; i < groupCount; ++i) {
+        kill(-groups[i], SIGKILL);
+    }
+    _exit(0);
+}
