@@ -172,6 +172,9 @@ TEST(ToolOutputExcerpt, ARunIsReportedByWhyItWasStoppedThenByWhatItWrote) {
     failed.started = true;
     failed.exitCode = 1;
     failed.output = QString::fromUtf8("Error: \u202efdp.exe\n");
+    ShellResult wordless;
+    wordless.started = true;
+    wordless.exitCode = 1;
     const QString why = QStringLiteral("The program was stopped: it had not ended within 1.5 seconds.");
     const struct {
         const char* name;
@@ -182,7 +185,7 @@ TEST(ToolOutputExcerpt, ARunIsReportedByWhyItWasStoppedThenByWhatItWrote) {
         {"stopped after writing", stopped, why + "\nworking\n", why + "\nworking\n"},
         {"stopped before writing", silent, why, why},
         {"ended by itself", failed, "Error: <U+202E>fdp.exe\n", ""},
-        {"ended by itself without a word", ShellResult{true, 1, {}, false, false, -1}, "", ""},
+        {"ended by itself without a word", wordless, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
