@@ -106,6 +106,24 @@ bool ScannedBookWindow::Shown(int page) const {
     return CurrentIndex() == page - 1 && View().isCurrentPageRendered();
 }
 
+bool ScannedBookWindow::UseUnopenedBook(const QString& pdfPath, int number) {
+    const QString fresh = root.filePath(QStringLiteral("book-%1.pdf").arg(number));
+    QFile::remove(fresh);
+    if (::link(QFile::encodeName(pdfPath).constData(), QFile::encodeName(fresh).constData()) != 0 &&
+        !QFile::copy(pdfPath, fresh)) {
+        return false;
+    }
+    const QString book = root.filePath(QStringLiteral("groups/Scans/Book/mImg/Book.pdf"));
+    QFile::remove(book);
+    if (!QFile::link(fresh, book)) {
+        return false;
+    }
+    window->DicGrPU_MouseDown(0, 0);
+    window->DicGrPU->SetListIndex(0);
+    window->SearchTF->setFocus();
+    return !window->PDFdoc;
+}
+
 void ScannedBookWindow::Settle() const {
     QCoreApplication::processEvents();
     while (View().renderer().busy()) {

@@ -35,8 +35,14 @@ struct ScannedBookWindow {
     bool Shown(int page) const;
     /// The index (from 0) of the view's current page.
     int CurrentIndex() const;
-    /// Lets every render asked for finish and arrive. Sleeps between looks: renders ahead run at idle
-    /// priority on the one CPU, so a busy wait here would starve them.
+    /// Points the dictionary's PDF at pdfPath by a name the window has never opened (one per number), and
+    /// chooses the group again, as a reader does before the first lookup: the window keeps the books it
+    /// opened last, known by their resolved path, and the book of the page on screen by the path it was
+    /// asked by (the link's, which stays), until the group is chosen. A hard link where the file system allows
+    /// it, so that the file's pages stay in the system's cache. True when the window then holds no book.
+    bool UseUnopenedBook(const QString& pdfPath, int number);
+    /// Lets every render asked for finish and arrive. Sleeps between looks: a busy wait here would take half
+    /// the one CPU from the renders.
     void Settle() const;
     /// Handles events until page n (from 1) is shown.
     void WaitUntilShown(int page) const;

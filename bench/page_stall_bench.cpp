@@ -21,10 +21,8 @@
 #include <benchmark/benchmark.h>
 #include <poppler-qt6.h>
 
-#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -43,28 +41,6 @@ QString BenchPdfPath() {
 ScannedBookWindow& Fixture() {
     static ScannedBookWindow* fixture = new ScannedBookWindow(BenchPdfPath(), kPages);
     return *fixture;
-}
-
-/// Points the dictionary's PDF at a name the window has never opened, and chooses the group again, as a
-/// reader does before the first lookup: the window keeps the books it opened last, known by their resolved
-/// path, and the book of the page on screen by the path it was asked by (the link's, which stays), until
-/// the group is chosen. A hard link, so that the file's pages stay in the system's cache.
-bool UseUnopenedBook(ScannedBookWindow& f, int number) {
-    const QString fresh = f.root.filePath(QStringLiteral("book-%1.pdf").arg(number));
-    QFile::remove(fresh);
-    if (::link(QFile::encodeName(BenchPdfPath()).constData(), QFile::encodeName(fresh).constData()) != 0 &&
-        !QFile::copy(BenchPdfPath(), fresh)) {
-        return false;
-    }
-    const QString book = f.root.filePath(QStringLiteral("groups/Scans/Book/mImg/Book.pdf"));
-    QFile::remove(book);
-    if (!QFile::link(fresh, book)) {
-        return false;
-    }
-    f.window->DicGrPU_MouseDown(0, 0);
-    f.window->DicGrPU->SetListIndex(0);
-    f.window->SearchTF->setFocus();
-    return !f.window->PDFdoc;
 }
 
 /// Everything asked for is done: the page shown, the book measured, no render running.
@@ -99,7 +75,7 @@ void BM_FirstLookupInABigBook(benchmark::State& state) {
         ++number;
         const int page = 1 + (number * 997) % kPages;
         f.Settle();
-        if (!UseUnopenedBook(f, number)) {
+        if (!f.UseUnopenedBook(BenchPdfPath(), number)) {
             state.SkipWithError("no name for the book");
             break;
         }
@@ -169,7 +145,7 @@ void BM_LookupJustAfterATurn(benchmark::State& state) {
         page = 1 + (page + 613) % (kPages - 2);
         const int target = 1 + (page + 1499) % kPages;
         f.Settle();
-        if (freshBook && !UseUnopenedBook(f, number)) {
+        if (freshBook && !f.UseUnopenedBook(BenchPdfPath(), number)) {
             state.SkipWithError("no name for the book");
             break;
         }

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 
@@ -62,7 +63,12 @@ void MyPDFView::Init() {
         viewport()->update();
         MeasureOnceShown();
     });
-    connect(renderer_, &PageRenderer::pageRendered, this, [this] { MeasureOnceShown(); });
+    // A view that cannot be painted has its page on the screen as soon as it is there.
+    connect(renderer_, &PageRenderer::pageRendered, this, [this] {
+        if (!Paintable()) {
+            CurrentPageOnScreen();
+        }
+    });
 }
 
 MyPDFView::RenderBatch::~RenderBatch() {
@@ -322,6 +328,17 @@ void MyPDFView::paintEvent(QPaintEvent*) {
         // One rendered pixel to one device pixel: drawn scaled into the page's exact (fractional) size the
         // picture would be blurred, and take three times as long to paint.
         painter.drawImage(QRectF(rect.topLeft(), QSizeF(image.size()) / devicePixelRatioF()), image);
+        if (onScreen_ != KeyFor(current_) && !onScreenPosted_) {
+            // Once this paint has reached the screen, from the event loop.
+            onScreenPosted_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    onScreenPosted_ = false;
+                    CurrentPageOnScreen();
+                },
+                Qt::QueuedConnection);
+        }
     } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, antiAlias_);
         painter.drawImage(rect, image);
@@ -486,6 +503,21 @@ void MyPDFView::LayoutOverlayBars() {
     overlayH_->raise();
 }
 
+bool MyPDFView::Paintable() const {
+    const QWindow* window = this->window()->windowHandle();
+    return viewport()->isVisible() && window != nullptr && window->isExposed();
+}
+
+void MyPDFView::CurrentPageOnScreen() {
+    if (!isCurrentPageRendered() || onScreen_ == KeyFor(current_)) {
+        return;
+    }
+    onScreen_ = KeyFor(current_);
+    renderer_->shownOnScreen(onScreen_);
+    MeasureOnceShown();
+    emit currentPageOnScreen();
+}
+
 void MyPDFView::MeasureOnceShown() {
     if (!sizesWanted_ || !(isCurrentPageRendered() || cannotShow_)) {
         return;
@@ -535,7 +567,9 @@ void MyPDFView::RequestRender() {
     } else {
         slowPage_->stop();
     }
-    MeasureOnceShown();  // the page may be there already
+    if (!Paintable()) {
+        CurrentPageOnScreen();  // the page may be there already
+    }
 }
 
 QPointF MyPDFView::TopLeftPagePoint(const QPointF& viewportPoint) const {

@@ -114,6 +114,10 @@ class MyPDFView : public QAbstractScrollArea {
   signals:
     /// The current page or the document changed.
     void pageChanged();
+    /// The current page's pixels have been painted on the screen (or are ready while the view cannot be
+    /// painted): what waited for the page asked for, so as not to take the processor from its render or its
+    /// painting, may begin.
+    void currentPageOnScreen();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -142,6 +146,10 @@ class MyPDFView : public QAbstractScrollArea {
     /// Measures the document's pages beside the window once its page is on screen (before, the measuring
     /// would take the processor from that page's render).
     void MeasureOnceShown();
+    /// Whether the view's paint events reach the screen now (it is visible, in a window that is exposed).
+    bool Paintable() const;
+    /// The current page's pixels are on the screen, or ready while the view cannot be painted.
+    void CurrentPageOnScreen();
     void LayoutOverlayBars();
     QPointF TopLeftPagePoint(const QPointF& viewportPoint) const;
 
@@ -166,4 +174,6 @@ class MyPDFView : public QAbstractScrollArea {
     platform::Job sizes_;       ///< measures the document's pages
     int batches_ = 0;           ///< RenderBatch objects alive
     bool renderHeld_ = false;   ///< a render was asked for while a batch lived
+    RenderKey onScreen_;        ///< the page whose pixels were last on the screen
+    bool onScreenPosted_ = false;
 };

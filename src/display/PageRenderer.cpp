@@ -1,10 +1,10 @@
 #include "display/PageRenderer.h"
 
+#include "display/RenderWish.h"
 #include "platform/BackgroundJob.h"
+#include "platform/pdf/PdfLibrary.h"
 #include "platform/pdf/PdfRenderSource.h"
 
-#include <sched.h>
-#include <unistd.h>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -18,11 +18,6 @@
 namespace {
 
 using Clock = PageRenderer::Clock;
-
-// A render set aside at idle priority that has run this long is one poppler never ends: its page, wanted
-// again, waits for it rather than start a render that would never end either. A younger one could starve on
-// a busy machine, so its page gets a render of its own at normal priority.
-constexpr auto kHopelessAfter = std::chrono::seconds(2);
 
 /// Page renders allocate and free buffers of tens of megabytes. By default glibc hands such memory back
 /// to the system at once from a worker thread's heap and maps it in again for the next page, page fault
@@ -48,22 +43,25 @@ QImage BlankPage(QSize size) {
     return blank;
 }
 
+// Renders set aside that wait, between two reads of the picture they draw, for the page asked for to be on the
+// screen: no more, so that a view's render places (JobLimit::Render) are never all held by waiting renders.
+constexpr int kMostHeld = 3;
+
 }  // namespace
 
-/// One render, from its start until its result has reached the window thread. Only `ended` is shared
-/// with the render's thread.
+/// One render, from its start until its result has reached the window thread. Only `wish` is shared with
+/// the render's thread.
 struct PageRenderer::Render {
     RenderKey key;
     platform::Job job;
-    /// Set by the render's thread once it is done with poppler.
-    std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
-    /// The render's thread while it renders (for tests), else 0.
-    std::shared_ptr<std::atomic<pid_t>> thread = std::make_shared<std::atomic<pid_t>>(0);
-    bool normal = true;  ///< at normal priority: not set aside for another page asked for
+    std::shared_ptr<RenderWish> wish;
+    /// Not wanted at some time: it may have shared the processor with another page, and its time is no
+    /// measure of a page's.
+    bool setAside = false;
     Clock::time_point startedAt{};
 };
 
-PageRenderer::PageRenderer(QObject* parent) : QObject(parent) {
+PageRenderer::PageRenderer(QObject* parent) : QObject(parent), steps_(std::make_shared<RenderSteps>()) {
     KeepRenderMemory();
     holdTimer_ = new QTimer(this);
     holdTimer_->setSingleShot(true);
@@ -71,12 +69,9 @@ PageRenderer::PageRenderer(QObject* parent) : QObject(parent) {
     connect(holdTimer_, &QTimer::timeout, this, [this] { Schedule(); });
 }
 
-PageRenderer::~PageRenderer() {
-    // Each render's job is stopped with its handle; one that cannot stop at once goes on out of the way.
-    for (const std::unique_ptr<Render>& render : renders_) {
-        render->job.LowerToIdle();
-    }
-}
+// Each render's job is stopped with its handle: the render stops at poppler's next abort check, or goes on
+// to its end and delivers nothing.
+PageRenderer::~PageRenderer() = default;
 
 void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
     const RenderKey shownBefore = wanted_.empty() ? RenderKey{} : wanted_.front().key;
@@ -86,26 +81,42 @@ void PageRenderer::setWanted(std::vector<RenderJob> jobs) {
             wanted_.push_back(std::move(job));
         }
     }
-    for (const std::unique_ptr<Render>& render : renders_) {
-        if (render->ended->load()) {
-            continue;
-        }
-        const bool wanted = std::any_of(wanted_.begin(), wanted_.end(),
-                                        [&render](const RenderJob& job) { return job.key == render->key; });
-        if (!wanted) {
-            // It still delivers if it has drawn its picture, which then reaches the cache.
-            render->job.AskToStop();
-        }
-        if (render->normal && (wanted_.empty() || wanted_.front().key != render->key)) {
-            render->job.LowerToIdle();  // for good
-            render->normal = false;
-        }
-    }
+    TellRendersWhetherWanted();
     if (!wanted_.empty() &&
         (wanted_.front().key.page != shownBefore.page || wanted_.front().key.document != shownBefore.document)) {
         Turned();
     }
     Schedule();
+}
+
+void PageRenderer::shownOnScreen(const RenderKey& key) {
+    if (wanted_.empty() || wanted_.front().key != key || onScreen_ == key) {
+        return;
+    }
+    onScreen_ = key;
+    TellRendersWhetherWanted();
+    Schedule();
+}
+
+void PageRenderer::TellRendersWhetherWanted() {
+    const bool shownOnScreen = !wanted_.empty() && onScreen_ == wanted_.front().key;
+    int held = 0;
+    // The renders started last first: the first held are those that have done the least of their work.
+    for (auto render = renders_.rbegin(); render != renders_.rend(); ++render) {
+        RenderWish& wish = *(*render)->wish;
+        auto job = std::find_if(wanted_.begin(), wanted_.end(),
+                                [&render](const RenderJob& wanted) { return wanted.key == (*render)->key; });
+        if (job != wanted_.end() && (job == wanted_.begin() || shownOnScreen)) {
+            wish.Want();
+        } else if (!wish.Stopped()) {
+            wish.Unwant();
+            (*render)->setAside = true;
+            // Until the page asked for is on the screen; then it goes on, and ends within its own render time.
+            const bool hold = !shownOnScreen && held < kMostHeld;
+            wish.Hold(hold);
+            held += hold ? 1 : 0;
+        }
+    }
 }
 
 void PageRenderer::Turned() {
@@ -121,35 +132,23 @@ void PageRenderer::Turned() {
 
 bool PageRenderer::busy() const {
     const bool held = holdTimer_->isActive() && !wanted_.empty() && !cache_.Contains(wanted_.front().key);
-    return held || NextJob() != nullptr ||
+    return held || NextJob(true) != nullptr ||
            std::any_of(wanted_.begin(), wanted_.end(), [this](const RenderJob& job) { return InFlight(job.key); });
 }
 
-bool PageRenderer::rendersAtIdlePriority(int page) const {
-    return RendersWithPolicy(page, true);
-}
-
-bool PageRenderer::rendersAtNormalPriority(int page) const {
-    return RendersWithPolicy(page, false);
-}
-
-bool PageRenderer::RendersWithPolicy(int page, bool idle) const {
-    return std::any_of(renders_.begin(), renders_.end(), [page, idle](const std::unique_ptr<Render>& render) {
-        const pid_t thread = render->thread->load();
-        const int policy = render->key.page == page && thread != 0 ? sched_getscheduler(thread) : -1;
-        return policy >= 0 && (policy == SCHED_IDLE) == idle && render->thread->load() == thread;
+bool PageRenderer::rendering(int page) const {
+    return std::any_of(renders_.begin(), renders_.end(), [page](const std::unique_ptr<Render>& render) {
+        return render->key.page == page && render->wish->Begun() && !render->wish->Stopped();
     });
 }
 
 bool PageRenderer::InFlight(const RenderKey& key) const {
-    const Clock::time_point now = turns_.Now();
-    return std::any_of(renders_.begin(), renders_.end(), [&](const std::unique_ptr<Render>& render) {
-        return render->key == key &&
-               (render->ended->load() || render->normal || now - render->startedAt >= kHopelessAfter);
+    return std::any_of(renders_.begin(), renders_.end(), [&key](const std::unique_ptr<Render>& render) {
+        return render->key == key && !render->wish->Stopped();
     });
 }
 
-const RenderJob* PageRenderer::NextJob() const {
+const RenderJob* PageRenderer::NextJob(bool evenOffScreen) const {
     if (wanted_.empty()) {
         return nullptr;
     }
@@ -158,9 +157,12 @@ const RenderJob* PageRenderer::NextJob() const {
         // Pages ahead wait for the page shown; so does the page shown while turns come fast.
         return InFlight(shown.key) || holdTimer_->isActive() ? nullptr : &shown;
     }
+    if (!evenOffScreen && onScreen_ != shown.key) {
+        return nullptr;  // and for its painting
+    }
     if (static_cast<int>(renders_.size()) >= platform::MaxRunning(platform::JobLimit::RenderAhead)) {
-        // The renders set aside hold every place a page ahead may take: pages ahead wait until one ends (the
-        // last place is the page asked for's).
+        // Renders that have not ended (pages poppler never finishes) hold every place a page ahead may take:
+        // pages ahead wait until one ends (the last place is the page asked for's).
         return nullptr;
     }
     for (size_t i = 1; i < wanted_.size(); ++i) {
@@ -194,29 +196,22 @@ void PageRenderer::Schedule() {
 void PageRenderer::Start(const RenderJob& job, bool ahead) {
     auto render = std::make_unique<Render>();
     render->key = job.key;
+    render->wish = std::make_shared<RenderWish>(steps_);
     render->startedAt = turns_.Now();
     const Render* const handle = render.get();
     render->job = platform::RunBeside(
         this,
-        [page = job, ended = render->ended, thread = render->thread, ahead](std::stop_token stop) mutable {
-            // Done with poppler however the render ends, also by a failure.
-            struct MarkEnded {
-                std::atomic<bool>& ended;
-                std::atomic<pid_t>& thread;
-                ~MarkEnded() {
-                    thread.store(0);
-                    ended.store(true);
-                }
-            } markEnded{*ended, *thread};
-            if (stop.stop_requested()) {
-                return QImage();  // no longer wanted while it waited for its turn
-            }
-            thread->store(gettid());
+        [page = job, wish = render->wish, ahead](std::stop_token stop) mutable {
+            // A render that is not wanted stops at poppler's next abort check; while it draws a picture (a
+            // scanned page's scan, which no check interrupts), it waits at its reads of the file, if held.
+            const std::stop_callback release(stop, [&wish] { wish->Release(); });
+            const platform::AtPdfReads waitWhileHeld([&wish] { wish->AtRead(); });
             bool aborted = false;
             using For = platform::PdfRenderSource::For;
             QImage image = page.source->Render(
-                page.key.page, page.xres, page.yres, page.key.antialias, [&stop] { return stop.stop_requested(); },
-                &aborted, ahead ? For::PageAhead : For::PageAskedFor);
+                page.key.page, page.xres, page.yres, page.key.antialias,
+                [&stop, &wish] { return stop.stop_requested() || wish->StopUnlessWanted(); }, &aborted,
+                ahead ? For::PageAhead : For::PageAskedFor);
             page.source.reset();
             if (!aborted && image.isNull()) {
                 // A page that poppler cannot draw still arrives (as a blank page), so nobody waits for it for ever.
@@ -228,9 +223,9 @@ void PageRenderer::Start(const RenderJob& job, bool ahead) {
         [this, handle](const QImage& image) { Finished(handle, image); },
         // A page poppler failed on (out of memory on a hostile book) arrives blank, as one it cannot draw.
         [this, handle, size = job.key.pixelSize](const std::exception_ptr&) { Finished(handle, BlankPage(size)); },
-        // Renders are limited per view, those told to stop that have not ended counting too: past the
-        // limit, new pages wait. Only pages poppler never finishes, and renders set aside on a busy processor,
-        // keep a render alive for long; pages ahead leave the last place to the page asked for.
+        // Renders are limited per view, those no longer wanted that have not ended counting too: past the
+        // limit, new pages wait. Only pages poppler never finishes keep a render alive for long; pages ahead
+        // leave the last place to the page asked for.
         ahead ? platform::JobLimit::RenderAhead : platform::JobLimit::Render);
     renders_.push_back(std::move(render));
     ++started_;
@@ -243,7 +238,7 @@ void PageRenderer::Finished(const Render* render, const QImage& image) {
         return;
     }
     const RenderKey key = render->key;
-    if (!image.isNull() && render->normal) {
+    if (!image.isNull() && !render->setAside) {
         turns_.PageTook(turns_.Now() - render->startedAt);
     }
     renders_.erase(found);

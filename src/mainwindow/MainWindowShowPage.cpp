@@ -245,12 +245,8 @@ void MainWindow::CanvasModeCB_Open() {
 QWidget* MainWindow::viewer_GetView() {
     if (!PDFView) {
         PDFView = new MyPDFView(0, 0, viewer->width(), viewer->height(), viewer);
-        // Books no longer kept are freed once the page asked for is on screen, not while it renders.
-        connect(&PDFView->renderer(), &PageRenderer::pageRendered, this, [this] {
-            if (PDFView->isCurrentPageRendered()) {
-                recentPdfs_.ReleaseDropped();
-            }
-        });
+        // Books no longer kept are freed once the page asked for is on screen, not while it renders or paints.
+        connect(PDFView, &MyPDFView::currentPageOnScreen, this, [this] { recentPdfs_.ReleaseDropped(); });
     }
     return PDFView;
 }

@@ -53,17 +53,11 @@ QObject* RelayOf(QThread* thread) {
 
 namespace detail {
 
-std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority) {
+std::shared_ptr<JobState> MakeJob(QObject* context) {
     auto state = std::make_shared<JobState>();
-    state->priority = priority;
-    state->everLowered = priority == JobPriority::Idle;
     if (context != nullptr) {
         state->context = context;
         state->relay = RelayOf(context->thread());
-        const QCoreApplication* app = QCoreApplication::instance();
-        if (app != nullptr && context->thread() == app->thread()) {
-            TheWorkers().appRelay = state->relay;
-        }
         std::weak_ptr<JobState> weak = state;
         state->contextGone = QObject::connect(
             context, &QObject::destroyed, context,
@@ -163,12 +157,6 @@ void Job::Stop() {
     detail::Withdraw(state_);
 }
 
-void Job::AskToStop() {
-    if (state_) {
-        state_->stop.request_stop();
-    }
-}
-
 void Job::WhenEnded(std::function<void()> ended) {
     if (state_) {
         state_->ended = std::move(ended);
@@ -216,14 +204,12 @@ void ReleaseBeside(std::shared_ptr<void> held) {
         return;
     }
     if (detail::OnWorker()) {
-        // Already beside the window: let go here. A job of its own would take the workers' lock, perhaps at
-        // idle priority, which the window thread takes to start a job.
+        // Already beside the window: let go here, rather than hand it to yet another worker.
         held.reset();
         return;
     }
     detail::Enqueue(
-        detail::MakeJob(nullptr, JobPriority::Normal),
-        [held = std::move(held)](std::stop_token) mutable { held.reset(); }, JobLimit::None);
+        detail::MakeJob(nullptr), [held = std::move(held)](std::stop_token) mutable { held.reset(); }, JobLimit::None);
 }
 
 int JobsRunning() {

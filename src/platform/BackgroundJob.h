@@ -12,22 +12,17 @@
 
 namespace platform {
 
-/// Whether a job competes with the window's own work for the processor (an equal share, though a job's
-/// thread never takes the processor from the window thread the moment it wakes), or takes only time that
-/// nothing else wants (a page read ahead, the pages of a book measured after the one shown).
-enum class JobPriority { Normal, Idle };
-
 namespace detail {
 struct JobState;
 /// A job that has not begun: its stop state, tied to the context.
-std::shared_ptr<JobState> MakeJob(QObject* context, JobPriority priority);
+std::shared_ptr<JobState> MakeJob(QObject* context);
 /// Hands the job's body to a worker thread, at once or once a job of its limit has ended.
 void Enqueue(const std::shared_ptr<JobState>& state, std::function<void(std::stop_token)> body, JobLimit limit);
 /// Runs `deliver` on the context's thread from its event loop, unless the context is gone or the job's
 /// result was dropped in the meantime (checked again there).
 void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> deliver);
-/// For tests: `pause` runs in the worker right after each post to a context's thread, where a worker at idle
-/// priority loses the processor to the thread it woke. Null for none.
+/// For tests: `pause` runs in the worker right after each post to a context's thread, where a worker may lose
+/// the processor to the thread it woke, for long on a busy machine. Null for none.
 void SetPauseAfterPostingForTests(void (*pause)());
 }  // namespace detail
 
@@ -38,12 +33,13 @@ class Job;
 /// there instead (a std::bad_alloc from poppler on a hostile book is enough), so whoever waits for the
 /// result hears of the job's end either way. Workers are made as jobs need them, so a job that never ends holds
 /// only its own thread; idle workers end after a while. A job of a limited kind (JobLimits.h) waits while
-/// as many jobs of its kind run as the limit allows.
+/// as many jobs of its kind run as the limit allows. Every job runs at the same priority, its full share of
+/// the processor: no job is lowered, as no unprivileged thread may raise its priority again, and one lowered
+/// on a busy machine gets no processor, holding its memory, its place and the locks it took, for good.
 template <class Work, class Deliver, class Failed>
-Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLimit limit,
-              JobPriority priority = JobPriority::Normal);
+Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLimit limit);
 template <class Work, class Deliver, class Failed>
-Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobPriority priority = JobPriority::Normal);
+Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed);
 
 /// One piece of work beside the window thread, started by RunBeside. This is the program's only way of
 /// running work in another thread, so that every job stops by the same rule:
@@ -71,12 +67,6 @@ class Job {
 
     /// Asks the job to stop and drops its result.
     void Stop();
-    /// Asks the job to stop but still delivers what it returns (a render that finished its picture anyway).
-    void AskToStop();
-    /// Lowers the job's thread to idle priority for the rest of the job, for good: no unprivileged thread may
-    /// leave idle priority (Linux with RLIMIT_NICE 0, every desktop user's), so no job is ever raised again.
-    /// Work wanted at normal priority again is started afresh as a job of its own.
-    void LowerToIdle();
     /// True from the start until the result was delivered or dropped.
     bool Running() const;
     /// `ended` runs from the context's event loop once the job has ended, however it ended: after its result
@@ -89,17 +79,16 @@ class Job {
 
   private:
     template <class Work, class Deliver, class Failed>
-    friend Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLimit limit,
-                         JobPriority priority);
+    friend Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLimit limit);
     explicit Job(std::shared_ptr<detail::JobState> state) : state_(std::move(state)) {}
 
     std::shared_ptr<detail::JobState> state_;
 };
 
 template <class Work, class Deliver, class Failed>
-Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLimit limit, JobPriority priority) {
+Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLimit limit) {
     using Result = std::invoke_result_t<Work&, std::stop_token>;
-    std::shared_ptr<detail::JobState> state = detail::MakeJob(context, priority);
+    std::shared_ptr<detail::JobState> state = detail::MakeJob(context);
     detail::Enqueue(
         state,
         [state, work = std::move(work), deliver = std::move(deliver),
@@ -124,8 +113,8 @@ Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobLi
 }
 
 template <class Work, class Deliver, class Failed>
-Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed, JobPriority priority) {
-    return RunBeside(context, std::move(work), std::move(deliver), std::move(failed), JobLimit::None, priority);
+Job RunBeside(QObject* context, Work work, Deliver deliver, Failed failed) {
+    return RunBeside(context, std::move(work), std::move(deliver), std::move(failed), JobLimit::None);
 }
 
 /// Asks every job made so far to stop and drops its result; jobs not begun never begin. For the program's

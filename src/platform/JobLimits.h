@@ -13,8 +13,7 @@ enum class JobLimit {
     PageCount,  ///< the pages of a book counted (a dictionary chosen, a folder measured, a split)
     Render,     ///< a page of a book drawn for the reader
     /// A page read ahead: one of its view's renders, which never takes the last place. That one stays for the
-    /// page asked for, whatever the renders ahead do (poppler may never finish one; one set aside at idle
-    /// priority gets nothing of a busy processor, and no unprivileged thread gets back from there).
+    /// page asked for, whatever the renders ahead do (poppler may never finish one).
     RenderAhead,
     Find,  ///< a find through a book's text
 };

@@ -1,7 +1,7 @@
 #include "platform/JobWorkers.h"
 
-#include "platform/JobThreadPriority.h"
-
+#include <pthread.h>
+#include <sched.h>
 #include <QMetaObject>
 #include <chrono>
 #include <system_error>
@@ -22,18 +22,17 @@ std::atomic<void (*)()> pauseAfterPosting{nullptr};
 
 thread_local bool onWorker = false;
 
+// Workers run as batch threads: as large a share of the processor as the window thread, but a worker woken
+// for a job never takes the processor from the thread that woke it. As plain threads, a page turn that
+// started a render lost a scheduler slice (milliseconds) to it on a busy or single processor before it could
+// paint.
+void StartAsBatchThread() {
+    sched_param param{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
+}
+
 void Run(Task& task) {
     JobState& state = *task.state;
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.onThread = true;
-        state.thread = pthread_self();
-    }
-    // Lowered out of the lock, which LowerToIdle may be about to try. A job lowered in between is lowered by
-    // LowerToIdle too (the same thing twice), or by this thread alone when LowerToIdle found the lock taken.
-    if (state.priority == JobPriority::Idle) {
-        SetPriority(pthread_self(), JobPriority::Idle);
-    }
     try {
         task.body(state.stop.get_token());
     } catch (...) {
@@ -42,10 +41,6 @@ void Run(Task& task) {
         state.dropped = true;
     }
     task.body = nullptr;  // what the job held goes here, not on the window thread
-    // Taken at idle priority when the job was lowered; LowerToIdle only tries it: the window never waits here
-    // for a worker that cannot get the processor.
-    std::lock_guard<std::mutex> lock(state.mutex);
-    state.onThread = false;
 }
 
 /// A job of a limit has ended: the first of its line that waits and is still wanted begins. Those stopped
@@ -67,18 +62,9 @@ void LimitedJobEnded(const std::shared_ptr<JobState>& ended) {
     }
 }
 
-/// On the application's thread, for a worker that ended at idle priority: a worker for the jobs that wait.
-void ReplaceWorker() {
-    Workers& workers = TheWorkers();
-    std::lock_guard<std::mutex> lock(workers.mutex);
-    if (!workers.queue.empty()) {
-        Dispatch(workers);
-    }
-}
-
 void WorkerLoop() {
     onWorker = true;
-    StartAtNormalPriority();
+    StartAsBatchThread();
     Workers& workers = TheWorkers();
     std::unique_lock<std::mutex> lock(workers.mutex);
     for (;;) {
@@ -95,33 +81,7 @@ void WorkerLoop() {
         Ended(task.state);
         // Kept for its limit's line: the job's state is all the rest holds of it.
         std::shared_ptr<JobState> limited = task.state->limit != JobLimit::None ? task.state : nullptr;
-        const bool lowered = task.state->everLowered;
         task.state.reset();
-        if (lowered) {
-            // At idle priority for good (no unprivileged thread gets back): this worker ends rather than run a
-            // later job slowly, and takes no lock at idle priority, which the window thread takes to start a
-            // job. The application's thread, at normal priority, lets the next job of its kind begin and
-            // starts a worker in its place for the jobs that wait.
-            --workers.threads;
-            if (QObject* relay = workers.appRelay.load()) {
-                QMetaObject::invokeMethod(
-                    relay,
-                    [limited = std::move(limited)] {
-                        if (limited) {
-                            LimitedJobEnded(limited);
-                        }
-                        ReplaceWorker();
-                    },
-                    Qt::QueuedConnection);
-                return;
-            }
-            // No application (a tool without an event loop): nobody else would.
-            if (limited) {
-                LimitedJobEnded(limited);
-            }
-            ReplaceWorker();
-            return;
-        }
         if (limited) {
             LimitedJobEnded(limited);
             limited.reset();

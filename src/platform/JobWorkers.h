@@ -3,7 +3,6 @@
 #include "platform/JobLimitQueues.h"
 #include "platform/JobState.h"
 
-#include <QObject>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -17,7 +16,7 @@ namespace platform::detail {
 /// The workers and what they share; never destroyed, so that a job running on at the program's end never
 /// meets a destroyed mutex.
 struct Workers {
-    std::mutex mutex;  ///< guards what follows; never taken by a worker at idle priority
+    std::mutex mutex;  ///< guards what follows
     std::condition_variable work;
     std::deque<Task> queue;
     std::vector<std::weak_ptr<JobState>> made;  ///< jobs made, those ended and let go pruned now and then
@@ -26,8 +25,6 @@ struct Workers {
     std::atomic<int> threads{0};
     std::atomic<int> running{0};  ///< jobs given to the workers and not ended, begun or not
     JobLimitQueues limits;
-    /// The never-destroyed relay of the application's thread, which starts workers for one that cannot.
-    std::atomic<QObject*> appRelay{nullptr};
 };
 
 Workers& TheWorkers();

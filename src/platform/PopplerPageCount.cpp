@@ -9,7 +9,7 @@ namespace platform {
 
 void InstallPopplerPageCounter() {
     InstallPdfPageCounter([](const QString& path) -> int {
-        const std::unique_ptr<Poppler::Document> document = LoadPdf(path);
+        const PopplerDocument document = LoadPdf(path);
         return document ? document->numPages() : -1;
     });
 }

@@ -71,6 +71,10 @@ std::shared_ptr<platform::PdfDocument> OpenScannedPdf(testing_support::TestFolde
             // One picture object for every page, as the writer stores the same image once.
             painter.drawImage(QRect(QPoint(0, 0), writer.pageLayout().paintRectPixels(writer.resolution()).size()),
                               scan);
+            for (int square = 0; square < 40; ++square) {
+                painter.fillRect(QRect(100 + 300 * (square % 10), 100 + 300 * (square / 10), 80, 80),
+                                 QColor(6 * square, 0, 0));
+            }
         }
     }
     return platform::PdfDocument::Open(FolderItem(path));

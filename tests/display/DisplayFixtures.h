@@ -23,7 +23,8 @@ namespace display_testing {
 std::shared_ptr<platform::PdfDocument> OpenTextPdf(testing_support::TestFolder& folder, const QStringList& pages);
 
 /// Writes a PDF of that many pages, each one large scanned picture (4000 x 5000 grey pixels of noise,
-/// which poppler takes tens of milliseconds to draw, between two of its abort checks), and opens it.
+/// which poppler takes tens of milliseconds to draw, between two of its abort checks) and then a few dozen
+/// small squares (quick steps, with abort checks between them), and opens it.
 std::shared_ptr<platform::PdfDocument> OpenScannedPdf(testing_support::TestFolder& folder, int pages);
 
 /// Writes a PDF of one page of that size in points, filled with one colour, or, with squares above 0, with

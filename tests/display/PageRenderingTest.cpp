@@ -1,10 +1,10 @@
 // Rendering pages without ever holding up the window: several renders of one file at once, poppler's
 // abort check, and pages that poppler never finishes.
-#include "AsUnprivilegedUser.h"
 #include "DisplayFixtures.h"
 #include "display/MyPDFView.h"
 #include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfLibrary.h"
 #include "platform/pdf/PdfRenderSource.h"
 #include "support/DisplayWaits.h"
 #include "support/PdfFixture.h"
@@ -13,12 +13,18 @@
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
-#include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -28,6 +34,43 @@ using platform::PdfRenderSource;
 using testing_support::TestFolder;
 
 namespace {
+
+/// The threads of this program that run below the calling thread's priority: at idle priority, or with a
+/// higher nice value.
+std::set<pid_t> LoweredThreads() {
+    const int ownNice = getpriority(PRIO_PROCESS, 0);
+    std::set<pid_t> lowered;
+    for (const QString& entry : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const pid_t thread = entry.toInt();
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(thread));
+        if (sched_getscheduler(thread) == SCHED_IDLE || (errno == 0 && nice > ownNice)) {
+            lowered.insert(thread);
+        }
+    }
+    return lowered;
+}
+
+/// Calls `painting` for each paint of the widget, before the widget paints.
+class PaintSpy : public QObject {
+  public:
+    PaintSpy(QWidget* widget, std::function<void()> painting) : widget_(widget), painting_(std::move(painting)) {
+        widget_->installEventFilter(this);
+    }
+    ~PaintSpy() override { widget_->removeEventFilter(this); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            painting_();
+        }
+        return false;
+    }
+
+  private:
+    QWidget* widget_;
+    std::function<void()> painting_;
+};
 
 class PageRendering : public ::testing::Test {
   protected:
@@ -58,8 +101,8 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
     EXPECT_GT(asked, 100) << "poppler never asked while it drew";
 
     // Told to stop at poppler's second check. Before it, the render's thread is kept off the processor far
-    // longer than any picture takes to draw, as a render at idle priority on a busy machine is: waiting is
-    // no drawing, and the render stops all the same.
+    // longer than any picture takes to draw, as a render on a busy machine may be: waiting is no drawing,
+    // and the render stops all the same.
     for (const std::chrono::milliseconds away : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
         SCOPED_TRACE(away.count());
         asked = 0;
@@ -79,17 +122,44 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
     }
 }
 
-TEST_F(PageRendering, ARenderToldToStopAfterItsScanIsDrawnIsKeptWhole) {
+TEST_F(PageRendering, ARenderToldToStopAfterItsScanIsDrawnIsKeptWholeAndAskedNoMore) {
     auto doc = display_testing::OpenScannedPdf(folder, 1);
     int asked = 0;
     bool aborted = true;
-    // Told to stop once poppler has asked once before the scan (the writer's page starts with a dozen
-    // settings): the next check comes only once the scan is drawn.
+    // Told to stop from the first check after the scan on: the render asks before it begins and poppler once
+    // before the scan (the writer's page starts with a dozen settings), then only once the scan is drawn,
+    // and again between the squares drawn after it. A render that asked then would stop (an answer true
+    // always stops it): asking no more, it keeps the scan drawn.
     QImage image = doc->renderSource()->Render(
         0, 72, 72, false, [&asked] { return ++asked >= 3; }, &aborted);
-    EXPECT_GE(asked, 3) << "poppler never asked after the scan";
+    EXPECT_EQ(asked, 2) << "asked after its scan was drawn";
     EXPECT_FALSE(aborted);
     EXPECT_FALSE(image.isNull()) << "the drawn scan was thrown away";
+}
+
+TEST_F(PageRendering, PopplerReadsAScanAFewKilobytesAtATimeWhileItDrawsIt) {
+    // A render left behind while it draws its scan reaches no abort check before the scan is drawn: it is
+    // held at its reads of the file instead, which must come all through the drawing.
+    auto doc = display_testing::OpenScannedPdf(folder, 1);
+    int asked = 0;
+    int reads = 0;
+    int readsSinceAsked = 0;
+    const std::thread::id renderThread = std::this_thread::get_id();
+    bool readElsewhere = false;
+    const platform::AtPdfReads counting([&] {
+        ++reads;
+        ++readsSinceAsked;
+        readElsewhere = readElsewhere || std::this_thread::get_id() != renderThread;
+    });
+    QImage image = doc->renderSource()->Render(0, 72, 72, false, [&] {
+        ++asked;
+        readsSinceAsked = 0;
+        return false;
+    });
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(asked, 2) << "poppler never asked before the scan";
+    EXPECT_GT(readsSinceAsked, 10) << reads << " reads in all: the scan was not read while it was drawn";
+    EXPECT_FALSE(readElsewhere);
 }
 
 TEST_F(PageRendering, ARenderTakesAKeptDocumentThatHasAlreadyFoundItsPage) {
@@ -108,9 +178,9 @@ TEST_F(PageRendering, ARenderTakesAKeptDocumentThatHasAlreadyFoundItsPage) {
     };
     EXPECT_EQ(walks(), std::vector<int>{199}) << "the opening's own document, which measured every page";
     source.Take();
-    std::unique_ptr<Poppler::Document> first = source.Take();
-    std::unique_ptr<Poppler::Document> second = source.Take();
-    std::unique_ptr<Poppler::Document> third = source.Take();
+    platform::PopplerDocument first = source.Take();
+    platform::PopplerDocument second = source.Take();
+    platform::PopplerDocument third = source.Take();
     source.Give(std::move(first), 1);
     source.Give(std::move(second), 150);
     ASSERT_EQ(walks(), (std::vector<int>{1, 150}));
@@ -124,7 +194,7 @@ TEST_F(PageRendering, ARenderTakesAKeptDocumentThatHasAlreadyFoundItsPage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.page);
         int walked = -2;
-        std::unique_ptr<Poppler::Document> taken = source.Take(c.page, &walked);
+        platform::PopplerDocument taken = source.Take(c.page, &walked);
         EXPECT_EQ(walked, c.walked);
         source.Give(std::move(taken), walked);
     }
@@ -133,16 +203,16 @@ TEST_F(PageRendering, ARenderTakesAKeptDocumentThatHasAlreadyFoundItsPage) {
     source.Give(std::move(third), 180);
     EXPECT_EQ(walks(), (std::vector<int>{150, 180}));
     int walked = -2;
-    std::unique_ptr<Poppler::Document> a = source.Take(0);
-    std::unique_ptr<Poppler::Document> b = source.Take(0);
-    std::unique_ptr<Poppler::Document> c = source.Take(0, &walked);
+    platform::PopplerDocument a = source.Take(0);
+    platform::PopplerDocument b = source.Take(0);
+    platform::PopplerDocument c = source.Take(0, &walked);
     EXPECT_EQ(walked, -1) << "loaded anew";
     source.Give(std::move(a), 150);
     source.Give(std::move(b), 180);
     source.Give(std::move(c), 0);
     EXPECT_EQ(walks(), (std::vector<int>{150, 180}));
     // A render gives its document back as far as it walked.
-    std::unique_ptr<Poppler::Document> near = source.Take(199, &walked);
+    platform::PopplerDocument near = source.Take(199, &walked);
     ASSERT_EQ(walked, 150);
     EXPECT_FALSE(source.Render(199, 72, 72, false).isNull());
     EXPECT_EQ(walks(), std::vector<int>{199}) << "the render took the other and walked it to its page";
@@ -151,9 +221,9 @@ TEST_F(PageRendering, ARenderTakesAKeptDocumentThatHasAlreadyFoundItsPage) {
     // A page read ahead leaves the document that walked farthest to the page asked for, whatever the page
     // ahead holds for how long, and loads one when no other is kept.
     using For = PdfRenderSource::For;
-    std::unique_ptr<Poppler::Document> ahead = source.Take(199, &walked, For::PageAhead);
+    platform::PopplerDocument ahead = source.Take(199, &walked, For::PageAhead);
     EXPECT_EQ(walked, 150);
-    std::unique_ptr<Poppler::Document> loaded = source.Take(199, &walked, For::PageAhead);
+    platform::PopplerDocument loaded = source.Take(199, &walked, For::PageAhead);
     EXPECT_EQ(walked, -1) << "a page ahead took the document kept for the page asked for";
     EXPECT_EQ(walks(), std::vector<int>{199});
 }
@@ -162,12 +232,9 @@ TEST_F(PageRendering, OtherPagesRenderAndTheDocumentAnswersBesideARenderThatNeve
     auto doc = OpenEndless();
     ASSERT_EQ(doc->pageCount(), 5);
     std::shared_ptr<PdfRenderSource> source = doc->renderSource();
-    // Left running for good (out of the way of the other tests): the test program must end all the same.
-    std::thread([source] {
-        sched_param idle{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-        source->Render(1, 72, 72, false);
-    }).detach();
+    // Left running (poppler takes half a minute of a processor to end it): the test program must end all the
+    // same.
+    std::thread([source] { source->Render(1, 72, 72, false); }).detach();
     QTest::qWait(100);
 
     HangGuard guard("a render that never ends held up its document");
@@ -248,7 +315,7 @@ TEST_F(RenderingInTheView, OtherPagesAndDocumentsShowWhileItRendersAndTheViewSay
                 dark += qGray(shown.pixel(x, page.center().y())) < 128 ? 1 : 0;
             }
             EXPECT_GT(dark, 0) << "no notice on the page";
-            // Its renders are hopeless by now: going away and back adds none.
+            // Its render still runs: going away and back adds none.
             view->goToNextPage();
             const int started = view->renderer().rendersStarted();
             view->goToPreviousPage();
@@ -286,8 +353,8 @@ TEST_F(RenderingInTheView, TurnsFasterThanPagesRenderStartOnlyThePageWhereTheySt
     view->setAutoScales(true);
     view->setDocument(doc);
     now += std::chrono::seconds(1);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));  // and the next page starts ahead
+    // Once the page is painted, the next page starts ahead.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->renderer().rendersStarted() == 2; }, 60000));
     now += std::chrono::seconds(1);
     testing_support::WaitUntilIdle(view->renderer());
     const int before = view->renderer().rendersStarted();
@@ -295,9 +362,9 @@ TEST_F(RenderingInTheView, TurnsFasterThanPagesRenderStartOnlyThePageWhereTheySt
         now += std::chrono::milliseconds(10);
         view->goToNextPage();  // each turn abandons the page before at once
     }
-    // The first turn finds its page rendered ahead and starts the next page ahead at once; the pages
+    // The first turn finds its page rendered ahead, whose page ahead waits for it to be painted; the pages
     // turned through after it are abandoned before they could be shown.
-    EXPECT_EQ(view->renderer().rendersStarted(), before + 1) << "pages abandoned before they could be shown rendered";
+    EXPECT_EQ(view->renderer().rendersStarted(), before) << "pages abandoned before they could be shown rendered";
     {
         HangGuard guard("the page where the turns stopped never came");
         testing_support::WaitUntilIdle(view->renderer());
@@ -322,49 +389,59 @@ TEST_F(RenderingInTheView, AJumpRightAfterATurnStartsItsPageAtOnce) {
     EXPECT_EQ(Current(), 10);
 }
 
-TEST_F(RenderingInTheView, APageReadAheadIsSetAsideForGoodAndWantedAgainGetsARenderOfItsOwn) {
-    // As a user who may lower a thread's priority but never raise it again: every desktop user.
-    const display_testing::UnprivilegedRun run = display_testing::RunAsUnprivilegedUser();
-    if (run.where == display_testing::UnprivilegedRun::Nowhere) {
-        GTEST_SKIP() << run.output.toStdString();
-    }
-    if (run.where == display_testing::UnprivilegedRun::Elsewhere) {
-        EXPECT_TRUE(run.passed) << run.output.toStdString();
-        return;
-    }
-    // The renderer's clock is the test's: the render set aside is young, then hopeless, however slow the machine.
-    PageRenderer::Clock::time_point now = PageRenderer::Clock::now();
-    view->renderer().setClock([&now] { return now; });
-    auto doc = OpenEndless();
+TEST_F(RenderingInTheView, APageLeftBehindRendersOnAtItsPriorityAndWantedAgainIsNotRenderedTwice) {
+    const std::set<pid_t> loweredBefore = LoweredThreads();
+    auto doc = OpenEndless();  // the second page renders for ever, without ever reaching an abort check
     view->setAutoScales(true);
     view->setDocument(doc);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
     PageRenderer& renderer = view->renderer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.rendersAtNormalPriority(1); }, 60000))
-        << "the page ahead never rendered at normal priority";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renderer.rendering(1); }, 60000))
+        << "the second page never rendered ahead";
 
-    // A lookup two pages on: the page ahead, which never ends, stands aside.
-    view->goToPage(doc->pageAtIndex(2));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return renderer.rendersAtIdlePriority(1); }, 60000))
-        << "the page ahead took the processor from the page asked for";
+    // A lookup two pages on: the page ahead, which cannot stop, is left behind and goes on.
+    view->goToPage(doc->pageAtIndex(3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isCurrentPageRendered(); }, 60000));
+    testing_support::WaitUntilIdle(renderer);
+    // Lowered, on a busy machine it would hold its place, its poppler document and its memory for good, and
+    // the locks it happened to hold: nothing of the view runs below the priority of the page asked for.
+    std::set<pid_t> lowered = LoweredThreads();
+    for (pid_t thread : loweredBefore) {
+        lowered.erase(thread);
+    }
+    EXPECT_TRUE(lowered.empty()) << lowered.size() << " threads were lowered";
 
-    // Asked for again, the page gets a render at normal priority beside the one set aside, which stays at
-    // idle priority, where a busy processor may leave it for good.
-    view->goToPage(doc->pageAtIndex(1));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return renderer.rendersAtNormalPriority(1); }, 60000))
-        << "the page asked for waited for its render set aside at idle priority";
-    EXPECT_TRUE(renderer.rendersAtIdlePriority(1));
-
-    // Once its renders have run as long as a hopeless render, the page wanted again (ahead, then asked for)
-    // waits for them rather than start one more render that never ends.
-    now += std::chrono::seconds(3);
-    view->goToPage(doc->pageAtIndex(0));
-    ASSERT_TRUE(view->isCurrentPageRendered());
+    // Wanted again, asked for and then ahead of the page asked for, the page is not rendered again while
+    // its render goes on.
     const int started = renderer.rendersStarted();
     view->goToPage(doc->pageAtIndex(1));
+    EXPECT_EQ(renderer.rendersStarted(), started) << "the page asked for again was rendered twice at once";
+    int painted = 0;
+    PaintSpy spy(view->viewport(), [&] { painted += view->isCurrentPageRendered() ? 1 : 0; });
     view->goToPage(doc->pageAtIndex(0));
-    EXPECT_EQ(renderer.rendersStarted(), started) << "a render poppler may never end was started again";
+    ASSERT_TRUE(view->isCurrentPageRendered());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted > 0; }, 60000));
+    QCoreApplication::sendPostedEvents();  // the page on the screen lets the pages ahead render
+    EXPECT_EQ(renderer.rendersStarted(), started) << "the page ahead again was rendered twice at once";
+}
+
+TEST_F(RenderingInTheView, NothingIsReadAheadUntilThePageAskedForIsPainted) {
+    // Its render and its painting have the processor to themselves, and a book's first page is not held up
+    // by a poppler document loaded for the page ahead.
+    auto doc = OpenText({"One", "Two", "Three"});
+    int startedAtFirstPaint = -1;
+    PaintSpy spy(view->viewport(), [&] {
+        if (startedAtFirstPaint < 0 && view->isCurrentPageRendered()) {
+            startedAtFirstPaint = view->renderer().rendersStarted();
+        }
+    });
+    view->setAutoScales(true);
+    view->setDocument(doc);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startedAtFirstPaint >= 0; }, 60000));
+    EXPECT_EQ(startedAtFirstPaint, 1) << "a page was read ahead before the page asked for was painted";
+    testing_support::WaitUntilIdle(view->renderer());
+    QCoreApplication::sendPostedEvents(&view->renderer());
+    view->goToNextPage();
+    EXPECT_TRUE(view->isCurrentPageRendered()) << "the next page was not read ahead once the first was painted";
 }
 
 TEST_F(RenderingInTheView, PagesAheadNeverPushThePageShownOutOfTheCache) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <QMetaMethod>
 #include <QThread>
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <semaphore>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,24 +105,6 @@ TEST(BackgroundJob, DroppingTheHandleOrTheContextStopsTheJobWithoutWaitingAndDro
         EXPECT_TRUE(*sawStop);
         EXPECT_FALSE(delivered);
     }
-}
-
-TEST(BackgroundJob, AskedToStopAJobStillDeliversWhatItReturns) {
-    QObject context;
-    auto gate = std::make_shared<Gate>();
-    std::optional<bool> stopSeen;
-    platform::Job job = platform::RunBeside(
-        &context,
-        [gate](std::stop_token stop) {
-            gate->Pass();
-            return stop.stop_requested();
-        },
-        [&stopSeen](bool seen) { stopSeen = seen; }, Unexpected);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return gate->entered.load(); }));
-    job.AskToStop();
-    gate->open.release();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return stopSeen.has_value(); }));
-    EXPECT_TRUE(*stopSeen);
 }
 
 TEST(BackgroundJob, AJobCountsAsRunningFromItsStartWhetherAWorkerHasTakenItOrNot) {
@@ -253,49 +237,26 @@ TEST(BackgroundJob, AJobsEndTouchesItsContextOnlyOnTheContextsThread) {
     }
 }
 
-// A job at normal priority runs as a batch thread: its full share of the processor, but its worker, woken,
-// never takes the processor from the window thread that started it.
-TEST(BackgroundJob, AnIdleJobRunsAtIdlePriorityAndTheNextJobOnThatWorkerDoesNot) {
+// Every job runs as a batch thread, at the priority of every other: its full share of the processor, but
+// its worker, woken, never takes the processor from the window thread that started it.
+TEST(BackgroundJob, EveryJobRunsAsABatchThreadAtTheSamePriority) {
     QObject context;
-    auto policyOf = [](std::stop_token) {
-        sched_param param{};
-        int policy = -1;
-        pthread_getschedparam(pthread_self(), &policy, &param);
-        return policy;
-    };
-    std::optional<int> idle;
-    platform::Job low = platform::RunBeside(
-        &context, policyOf, [&idle](int p) { idle = p; }, Unexpected, platform::JobPriority::Idle);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return idle.has_value(); }));
-    EXPECT_EQ(*idle, SCHED_IDLE);
+    const int ownNice = getpriority(PRIO_PROCESS, 0);
     for (int i = 0; i < 4; ++i) {
-        std::optional<int> normal;
+        std::optional<std::pair<int, int>> scheduling;
         platform::Job job = platform::RunBeside(
-            &context, policyOf, [&normal](int p) { normal = p; }, Unexpected);
-        ASSERT_TRUE(ProcessEventsUntil([&] { return normal.has_value(); }));
-        EXPECT_EQ(*normal, SCHED_BATCH);
+            &context,
+            [](std::stop_token) {
+                sched_param param{};
+                int policy = -1;
+                pthread_getschedparam(pthread_self(), &policy, &param);
+                return std::pair{policy, getpriority(PRIO_PROCESS, 0)};
+            },
+            [&scheduling](std::pair<int, int> got) { scheduling = got; }, Unexpected);
+        ASSERT_TRUE(ProcessEventsUntil([&] { return scheduling.has_value(); }));
+        EXPECT_EQ(scheduling->first, SCHED_BATCH);
+        EXPECT_EQ(scheduling->second, ownNice);
     }
-}
-
-TEST(BackgroundJob, LoweringARunningJobMovesItsThreadToIdlePriority) {
-    QObject context;
-    auto lowering = std::make_shared<Gate>();
-    std::optional<int> policy;
-    platform::Job job = platform::RunBeside(
-        &context,
-        [lowering](std::stop_token) {
-            lowering->Pass();
-            sched_param param{};
-            int p = -1;
-            pthread_getschedparam(pthread_self(), &p, &param);
-            return p;
-        },
-        [&policy](int p) { policy = p; }, Unexpected);
-    ASSERT_TRUE(ProcessEventsUntil([&] { return lowering->entered.load(); }));
-    job.LowerToIdle();
-    lowering->open.release();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return policy.has_value(); }));
-    EXPECT_EQ(*policy, SCHED_IDLE);
 }
 
 /// Workers held in the pause after posting until the test lets them go.
@@ -305,18 +266,17 @@ void HoldWorker() {
     workersLetGo.wait(false);
 }
 
-// A worker at idle priority that posts a result wakes the window thread, which takes the processor from it
-// at once; the worker gets it back only when no thread at normal priority wants it (a render of the page
-// asked, say). Whatever it holds at that moment, the window must not need: here the worker is held right
-// after each post until the end of the test (a watchdog lets it go after a while, so a fault shows as a
-// failure, not a hang).
+// A worker that posts a result wakes the window thread, which may take the processor from it at once; on a
+// busy machine the worker may not get it back for long. Whatever it holds at that moment, the window must
+// not need: here the worker is held right after each post until the end of the test (a watchdog lets it
+// go after a while, so a fault shows as a failure, not a hang).
 TEST(BackgroundJob, AWorkerHeldRightAfterPostingHoldsNothingTheContextsThreadWaitsFor) {
     QObject context;
     workersLetGo = false;
     platform::detail::SetPauseAfterPostingForTests(&HoldWorker);
     std::promise<void> testEnded;
     std::thread watchdog([ended = testEnded.get_future()] {
-        // Longer than the test's own waits, which an idle worker on a busy machine may take most of.
+        // Longer than the test's own waits, which a busy machine may take most of.
         ended.wait_for(std::chrono::seconds(120));
         workersLetGo = true;
         workersLetGo.notify_all();
@@ -330,12 +290,11 @@ TEST(BackgroundJob, AWorkerHeldRightAfterPostingHoldsNothingTheContextsThreadWai
             got = value;
             deliveredWhileHeld = !workersLetGo;
         },
-        Unexpected, platform::JobPriority::Idle);
+        Unexpected);
     EXPECT_TRUE(ProcessEventsUntil([&] { return got.has_value(); }));
     EXPECT_TRUE(deliveredWhileHeld);
     // What the window does with its jobs meanwhile does not wait for the held worker either.
     EXPECT_FALSE(job.Running());
-    job.LowerToIdle();
     job.Stop();
     platform::detail::SetPauseAfterPostingForTests(nullptr);
     bool nextDelivered = false;
@@ -408,8 +367,7 @@ TEST(BackgroundJob, WhatIsReleasedBesideIsLetGoInAWorkerThread) {
 }
 
 TEST(BackgroundJob, WhatAJobReleasesBesideIsLetGoInItsOwnThread) {
-    // A worker already is beside the window: starting one more job would take the workers' lock, maybe at
-    // idle priority, which the window thread takes too.
+    // A worker already is beside the window: it lets go there rather than hand the work to yet another.
     QObject context;
     std::optional<bool> diedInTheJob;
     platform::Job job = platform::RunBeside(
@@ -584,8 +542,8 @@ TEST(BackgroundJob, PastItsLimitAJobWaitsAndOneStoppedWhileItWaitsNeverBegins) {
 }
 
 TEST(BackgroundJob, APageReadAheadNeverTakesTheLastPlaceOfItsViewsRenders) {
-    // Pages ahead set aside at idle priority may get nothing of a busy processor for long: whatever they
-    // hold, the page asked for begins, and pages ahead wait.
+    // Pages ahead that poppler never finishes hold their places for good: whatever they hold, the page asked
+    // for begins, and pages ahead wait.
     QObject view;
     const int places = platform::MaxRunning(platform::JobLimit::Render);
     HeldKind ahead(platform::JobLimit::RenderAhead);
@@ -611,20 +569,18 @@ TEST(BackgroundJob, APageReadAheadNeverTakesTheLastPlaceOfItsViewsRenders) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return ahead.Ended() && asked.Ended() && platform::JobsRunning() == 0; }));
 }
 
-TEST(BackgroundJob, AWorkerLeftAtIdlePriorityLeavesNoJobWaiting) {
-    // No unprivileged worker may leave idle priority after a lowered job: it ends, and the jobs that waited
-    // for a worker, and the next job of its limit, must still run.
+TEST(BackgroundJob, JobsThatWaitForAWorkerAndTheNextOfALimitRunOnceAJobEnds) {
+    // Every worker busy: the jobs that wait for a worker, and the next job of the limit whose place comes
+    // free, run once a job ends.
     QObject context;
     constexpr int kWorkers = 64;
     const int maxFinds = platform::MaxRunning(platform::JobLimit::Find);
     HeldKind finds(platform::JobLimit::Find);
     finds.Start(&context);
     ASSERT_TRUE(ProcessEventsUntil([&] { return finds.Began() == 1; }));
-    finds.jobs[0].LowerToIdle();
     for (int i = 1; i < maxFinds + 1; ++i) {
-        finds.Start(&context);  // the last waits for the lowered one's place
+        finds.Start(&context);  // the last waits for the first one's place
     }
-    // Every other worker busy, so jobs wait for a worker.
     HeldKind others(platform::JobLimit::None);
     for (int i = maxFinds; i < kWorkers; ++i) {
         others.Start(&context);
@@ -639,7 +595,7 @@ TEST(BackgroundJob, AWorkerLeftAtIdlePriorityLeavesNoJobWaiting) {
     finds.gates[0]->open.release();
     EXPECT_TRUE(ProcessEventsUntil([&] { return ran == 3; })) << ran << " of 3 waiting jobs ran";
     EXPECT_TRUE(ProcessEventsUntil([&] { return finds.began[maxFinds]->load(); }))
-        << "the next job of the lowered one's limit never began";
+        << "the next job of the ended one's limit never began";
     finds.LetAllGo();
     others.LetAllGo();
     ASSERT_TRUE(ProcessEventsUntil([&] { return finds.Ended() && others.Ended() && platform::JobsRunning() == 0; }));

@@ -10,8 +10,8 @@
 namespace testing_support {
 
 /// Runs the event loop until `busy` answers false. Sleeps between events (a result is one, and a timer
-/// wakes it now and then for state that changes without one): a thread spinning here would leave no
-/// processor time to a job lowered to idle priority.
+/// wakes it now and then for state that changes without one): a thread spinning here would take half the
+/// processor from the jobs it waits for on a single or busy processor.
 inline void RunEventsWhile(const std::function<bool()>& busy) {
     QTimer wake;
     wake.start(50);

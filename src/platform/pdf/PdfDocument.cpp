@@ -149,7 +149,7 @@ PdfDocument::PdfDocument(const FolderItem& file, int firstPage)
         return;
     }
     ++openedFiles;
-    std::unique_ptr<Poppler::Document> document = LoadPdf(file.NativePath());
+    PopplerDocument document = LoadPdf(file.NativePath());
     if (!document) {
         return;
     }
@@ -186,7 +186,7 @@ std::vector<QSizeF> PdfDocument::measurePageSizes(const std::function<bool()>& s
     if (!renderSource_) {
         return {};
     }
-    std::unique_ptr<Poppler::Document> document = LoadPdf(file_.NativePath());
+    PopplerDocument document = LoadPdf(file_.NativePath());
     if (!document || document->numPages() != pageCount_) {
         return {};
     }
@@ -351,7 +351,7 @@ PdfSelection PdfDocument::FindFrom(const QString& text, int page, int from, int 
     Qt::CaseSensitivity sensitivity = (options & kPdfFindCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool literal = (options & kPdfFindLiteral) != 0;
     // Taken at the first page whose text is to be read, and given back for the renders at the end.
-    std::unique_ptr<Poppler::Document> reader;
+    PopplerDocument reader;
     bool taken = false;
     int walked = -1;
     const auto read = [&](int index) {

@@ -147,7 +147,7 @@ class PdfDocument : public std::enable_shared_from_this<PdfDocument> {
     quint64 serial_ = 0;
     int pageCount_ = 0;
     std::mutex mutex_;  ///< guards document_; no work beside the window ever takes it
-    std::unique_ptr<Poppler::Document> document_;
+    PopplerDocument document_;
     std::vector<QSizeF> pageSizes_;  ///< empty for a page not measured yet
     QSizeF provisional_;             ///< what a page not measured yet answers
     int unmeasured_ = 0;

@@ -5,12 +5,30 @@
 #include <poppler-qt6.h>
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <mutex>
 
 namespace platform {
 
 namespace {
+
+/// The hook of the innermost AtPdfReads alive on this thread.
+thread_local const std::function<void()>* atReads = nullptr;
+
+/// A PDF file that runs this thread's hook before each read poppler makes of it.
+class HookedFile final : public QFile {
+  public:
+    using QFile::QFile;
+
+  protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        if (const std::function<void()>* hook = atReads) {
+            (*hook)();
+        }
+        return QFile::readData(data, maxSize);
+    }
+};
 
 /// A one-page PDF, its cross-reference table counted out here so that poppler reads it without repair.
 QByteArray SmallestPdf() {
@@ -46,16 +64,33 @@ void KeepPdfLibraryLoaded() {
     });
 }
 
-std::unique_ptr<Poppler::Document> LoadPdf(const QString& path) {
+void PdfWithItsFile::operator()(Poppler::Document* document) const {
+    delete document;
+    file.reset();
+}
+
+PopplerDocument LoadPdf(const QString& path) {
     KeepPdfLibraryLoaded();
     if (path.isEmpty() || !IsRegularFile(path)) {
         return nullptr;
     }
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    auto file = std::make_shared<HookedFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        return nullptr;
+    }
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file.get());
     if (!document || document->isLocked()) {
         return nullptr;
     }
-    return document;
+    return PopplerDocument(document.release(), PdfWithItsFile{std::move(file)});
+}
+
+AtPdfReads::AtPdfReads(std::function<void()> atRead) : atRead_(std::move(atRead)), before_(atReads) {
+    atReads = &atRead_;
+}
+
+AtPdfReads::~AtPdfReads() {
+    atReads = before_;
 }
 
 }  // namespace platform

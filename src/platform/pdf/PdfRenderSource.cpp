@@ -28,8 +28,8 @@ constexpr int kWalkedNearly = 64;
 constexpr auto kPictureStep = std::chrono::milliseconds(50);
 
 /// The processor time the calling thread has used. A step is measured by the work it did, not by the
-/// wall clock: a render at idle priority on a busy machine waits long between two checks without drawing
-/// anything, and would otherwise be taken for one that drew a picture, and never stop.
+/// wall clock: a render on a busy machine may wait long between two checks without drawing anything, and
+/// would otherwise be taken for one that drew a picture, and not stop.
 std::chrono::nanoseconds ThreadProcessorTime() {
     timespec time{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
@@ -55,7 +55,7 @@ bool ShouldAbort(const QVariant& payload) {
         check->keep = true;
     }
     check->lastCheck = now;
-    if (!check->stopped && *check->shouldStop && (*check->shouldStop)() && !check->keep) {
+    if (!check->stopped && !check->keep && *check->shouldStop && (*check->shouldStop)()) {
         check->stopped = true;
     }
     return check->stopped;
@@ -70,7 +70,7 @@ PdfRenderSource::~PdfRenderSource() {
     ReleaseBeside(std::make_shared<std::vector<Idle>>(std::move(idle_)));
 }
 
-std::unique_ptr<Poppler::Document> PdfRenderSource::Take(int page, int* walked, For use) {
+PopplerDocument PdfRenderSource::Take(int page, int* walked, For use) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto farthest = std::max_element(idle_.begin(), idle_.end(),
@@ -89,7 +89,7 @@ std::unique_ptr<Poppler::Document> PdfRenderSource::Take(int page, int* walked, 
             }
         }
         if (best != idle_.end()) {
-            std::unique_ptr<Poppler::Document> document = std::move(best->document);
+            PopplerDocument document = std::move(best->document);
             if (walked != nullptr) {
                 *walked = best->walked;
             }
@@ -103,11 +103,11 @@ std::unique_ptr<Poppler::Document> PdfRenderSource::Take(int page, int* walked, 
     return LoadPdf(path_);
 }
 
-void PdfRenderSource::Give(std::unique_ptr<Poppler::Document> document, int walked) {
+void PdfRenderSource::Give(PopplerDocument document, int walked) {
     if (!document) {
         return;
     }
-    std::unique_ptr<Poppler::Document> dropped;  // freed out of the lock
+    PopplerDocument dropped;  // freed out of the lock
     std::lock_guard<std::mutex> lock(mutex_);
     if (idle_.size() < kIdleDocuments) {
         idle_.push_back({std::move(document), walked});
@@ -144,7 +144,7 @@ QImage PdfRenderSource::Render(int index, double xres, double yres, bool antiali
         return {};
     }
     int walked = -1;
-    std::unique_ptr<Poppler::Document> document = Take(index, &walked, use);
+    PopplerDocument document = Take(index, &walked, use);
     if (!document || index < 0 || index >= document->numPages()) {
         Give(std::move(document), walked);
         return {};

@@ -1,15 +1,13 @@
 #pragma once
 
+#include "platform/pdf/PdfLibrary.h"
+
 #include <QImage>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
-
-namespace Poppler {
-class Document;
-}
 
 namespace platform {
 
@@ -27,19 +25,21 @@ class PdfRenderSource {
     PdfRenderSource(const PdfRenderSource&) = delete;
     PdfRenderSource& operator=(const PdfRenderSource&) = delete;
 
-    /// Asked by poppler every few drawing operations while a page renders: true stops the render.
+    /// Asked before a render begins and at poppler's abort checks (every few drawing operations) for as long
+    /// as the render may stop there: true stops it, for good. Once the render has drawn a picture it is not
+    /// asked again, so an answer true always stops the render.
     using StopCheck = std::function<bool()>;
 
     /// Whom a render is for. A page read ahead never takes the kept document that has walked farthest: that
-    /// one stays for the page asked for, whatever the renders ahead hold (one that poppler never finishes, or
-    /// one at idle priority that a busy processor does not let run).
+    /// one stays for the page the reader asks for next, which then begins at once on a document that knows
+    /// the book, whatever the renders ahead hold (one that poppler never finishes).
     enum class For { PageAskedFor, PageAhead };
 
     /// Renders a page at a resolution in dots per inch. The render stops early, at poppler's next abort
     /// check, once shouldStop answers true: the image is then null and *aborted true. A render that has
-    /// drawn a picture (a scanned page's scan, all but the whole of its work) goes on to its end, and is
-    /// whole: so is one that had drawn everything before it was told to stop. A page outside the
-    /// document, or a file that cannot be read, gives a null image.
+    /// drawn a picture (a scanned page's scan, all but the whole of its work) goes on to its end without
+    /// asking again, and is whole: so is one that had drawn everything before it was told to stop. A page
+    /// outside the document, or a file that cannot be read, gives a null image.
     QImage Render(int index, double xres, double yres, bool antialias, const StopCheck& shouldStop = {},
                   bool* aborted = nullptr, For use = For::PageAskedFor);
 
@@ -51,11 +51,11 @@ class PdfRenderSource {
     /// pages far on.
     /// `walked` gets how far the document taken has walked (-1: nowhere). For a page ahead, the document that
     /// walked farthest is not taken, and one is loaded when no other is kept.
-    std::unique_ptr<Poppler::Document> Take(int page = -1, int* walked = nullptr, For use = For::PageAskedFor);
+    PopplerDocument Take(int page = -1, int* walked = nullptr, For use = For::PageAskedFor);
     /// Keeps a poppler document of the file for the renders to come (the opening's own, so that the first
     /// render does not load the book again), which has walked the page tree up to the page of index
     /// `walked`; when enough are kept, the one that walked least is let go.
-    void Give(std::unique_ptr<Poppler::Document> document, int walked = -1);
+    void Give(PopplerDocument document, int walked = -1);
     /// How far each document kept has walked, for tests.
     std::vector<int> IdleWalks();
 
@@ -63,7 +63,7 @@ class PdfRenderSource {
     const QString path_;
     std::mutex mutex_;
     struct Idle {
-        std::unique_ptr<Poppler::Document> document;
+        PopplerDocument document;
         int walked = -1;
     };
     std::vector<Idle> idle_;
