@@ -45,7 +45,8 @@ pid_t StartKeeperProcess(int keeperEnd) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclosefrom_np(&actions, keeper::kNewsDescriptor + 1);
     // Out of the terminal's foreground group, so that a Ctrl+C does not end it before this program's own ending
-    // has ended the outside programs; with none of this program's signal handling.
+    // has ended the outside programs; with none of this program's signal handling, and the signals it ignores
+    // blocked until it does.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
@@ -53,9 +54,13 @@ pid_t StartKeeperProcess(int keeperEnd) {
     sigset_t every;
     sigfillset(&every);
     posix_spawnattr_setsigdefault(&attributes, &every);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int signal : keeper::kIgnoredSignals) {
+        sigaddset(&blocked, signal);
+    }
+    sigaddset(&blocked, keeper::kWakeSignal);
+    posix_spawnattr_setsigmask(&attributes, &blocked);
     // glibc's posix_spawn shares this program's memory until the execution (no copy of its pages): it costs the
     // same at any size of this program.
     const std::string owner = std::to_string(::getpid());

@@ -159,27 +159,35 @@ class Owner {
     QProcess process_;
 };
 
-/// Waits until the process is stopped.
+/// Whether the process is stopped now.
+bool Stopped(pid_t pid) {
+    for (const testing_support::ProcessEntry& entry : testing_support::AllProcesses()) {
+        if (entry.pid == pid) {
+            return entry.state == 'T';
+        }
+    }
+    return false;
+}
+
+/// Stops the process, and waits until it is stopped.
 bool Stop(pid_t pid) {
     ::kill(pid, SIGSTOP);
-    return testing_support::ProcessEventsUntil([pid] {
-        for (const testing_support::ProcessEntry& entry : testing_support::AllProcesses()) {
-            if (entry.pid == pid) {
-                return entry.state == 'T';
-            }
-        }
-        return false;
-    });
+    return testing_support::ProcessEventsUntil([pid] { return Stopped(pid); });
 }
 
 /// What the kernel sends a stopped process whose group the death of its parent has orphaned: SIGHUP, then
-/// SIGCONT. Sent again here, as a debugger that lets go of it would continue it.
+/// SIGCONT. Sent here too, as the kernel does not where another process of the session adopts the keeper, and
+/// as a debugger that lets go of it continues it.
 void HangUpAndContinue(pid_t keeper) {
-    if (QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(keeper)).symLinkTarget()).fileName() ==
-        QLatin1String("folivant-keeper")) {
+    if (Stopped(keeper)) {
         ::kill(keeper, SIGHUP);
         ::kill(keeper, SIGCONT);
     }
+}
+
+/// Waits until the keeper has made ready and waits for news (or the program's end).
+bool WaitsForNews(pid_t keeper) {
+    return testing_support::ProcessEventsUntil([keeper] { return testing_support::BlockedIn(keeper, SYS_ppoll); });
 }
 
 bool Collected(pid_t owner, pid_t keeper) {
@@ -211,6 +219,7 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
          {},
          [](pid_t, pid_t keeper) {
              // The pidfd is how it watches the program here: the next case is the other way.
+             EXPECT_TRUE(WaitsForNews(keeper));
              EXPECT_TRUE(testing_support::HoldsPidfd(keeper));
          },
          {}},
@@ -218,7 +227,10 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
          kTwoToolsWithoutPidfd,
          2,
          {},
-         [](pid_t, pid_t keeper) { EXPECT_FALSE(testing_support::HoldsPidfd(keeper)); },
+         [](pid_t, pid_t keeper) {
+             EXPECT_TRUE(WaitsForNews(keeper));
+             EXPECT_FALSE(testing_support::HoldsPidfd(keeper));
+         },
          {}},
         {"killed while the tools run",
          kTwoTools,

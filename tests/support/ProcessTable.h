@@ -79,6 +79,13 @@ inline pid_t LiveKeeperOf(pid_t owner) {
     return 0;
 }
 
+/// Whether the process is blocked in that system call now (a number of <sys/syscall.h>).
+inline bool BlockedIn(pid_t pid, long systemCall) {
+    QFile call(QStringLiteral("/proc/%1/syscall").arg(pid));
+    return call.open(QIODevice::ReadOnly) &&
+           call.readAll().split(' ').value(0).trimmed() == QByteArray::number(systemCall);
+}
+
 /// Whether the process holds a descriptor of a process (pidfd_open's kind).
 inline bool HoldsPidfd(pid_t pid) {
     const QString folder = QStringLiteral("/proc/%1/fd").arg(pid);

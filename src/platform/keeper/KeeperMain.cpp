@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <initializer_list>
 
 namespace {
 
@@ -87,26 +86,24 @@ int main(int argc, char** argv) {
     if (chdir("/") != 0) {
         return 2;
     }
-    // The signals of a terminal and of a session's end are the program's, not the keeper's: it ends by doing
-    // its work. A stopped keeper whose program dies is sent SIGHUP and SIGCONT by the kernel (its process
-    // group has become orphaned): it must wake and kill, not die first.
+    // Ignored from here on; until now they were blocked (see kIgnoredSignals), and one pending is dropped.
     struct sigaction ignored {};
     ignored.sa_handler = SIG_IGN;
-    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE}) {
+    for (const int signal : keeper::kIgnoredSignals) {
         sigaction(signal, &ignored, nullptr);
     }
-    // The parent's death (the program is the keeper's parent) wakes the wait with SIGUSR1, which is blocked
-    // except inside that wait: a death between the check and the wait is not missed.
-    sigset_t woken;
-    sigemptyset(&woken);
-    sigaddset(&woken, SIGUSR1);
-    sigset_t waiting;
-    sigprocmask(SIG_BLOCK, &woken, &waiting);
-    sigdelset(&waiting, SIGUSR1);
+    // The parent's death (the program is the keeper's parent) wakes the wait with a signal that stays blocked
+    // except inside that wait: a death between the look at the parent and the wait is not missed.
     struct sigaction wake {};
     wake.sa_handler = Woken;
-    sigaction(SIGUSR1, &wake, nullptr);
-    prctl(PR_SET_PDEATHSIG, SIGUSR1, 0, 0, 0);
+    sigaction(keeper::kWakeSignal, &wake, nullptr);
+    sigset_t woken;
+    sigemptyset(&woken);
+    sigaddset(&woken, keeper::kWakeSignal);
+    sigprocmask(SIG_SETMASK, &woken, nullptr);
+    sigset_t waiting;
+    sigemptyset(&waiting);
+    prctl(PR_SET_PDEATHSIG, keeper::kWakeSignal, 0, 0, 0);
     // Readable once the program has ended. Where a kernel or a filter refuses it, the parent's death signal
     // and a look at the parent every second do the same.
     const int ownerEnd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(owner), 0));

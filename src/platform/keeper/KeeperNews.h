@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 #include <cstdint>
 
@@ -30,6 +31,13 @@ struct News {
 constexpr long NewsSize(int leaders) {
     return static_cast<long>(sizeof(std::int32_t) + sizeof(pid_t) * static_cast<unsigned>(leaders));
 }
+
+/// Signals the keeper ignores: a terminal's and a session's end are the program's, not the keeper's, which ends
+/// by doing its work. A stopped keeper whose program dies is sent SIGHUP and SIGCONT by the kernel (its process
+/// group has become orphaned): it must wake and kill, not die first. They reach it blocked, with SIGUSR1 (its
+/// wake-up at the program's death), so that none ends it before it ignores them.
+inline constexpr int kIgnoredSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE};
+inline constexpr int kWakeSignal = SIGUSR1;
 
 /// The name the keeper runs under (its argv[0]): nothing of the program's name or path, so that `pkill -f` or
 /// `pidof` aimed at the program does not take the keeper with it.
