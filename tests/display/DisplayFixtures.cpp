@@ -127,7 +127,8 @@ QByteArray PdfWithEndlessImage(const QStringList& pageTexts, int endlessPage) {
             QByteArray::number(6 + 2 * i) + " 0 R >>");
         QByteArray content = "BT /F1 20 Tf 30 350 Td (" + pageTexts[i].toLatin1() + ") Tj ET";
         if (i == endlessPage) {
-            content += " q 100 0 0 100 50 50 cm /Im0 Do Q";
+            // First: poppler asks its abort check only after a few operations (a text shown counts many).
+            content = "q 100 0 0 100 50 50 cm /Im0 Do Q " + content;
         }
         objects.push_back(Stream(content));
     }

@@ -40,7 +40,8 @@ QByteArray EncodedPicture(int width, int height, const QColor& color, const char
 /// A PDF written byte by byte (a few hundred bytes): one page per text, the text on one line, except
 /// page endlessPage (from 0), which draws an image that claims 2,147,483,647 rows. poppler reads that
 /// image row by row for as long as it claims, without ever asking its abort check: in practice the
-/// render of that page never ends. The text of that page is drawn too, so it can be found.
+/// render of that page never ends, and once begun it never reaches a check (the image is drawn first). The
+/// text of that page is drawn too, so it can be found.
 QByteArray PdfWithEndlessImage(const QStringList& pageTexts, int endlessPage);
 
 /// A PDF written byte by byte of one page that fills that many small squares, one quick drawing step each:

@@ -2,7 +2,6 @@
 // abort check, and pages that poppler never finishes.
 #include "DisplayFixtures.h"
 #include "display/MyPDFView.h"
-#include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfLibrary.h"
 #include "platform/pdf/PdfRenderSource.h"
@@ -248,7 +247,6 @@ TEST_F(PageRendering, OtherPagesRenderAndTheDocumentAnswersBesideARenderThatNeve
 
 TEST_F(PageRendering, ClosingAViewWaitsForNoneOfItsRenders) {
     const QString path = folder.WriteFile("endless-first.pdf", display_testing::PdfWithEndlessImage({"Endless"}, 0));
-    const int runningBefore = platform::JobsRunning();
     std::vector<std::unique_ptr<QWidget>> hosts;
     for (int view = 0; view < 20; ++view) {
         hosts.push_back(std::make_unique<QWidget>());
@@ -256,8 +254,14 @@ TEST_F(PageRendering, ClosingAViewWaitsForNoneOfItsRenders) {
         auto* shown = new MyPDFView(0, 0, 300, 400, hosts.back().get());
         shown->setDocument(PdfDocument::Open(FolderItem(path)));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return platform::JobsRunning() >= runningBefore + 20; },
-                                60000));  // every page renders for ever
+    // Every page renders for ever (the jobs of other tests may end meanwhile).
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(hosts.begin(), hosts.end(), [](const std::unique_ptr<QWidget>& host) {
+                return host->findChild<MyPDFView*>()->renderer().rendering(0);
+            });
+        },
+        60000));
     // A view that waited even a moment for such a render would hold the window that long each time, and
     // the twenty of them longer than the guard allows.
     HangGuard guard("closing a view waited for its render");
