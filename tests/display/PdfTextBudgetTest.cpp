@@ -224,11 +224,14 @@ TEST(PdfTextBudget, TwoThreadsUsingFourDocumentsNeverTakeTheBudgetOverItsBytes) 
     std::atomic<qint64> most{0};
     std::atomic<int> wrongText{0};
     std::thread watcher([&] {
-        while (!done) {
+        // Once more after the end: however late this thread ran, it sees the budget as the finds left it.
+        bool last = false;
+        do {
+            last = done;
             const qint64 kept = budget->bytes();
             for (qint64 seen = most.load(); kept > seen && !most.compare_exchange_weak(seen, kept);) {
             }
-        }
+        } while (!last);
     });
     // Each thread goes round two documents of its own, keeping pages of sizes that differ by page.
     const auto goRound = [&](int first) {
