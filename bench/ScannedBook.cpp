@@ -136,6 +136,18 @@ bool EnsureA4Pdf(const QString& path, int pages, const std::function<void(QPaint
     return QFile::rename(part, path);
 }
 
+bool EnsureDensePdf(const QString& path, int pages) {
+    constexpr int kLinesPerColumn = 100;
+    return EnsureA4Pdf(path, pages, [](QPainter& painter, int number) {
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 5));
+        const QStringList lines = MadeUpLines(number, 90000, 2 * kLinesPerColumn, 60);
+        for (int line = 0; line < lines.size(); ++line) {
+            const int left = 150 + (line / kLinesPerColumn) * 1130;
+            painter.drawText(left, 200 + (line % kLinesPerColumn) * 31, lines[line]);
+        }
+    });
+}
+
 bool EnsurePdf(const QString& path, int pages, int distinctScans, int scanDpi, bool textLayer) {
     std::vector<QImage> scans;
     if (QFileInfo(path).size() == 0) {

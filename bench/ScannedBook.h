@@ -34,6 +34,11 @@ bool EnsurePdf(const QString& path, int pages, int distinctScans = 0, int scanDp
 /// drawn by drawPage (given its number, from 1); false on failure.
 bool EnsureA4Pdf(const QString& path, int pages, const std::function<void(QPainter&, int)>& drawPage);
 
+/// Writes a PDF of that many A4 pages of dense text and no scan at the path unless a non-empty file is there
+/// already: two columns of 100 lines of made-up words (MadeUpLines), about 12,000 characters a page; false on
+/// failure.
+bool EnsureDensePdf(const QString& path, int pages);
+
 /// The mark of page number (from 1): "W" and the number in four digits ("W0001").
 QString PageMark(int number);
 

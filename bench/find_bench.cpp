@@ -123,28 +123,15 @@ void BM_FindAWordOnNoPage(benchmark::State& state) {
 BENCHMARK(BM_FindAWordOnNoPage)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(4);
 
 constexpr int kDensePages = 6000;
-constexpr int kDenseLinesPerColumn = 100;
-
 QString DensePdfPath() {
     return scanned_book::PdfPath("FOLIVANT_FIND_BENCH_DENSE_PDF", "folivant-find-bench-6000p-dense.pdf");
-}
-
-bool EnsureDensePdf(const QString& path) {
-    return scanned_book::EnsureA4Pdf(path, kDensePages, [](QPainter& painter, int number) {
-        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 5));
-        const QStringList lines = scanned_book::MadeUpLines(number, 90000, 2 * kDenseLinesPerColumn, 60);
-        for (int line = 0; line < lines.size(); ++line) {
-            const int left = 150 + (line / kDenseLinesPerColumn) * 1130;
-            painter.drawText(left, 200 + (line % kDenseLinesPerColumn) * 31, lines[line]);
-        }
-    });
 }
 
 /// In a 6,000-page book of dense text: the first find of a word on no page from page 1, then finds of other
 /// words on no page from page 1. Run it alone in its process (--benchmark_filter=Dense), so the resident memory
 /// it reports is the dense book's.
 void BM_FindInADenseBook(benchmark::State& state) {
-    if (!EnsureDensePdf(DensePdfPath())) {
+    if (!scanned_book::EnsureDensePdf(DensePdfPath(), kDensePages)) {
         state.SkipWithError("the dense book could not be written");
         return;
     }

@@ -18,6 +18,7 @@
 #include "EventLoopStall.h"
 #include "ScannedBook.h"
 #include "ScannedBookWindow.h"
+#include "Spread.h"
 #include "display/MyPDFView.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/BackgroundJob.h"
@@ -74,16 +75,6 @@ class PaintWatch : public QObject {
     std::function<bool()> shown_;
     bool painted_ = false;
 };
-
-/// The value below which that share of the values lie (nearest rank).
-double Percentile(std::vector<double> values, double share) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<size_t>(std::ceil(share * static_cast<double>(values.size())));
-    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
-}
 
 void ReportTail(benchmark::State& state, const std::vector<double>& times, const std::vector<double>& ratios) {
     state.counters["ratio_worst"] = Percentile(ratios, 1.0);

@@ -339,7 +339,7 @@ void RecordPageReadAndTheBudget(int index) {
     }
 }
 
-TEST_F(PdfDocumentTest, EveryDocumentKeepsItsTextInOneBudgetAndTheOneUsedLongestAgoGivesWayFirst) {
+TEST_F(PdfDocumentTest, EveryDocumentKeepsItsTextInOneBudgetAndTheOneUsedJustBeforeGivesWay) {
     const QStringList pagesA = Book("A", 9);
     const QStringList pagesB = Book("B", 9);
     const QStringList pagesC = Book("C", 9);
@@ -371,21 +371,22 @@ TEST_F(PdfDocumentTest, EveryDocumentKeepsItsTextInOneBudgetAndTheOneUsedLongest
     EXPECT_EQ(TakePagesRead().size(), 18u);
     EXPECT_EQ(a->keptTextBytes(), bytesA);
     EXPECT_EQ(b->keptTextBytes(), bytesB);
-    // A used again, from what it keeps: B is now the book used longest ago.
+    // A used again, from what it keeps: A is now the book used last.
     EXPECT_TRUE(a->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
     EXPECT_TRUE(TakePagesRead().empty());
 
+    // Both were used since C was opened: they take turns with it, and the one used last gives way.
     EXPECT_TRUE(c->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
     EXPECT_EQ(TakePagesRead().size(), 9u);
     EXPECT_EQ(c->keptTextBytes(), bytesC);
-    EXPECT_EQ(a->keptTextBytes(), bytesA);
-    EXPECT_GT(b->keptTextBytes(), 0);
-    EXPECT_LT(b->keptTextBytes(), bytesB);
+    EXPECT_EQ(b->keptTextBytes(), bytesB);
+    EXPECT_GT(a->keptTextBytes(), 0);
+    EXPECT_LT(a->keptTextBytes(), bytesA);
     EXPECT_LE(sharedBudget->bytes(), sharedBudget->limit());
     EXPECT_EQ(sharedBudget->bytes(), a->keptTextBytes() + b->keptTextBytes() + c->keptTextBytes());
 
-    // B gave up its last pages: a find reads those again, and those alone.
-    EXPECT_TRUE(b->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+    // A gave up its last pages: a find reads those again, and those alone.
+    EXPECT_TRUE(a->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
     const std::vector<int> readAgain = TakePagesRead();
     ASSERT_FALSE(readAgain.empty());
     EXPECT_EQ(readAgain.back(), 8);
@@ -402,6 +403,68 @@ TEST_F(PdfDocumentTest, EveryDocumentKeepsItsTextInOneBudgetAndTheOneUsedLongest
     a.reset();
     b.reset();
     c.reset();
+    EXPECT_EQ(sharedBudget->bytes(), 0);
+    sharedBudget.reset();
+}
+
+TEST_F(PdfDocumentTest, FindsGoingRoundFourBooksReadAgainAboutWhatDoesNotFitAndFindWhatTheyFound) {
+    constexpr int kBooks = 4;
+    constexpr int kPages = 12;
+    constexpr int kRounds = 7;
+    // Pages of one length each, so that room for half a book is room for half its pages.
+    std::vector<QStringList> texts;
+    std::vector<std::shared_ptr<PdfDocument>> books;
+    for (int book = 0; book < kBooks; ++book) {
+        QStringList pages;
+        for (int i = 0; i < kPages; ++i) {
+            pages << QStringLiteral("%1 page %2 of the book %3")
+                         .arg(QChar('A' + book))
+                         .arg(i, 2, 10, QLatin1Char('0'))
+                         .arg(i % 3 == 0 ? "mark" : "tree");
+        }
+        texts.push_back(pages);
+        books.push_back(Open(pages));
+    }
+    const qint64 pageBytes = TextBytes(*Open(texts[0])) / kPages;
+    ASSERT_EQ(TextBytes(*Open(texts[0])), pageBytes * kPages);
+    // Room for three books and a half.
+    sharedBudget = std::make_shared<PdfTextBudget>(pageBytes * (kBooks * kPages - kPages / 2));
+    constexpr int kExcess = kPages / 2;
+    mostKept = 0;
+    std::vector<std::vector<Hit>> expected;
+    for (int book = 0; book < kBooks; ++book) {
+        books[book]->setTextBudgetForTests(sharedBudget);
+        auto keepingNone = Open(texts[book]);
+        keepingNone->setTextBudgetForTests(std::make_shared<PdfTextBudget>(0));
+        expected.push_back(EveryHit(*keepingNone, "MARK", kPdfFindCaseInsensitive));
+        ASSERT_EQ(expected.back().size(), 4u);
+    }
+    PdfDocument::SetPauseBeforeReadingForTests(RecordPageReadAndTheBudget);
+    TakePagesRead();
+    int readAfterTheFirstRound = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        for (int book = 0; book < kBooks; ++book) {
+            SCOPED_TRACE(QString("round %1 book %2").arg(round).arg(book).toStdString());
+            EXPECT_TRUE(books[book]->findStringFromSelection("absent", {}, kPdfFindCaseInsensitive).isNull());
+            const int read = static_cast<int>(TakePagesRead().size());
+            if (round == 0) {
+                EXPECT_EQ(read, kPages);
+            } else {
+                // No find reads more than what does not fit.
+                EXPECT_LE(read, kExcess);
+                readAfterTheFirstRound += read;
+            }
+        }
+    }
+    // About what does not fit, each round (see the budget's own test): never every book at every find.
+    EXPECT_LE(readAfterTheFirstRound, kExcess * (kRounds - 1) * kBooks / (kBooks - 1) + kExcess);
+    // Last: a hit keeps its page's boxes, whose characters a find takes without reading the page again.
+    for (int book = 0; book < kBooks; ++book) {
+        EXPECT_EQ(EveryHit(*books[book], "MARK", kPdfFindCaseInsensitive), expected[book]) << book;
+    }
+    EXPECT_LE(mostKept.load(), sharedBudget->limit());
+    PdfDocument::SetPauseBeforeReadingForTests(nullptr);
+    books.clear();
     EXPECT_EQ(sharedBudget->bytes(), 0);
     sharedBudget.reset();
 }

@@ -1,11 +1,11 @@
 #include "platform/pdf/PdfLibrary.h"
 
 #include "platform/RegularFile.h"
+#include "platform/pdf/PdfFileDevice.h"
 
 #include <poppler-qt6.h>
 
 #include <QByteArray>
-#include <QFile>
 #include <QList>
 #include <mutex>
 
@@ -16,19 +16,12 @@ namespace {
 /// The hook of the innermost AtPdfReads alive on this thread.
 thread_local const std::function<void()>* atReads = nullptr;
 
-/// A PDF file that runs this thread's hook before each read poppler makes of it.
-class HookedFile final : public QFile {
-  public:
-    using QFile::QFile;
-
-  protected:
-    qint64 readData(char* data, qint64 maxSize) override {
-        if (const std::function<void()>* hook = atReads) {
-            (*hook)();
-        }
-        return QFile::readData(data, maxSize);
+/// Runs this thread's hook, before each read poppler makes of a file.
+void AtThisThreadsReads() {
+    if (const std::function<void()>* hook = atReads) {
+        (*hook)();
     }
-};
+}
 
 /// A one-page PDF, its cross-reference table counted out here so that poppler reads it without repair.
 QByteArray SmallestPdf() {
@@ -74,7 +67,7 @@ PopplerDocument LoadPdf(const QString& path) {
     if (path.isEmpty() || !IsRegularFile(path)) {
         return nullptr;
     }
-    auto file = std::make_shared<HookedFile>(path);
+    auto file = std::make_shared<PdfFileDevice>(path, AtThisThreadsReads);
     if (!file->open(QIODevice::ReadOnly)) {
         return nullptr;
     }
