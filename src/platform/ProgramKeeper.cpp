@@ -96,8 +96,8 @@ bool TellAlive(int news, const std::set<pid_t>& live) {
 }
 
 /// Whether the keeper runs and keeps up: its socket is open at its end (its one word, that it watches, was
-/// taken when it started: anything to read is its end) and mostly empty (the system calls it writable while under a
-/// quarter is unread).
+/// taken when it started: anything to read now is its end) and mostly empty (the system calls it writable
+/// while under a quarter is unread).
 bool Usable() {
     if (State().news < 0) {
         return false;

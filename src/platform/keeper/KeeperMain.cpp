@@ -1,8 +1,8 @@
 // folivant-keeper: the keeper of a program's outside programs. The program starts it once for its run
 // (`folivant-keeper <program's pid>`, its socket on descriptor 3), waits for its word that it watches, and
-// tells it the process group of every outside program before that program runs. Once the program has ended, however it
-// ended (a crash, SIGKILL, `pkill -f`, a normal end), the keeper kills every group it was told of and not told to
-// forget, and goes.
+// tells it the process group of every outside program before that program runs. Once the program has ended,
+// however it ended (a crash, SIGKILL, `pkill -f`, a normal end), the keeper kills every group it was told of
+// and not told to forget, and goes.
 //
 // It is an executable of its own, not a copy of the program: a signal aimed at the program by name does not
 // reach it, it holds none of the program's memory, and starting it costs the same whenever it is started.
