@@ -173,10 +173,10 @@ void NewSmartCanvas::PageCounted(const QString& path, const platform::ShellResul
         return;  // counted for a source left since
     }
     if (info.exitCode != 0) {
-        // A pdfinfo stopped at its limit says why, with the end of what it wrote.
-        const QString stopped = platform::StoppedRunReport(info);
+        // Why pdfinfo failed (not run, stopped at its limit, its exit code), with the end of what it wrote.
+        const QString report = platform::RunReport(info);
         platform::MsgBox(QStringLiteral("I could not get the pdf information.") +
-                         (stopped.isEmpty() ? QString() : QLatin1Char('\n') + stopped));
+                         (report.isEmpty() ? QString() : QLatin1Char('\n') + report));
     } else {
         for (const QString& line : Lines(info.output)) {
             if (line.section(QLatin1Char(':'), 0, 0).compare(QLatin1String("Pages"), Qt::CaseInsensitive) == 0) {

@@ -113,11 +113,14 @@ bool StartTiedToThisProgram(QProcess& process, const QString& program, const QSt
         }
         process.setChildProcessModifier([tie = starting.Tie(failure[1])] { PrepareChild(tie); });
         process.start(program, arguments, QIODevice::ReadOnly);
-        ::close(failure[1]);
         leader = static_cast<pid_t>(process.processId());
-        if (leader > 0) {
-            starting.Started(leader);
+        if (leader > 0 && !starting.Started(leader)) {
+            // Its keeper went as it was told, and no new one watches: the program cannot be let run.
+            const char untied = 'u';
+            (void)::write(failure[1], &untied, 1);
+            ::kill(-leader, SIGKILL);
         }
+        ::close(failure[1]);
     }
     if (leader <= 0) {
         ::close(failure[0]);

@@ -8,7 +8,9 @@
 #include <spawn.h>
 #include <unistd.h>
 #include <QtGlobal>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 extern char** environ;
@@ -17,25 +19,41 @@ namespace platform {
 
 namespace {
 
-/// The keeper beside this program's own executable (where the build and the installation put it); the one
-/// this program was built with when there is none (a test program, or the program copied elsewhere).
-const std::string& KeeperPath() {
+struct ChosenKeeper {
+    std::mutex mutex;
+    std::string path;  ///< empty: the one beside this program
+};
+
+ChosenKeeper& Chosen() {
+    static ChosenKeeper* const chosen = new ChosenKeeper;  // never destroyed: a start may come at the very end
+    return *chosen;
+}
+
+/// The keeper beside this program's own executable; empty when that executable cannot be named.
+const std::string& KeeperBesideThisProgram() {
     static const std::string path = [] {
         char self[PATH_MAX];
         const ssize_t size = ::readlink("/proc/self/exe", self, sizeof self - 1);
-        if (size > 0) {
-            const std::string executable(self, static_cast<std::size_t>(size));
-            const std::string beside = executable.substr(0, executable.rfind('/') + 1) + keeper::kProgramName;
-            if (::access(beside.c_str(), X_OK) == 0) {
-                return beside;
-            }
+        if (size <= 0) {
+            return std::string();
         }
-        return std::string(FOLIVANT_KEEPER_BUILT);
+        const std::string executable(self, static_cast<std::size_t>(size));
+        return executable.substr(0, executable.rfind('/') + 1) + keeper::kProgramName;
     }();
     return path;
 }
 
 }  // namespace
+
+std::string KeeperExecutable() {
+    std::lock_guard lock(Chosen().mutex);
+    return Chosen().path.empty() ? KeeperBesideThisProgram() : Chosen().path;
+}
+
+void UseKeeperAt(const std::string& path) {
+    std::lock_guard lock(Chosen().mutex);
+    Chosen().path = path;
+}
 
 pid_t StartKeeperProcess(int keeperEnd) {
     posix_spawn_file_actions_t actions;
@@ -66,11 +84,16 @@ pid_t StartKeeperProcess(int keeperEnd) {
     const std::string owner = std::to_string(::getpid());
     char* const arguments[] = {const_cast<char*>(keeper::kProgramName), const_cast<char*>(owner.c_str()), nullptr};
     pid_t keeper = 0;
-    const int failed = posix_spawn(&keeper, KeeperPath().c_str(), &actions, &attributes, arguments, environ);
+    const std::string path = KeeperExecutable();
+    const int failed =
+        path.empty() ? ENOENT : posix_spawn(&keeper, path.c_str(), &actions, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) {
-        qWarning("Folivant2: %s could not be started: %s", KeeperPath().c_str(), std::strerror(failed));
+        qWarning("Folivant2: no outside program can be run: %s, looked for %s as \"%s\", could not be started (%s).",
+                 keeper::kProgramName,
+                 path == KeeperBesideThisProgram() ? "beside the program" : "where this program named it", path.c_str(),
+                 std::strerror(failed));
         return 0;
     }
     return keeper;

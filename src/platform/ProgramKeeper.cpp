@@ -32,11 +32,16 @@ namespace {
 /// up (a start first replaces one that has fallen behind): the wait only bounds how long the window thread can
 /// be held by a keeper stopped in that very moment.
 constexpr int kLongestSendWaitMs = 200;
-/// A keeper that ends by itself is replaced at once, but not more often than this: one that cannot run at all
-/// must not keep the program busy starting it.
+/// After a keeper that ended by itself (or never said that it watches), none is started for this long: one that
+/// cannot run at all must not keep the program busy starting it. A keeper killed from outside is replaced at
+/// once.
 constexpr int kLeastMsBetweenStarts = 1000;
+/// How long a new keeper has to say that it watches this program. Its start is one posix_spawn of a small
+/// executable, done in milliseconds even on a loaded machine; the window thread waits that long only when a
+/// keeper is started (at the program's start, and after the keeper went) and the new one keeps silent.
+constexpr int kLongestAnswerWaitMs = 2000;
 
-/// A keeper retired: killed, or gone by itself, and not collected yet. Its socket stays open until then: a
+/// A keeper let go of: killed, or gone by itself, and not collected yet. Its socket stays open until then: a
 /// keeper that saw its socket close would take that for this program's end and kill every group.
 struct FormerKeeper {
     pid_t pid;
@@ -45,10 +50,11 @@ struct FormerKeeper {
 
 struct Keeping {
     std::recursive_mutex mutex;
-    pid_t keeper = 0;  ///< the keeper now; 0 when there is none
-    int news = -1;     ///< this program's end of its socket
-    QDeadlineTimer started;
-    std::set<pid_t> live;  ///< the groups of the outside programs still running, by their leaders
+    pid_t keeper = 0;          ///< the keeper now; 0 when there is none
+    int news = -1;             ///< this program's end of its socket
+    QDeadlineTimer nextStart;  ///< no keeper is started before this: the last one failed by itself
+    bool retrying = false;     ///< a later start of a keeper for the live groups is on its way
+    std::set<pid_t> live;      ///< the groups of the outside programs still running, by their leaders
     std::vector<FormerKeeper> former;
     QPointer<QSocketNotifier> watch;  ///< on `news`, in the application's thread
     bool collecting = false;          ///< a later look for former keepers to collect is on its way
@@ -89,8 +95,9 @@ bool TellAlive(int news, const std::set<pid_t>& live) {
     return true;
 }
 
-/// Whether the keeper runs and keeps up: its socket is open at its end (it never writes: anything to read
-/// is its end) and mostly empty (the system calls it writable while under a quarter is unread).
+/// Whether the keeper runs and keeps up: its socket is open at its end (its one word, that it watches, was
+/// taken when it started: anything to read now is its end) and mostly empty (the system calls it writable
+/// while under a quarter is unread).
 bool Usable() {
     if (State().news < 0) {
         return false;
@@ -139,7 +146,6 @@ void CollectLater() {
         Qt::QueuedConnection);
 }
 
-void Retire();
 void KeeperEnded(int news);
 
 /// Watches the keeper's socket from the application's event loop, so that a keeper's end is noticed at once.
@@ -179,9 +185,45 @@ void Unwatch() {
         QThread::currentThread() == watch->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
 }
 
-/// Starts a keeper told every live group. Its messages are in its socket before it runs: it never runs
-/// without them.
+/// What a new keeper did within kLongestAnswerWaitMs.
+enum class Answer { kWatching, kEnded, kSilent };
+
+/// Waits for the new keeper's word that it watches this program, and takes it from its socket.
+Answer AwaitWatching(int news) {
+    const QDeadlineTimer deadline(kLongestAnswerWaitMs);
+    for (;;) {
+        pollfd look{news, POLLIN, 0};
+        const int ready = ::poll(&look, 1, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            return Answer::kSilent;
+        }
+        char word = 0;
+        const ssize_t got = ::recv(news, &word, 1, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        return got == 1 && word == keeper::kWatching ? Answer::kWatching : Answer::kEnded;
+    }
+}
+
+/// Lets go of a keeper that is not, or no longer, the keeper: killed with whatever it started, and collected
+/// (its socket closed) once it has ended.
+void Dismiss(pid_t keeper, int news) {
+    ::kill(-keeper, SIGKILL);
+    State().former.push_back({keeper, news});
+    Collect();
+}
+
+/// Starts a keeper told every live group, and keeps it once it has said that it watches this program. Its
+/// messages are in its socket before it runs: it never runs without them. None is started while a keeper
+/// that failed by itself is too recent.
 void Spawn() {
+    if (!State().nextStart.hasExpired()) {
+        return;
+    }
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
         return;
@@ -192,26 +234,85 @@ void Spawn() {
     ::close(ends[1]);
     if (spawned <= 0) {
         ::close(ends[0]);
+        State().nextStart = QDeadlineTimer(kLeastMsBetweenStarts);
+        return;
+    }
+    const Answer answer = AwaitWatching(ends[0]);
+    if (answer != Answer::kWatching) {
+        qWarning("Folivant2: no outside program can be run: %s (\"%s\") %s.", keeper::kProgramName,
+                 KeeperExecutable().c_str(),
+                 answer == Answer::kEnded ? "ended without saying that it watches the program"
+                                          : "did not say in time that it watches the program");
+        Dismiss(spawned, ends[0]);
+        State().nextStart = QDeadlineTimer(kLeastMsBetweenStarts);
         return;
     }
     State().keeper = spawned;
     State().news = ends[0];
-    State().started = QDeadlineTimer(kLeastMsBetweenStarts);
     Watch();
 }
 
-/// Lets go of the keeper now: killed, unless it has gone already, and collected once it has ended.
-void Retire() {
-    Unwatch();
-    if (State().keeper > 0) {
-        ::kill(State().keeper, SIGKILL);
-        State().former.push_back({State().keeper, State().news});
-    } else if (State().news >= 0) {
-        ::close(State().news);
+/// Whether the keeper has ended by itself: exited, or crashed. One killed from outside (or whose end is not
+/// complete yet) has not.
+bool EndedByItself(pid_t keeper) {
+    siginfo_t info{};
+    return keeper > 0 && ::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == keeper && (info.si_code == CLD_EXITED || info.si_code == CLD_DUMPED);
+}
+
+void EnsureKeeper();
+
+/// While groups are alive without a keeper, a new one is started as soon as the limit lets it.
+void RetryLater() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (State().keeper > 0 || State().live.empty() || !application || State().retrying) {
+        return;
     }
+    State().retrying = true;
+    const int wait = static_cast<int>(std::max<qint64>(State().nextStart.remainingTime(), kLeastMsBetweenStarts / 10));
+    QMetaObject::invokeMethod(
+        application,
+        [wait] {
+            QTimer::singleShot(wait, QCoreApplication::instance(), [] {
+                std::lock_guard lock(State().mutex);
+                State().retrying = false;
+                if (!State().live.empty()) {
+                    EnsureKeeper();
+                }
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+/// Takes the keeper out of its place, to be let go of with LetGo. One that ended by itself holds off the next
+/// start a while.
+FormerKeeper TakeKeeper() {
+    if (EndedByItself(State().keeper)) {
+        State().nextStart = QDeadlineTimer(kLeastMsBetweenStarts);
+    }
+    Unwatch();
+    const FormerKeeper taken{State().keeper, State().news};
     State().keeper = 0;
     State().news = -1;
-    Collect();
+    return taken;
+}
+
+void LetGo(const FormerKeeper& keeper) {
+    if (keeper.pid > 0) {
+        Dismiss(keeper.pid, keeper.news);
+    } else if (keeper.news >= 0) {
+        ::close(keeper.news);
+    }
+}
+
+/// The keeper has gone or fallen behind: a new one is started, at once unless the one gone ended by itself.
+/// The new one watches before the old one is let go of: were this program killed meanwhile, whichever of the
+/// two still runs kills the groups.
+void Replace() {
+    const FormerKeeper old = TakeKeeper();
+    Spawn();
+    LetGo(old);
+    RetryLater();
 }
 
 /// A keeper is there and keeps up, or there is none and none could be started.
@@ -220,8 +321,7 @@ void EnsureKeeper() {
         Collect();
     }
     if (!Usable()) {
-        Retire();
-        Spawn();
+        Replace();
     }
     Watch();
 }
@@ -232,21 +332,11 @@ void KeeperEnded(int news) {
     if (news != State().news || Usable()) {
         return;
     }
-    Retire();
     if (State().live.empty()) {
+        LetGo(TakeKeeper());
         return;  // the next start makes one
     }
-    const qint64 wait = State().started.remainingTime();
-    if (wait <= 0) {
-        Spawn();
-        return;
-    }
-    QTimer::singleShot(wait, QCoreApplication::instance(), [] {
-        std::lock_guard lock(State().mutex);
-        if (!State().live.empty()) {
-            EnsureKeeper();
-        }
-    });
+    Replace();
 }
 
 /// The signal's default action, set by the system call itself. Under ThreadSanitizer the library's
@@ -288,8 +378,13 @@ ChildTie StartingChild::Tie(int failure) const {
     return {::getpid(), State().news, failure};
 }
 
-void StartingChild::Started(pid_t leader) {
+bool StartingChild::Started(pid_t leader) {
     State().live.insert(leader);
+    // A keeper that was dying when the child told it may never read the group: a new one is told it.
+    if (!Usable()) {
+        Replace();
+    }
+    return State().news >= 0;
 }
 
 [[gnu::no_sanitize("address", "thread", "undefined")]] void PrepareChild(const ChildTie& tie) {
@@ -329,8 +424,7 @@ void ForgetGroup(pid_t leader) {
     // A keeper that cannot be told would kill the number's next owner: it is replaced by one that never knew
     // the group.
     if (!Usable() || !Send(State().news, keeper::kForgetGroups, &leader, 1)) {
-        Retire();
-        Spawn();
+        Replace();
     }
 }
 

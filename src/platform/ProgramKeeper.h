@@ -8,9 +8,10 @@ namespace platform {
 /// The keeper of the outside programs' groups: "folivant-keeper", a small executable beside this program,
 /// started once for the run. Every outside program's group is told to it before the program runs; when this
 /// program ends, however it ends (a crash, SIGKILL, `pkill -f`), the keeper kills every group still alive.
-/// This program keeps its own list of those groups: a keeper that goes, or falls behind, is replaced by a new
-/// one that is told them all. It is started at the program's first step (main) and, when none runs, by the
-/// next start of an outside program; nothing happens when one runs.
+/// A keeper is trusted once it has said that it watches this program. This program keeps its own list of the
+/// groups: a keeper that goes, or falls behind, is replaced by a new one that is told them all. It is started at the
+/// program's first step (main) and, when none runs, by the next start of an outside program; nothing happens when one
+/// runs.
 void StartProgramKeeper();
 
 /// What a child needs to tie itself to this program's life, taken while it is being started.
@@ -28,8 +29,9 @@ class StartingChild {
     /// False when there is no keeper and none could be started: the child must not be started.
     bool HasKeeper() const;
     ChildTie Tie(int failure) const;
-    /// The child was made: its group counts as alive until ForgetGroup.
-    void Started(pid_t leader);
+    /// The child was made: its group counts as alive until ForgetGroup. False when no keeper that watches holds
+    /// it (the keeper went as the child told it, and none could replace it): the child must not run.
+    bool Started(pid_t leader);
 
   private:
     std::unique_lock<std::recursive_mutex> lock_;

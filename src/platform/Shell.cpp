@@ -12,16 +12,11 @@ namespace platform {
 
 namespace {
 
-/// What a run that could not be tied to this program's end gives as its output: a program that could outlive
-/// this one is never started.
-const char kUntiedOutput[] =
-    "The program was not started: Folivant2 could not make sure that it would end with Folivant2, because "
-    "folivant-keeper could not be started or told of it.";
-
+/// What a run that could not be tied to this program's end gives as its output.
 ShellResult Untied() {
     ShellResult result;
     result.untied = true;
-    result.output = QString::fromLatin1(kUntiedOutput);
+    result.output = QStringLiteral("The program was not started: ") + QString::fromLatin1(kUntiedReason);
     return result;
 }
 

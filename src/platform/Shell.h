@@ -20,6 +20,12 @@ namespace platform {
 /// it is stopped there, as at its time limit, so that its output never fills the memory.
 inline constexpr qint64 kKeptOutputBytes = 4 << 20;
 
+/// Why an outside program is not run when it could not be tied to this program's end: a program that could
+/// outlive this one is never started.
+inline constexpr char kUntiedReason[] =
+    "Folivant2 could not make sure that it would end with Folivant2, because folivant-keeper could not be started "
+    "or told of it.";
+
 /// What one run of an outside program gave.
 struct ShellResult {
     bool started = false;    ///< false when the program could not be started at all

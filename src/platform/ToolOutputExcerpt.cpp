@@ -96,12 +96,28 @@ QString ToolOutputExcerpt(const QString& output) {
            QLatin1Char('\n') + Shown(QStringView(output).mid(start));
 }
 
-QString RunReport(const ShellResult& run) {
-    const QString why = run.WhyStopped();
-    if (why.isEmpty() || run.output.isEmpty()) {
-        return why.isEmpty() ? ToolOutputExcerpt(run.output) : why;
+QString WhyItFailed(const ShellResult& run) {
+    if (run.untied) {
+        return run.output;
     }
-    return why + QLatin1Char('\n') + ToolOutputExcerpt(run.output);
+    if (!run.started) {
+        return QStringLiteral("The program could not be started.");
+    }
+    if (const QString stopped = run.WhyStopped(); !stopped.isEmpty()) {
+        return stopped;
+    }
+    if (run.exitCode == -1) {
+        return QStringLiteral("The program crashed or was killed.");
+    }
+    return run.exitCode == 0 ? QString() : QStringLiteral("The program ended with exit code %1.").arg(run.exitCode);
+}
+
+QString RunReport(const ShellResult& run) {
+    const QString why = WhyItFailed(run);
+    if (run.untied || run.output.isEmpty()) {
+        return why;
+    }
+    return why.isEmpty() ? ToolOutputExcerpt(run.output) : why + QLatin1Char('\n') + ToolOutputExcerpt(run.output);
 }
 
 QString StoppedRunReport(const ShellResult& run) {

@@ -22,8 +22,15 @@ inline constexpr qsizetype kExcerptLines = 40;
 ///     "\x1b[31mfailed\u202efdp.exe\0"  ->  "<U+001B>[31mfailed<U+202E>fdp.exe<U+0000>"
 QString ToolOutputExcerpt(const QString& output);
 
-/// Why the run was stopped (ShellResult::WhyStopped) when it was, then, on the lines after, the excerpt of
-/// what it wrote; each part only when there is one.
+/// Why the run did not end well, as a sentence: why it was not started, why it was stopped
+/// (ShellResult::WhyStopped), or how it ended (a crash, an exit code other than 0); empty when it ended with
+/// exit code 0.
+///
+///     "The program ended with exit code 2."
+QString WhyItFailed(const ShellResult& run);
+
+/// WhyItFailed, then, on the lines after, the excerpt of what it wrote; each part only when there is one. A run
+/// not started because it could not be tied to this program's end is told by its output alone, which says so.
 QString RunReport(const ShellResult& run);
 
 /// RunReport of a run that was stopped; empty when it was not.

@@ -38,7 +38,10 @@ QString WhatItWrote(const platform::ShellResult& run) {
 
 Result ResultOf(const platform::ShellResult& run, const QString& tool) {
     Result result;
-    if (!run.started) {
+    if (run.untied) {
+        result.failure =
+            QStringLiteral("The Latin tool %1 was not run: %2").arg(tool, QString::fromLatin1(platform::kUntiedReason));
+    } else if (!run.started) {
         result.failure = QStringLiteral("The Latin tool was not run: sh could not be started (%1).").arg(run.output);
     } else if (run.outputCut) {
         result.failure = QStringLiteral("The Latin tool %1 failed. %2").arg(tool, platform::StoppedRunReport(run));
@@ -47,6 +50,9 @@ Result ResultOf(const platform::ShellResult& run, const QString& tool) {
                              .arg(tool)
                              .arg(TimeoutMs / 1000.0) +
                          WhatItWrote(run);
+    } else if (run.exitCode == -1) {
+        result.failure =
+            QStringLiteral("The Latin tool %1 failed. %2").arg(tool, platform::WhyItFailed(run)) + WhatItWrote(run);
     } else if (run.exitCode != 0) {
         result.failure =
             QStringLiteral("The Latin tool %1 failed (exit code %2).").arg(tool).arg(run.exitCode) + WhatItWrote(run);

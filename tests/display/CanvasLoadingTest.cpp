@@ -9,6 +9,7 @@
 #include "support/DisplayWaits.h"
 #include "support/EventLoopWait.h"
 #include "support/GatedRenderer.h"
+#include "support/NoKeeper.h"
 #include "support/PdfFixture.h"
 #include "support/SampleDictionaries.h"
 #include "support/ScriptedDialogs.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 using display_testing::CanvasLoading;
 using display_testing::EncodedPicture;
@@ -146,10 +148,53 @@ TEST_F(CanvasLoading, ToolFailuresGiveTheirMessagesAndLeaveTheCanvasUsable) {
     ASSERT_EQ(dialogs.shown.size(), 2);
     EXPECT_TRUE(dialogs.shown[0].startsWith("The pdf image is not available: \n" + canvas.PdfImagesDir +
                                             " -tiff -tiffcompression none -f 1 -l 1"));
-    EXPECT_EQ(dialogs.shown[1], "I could not get the pdf information.");
+    EXPECT_EQ(dialogs.shown[1], "I could not get the pdf information.\nThe program ended with exit code 1.");
     EXPECT_TRUE(canvas.SC_Pict.isNull()) << "the credits text shows";
     EXPECT_EQ(canvas.PageTotal, 7);
     EXPECT_TRUE(canvas.PdfOrNot);
+}
+
+// Each tool's failure says what happened: its exit code, its crash, that it could not be started, or that it
+// was not run because it could not be tied to the program's end.
+TEST_F(CanvasLoading, EachToolsFailureSaysWhatHappened) {
+    QString pdf = temp.PathOf("book.pdf");
+    ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    const QString untied =
+        QStringLiteral("The program was not started: ") + QString::fromLatin1(platform::kUntiedReason);
+    const struct {
+        const char* name;
+        QByteArray body;  ///< of both tools; none: their paths lead nowhere
+        bool keeper;
+        QString says;  ///< after the first sentence of each tool's message
+    } cases[] = {
+        {"an exit code", "echo 'Syntax Error: no page' >&2\nexit 3", true,
+         "The program ended with exit code 3.\nSyntax Error: no page\n"},
+        {"a crash", "kill -9 $$", true, "The program crashed or was killed."},
+        {"no program there", {}, true, "The program could not be started.\n"},
+        {"no keeper", "exit 0", false, untied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.shown.clear();
+        std::optional<testing_support::NoKeeper> noKeeper;
+        if (!c.keeper) {
+            noKeeper.emplace(temp.PathOf("no-keeper/folivant-keeper"));
+        }
+        NewSmartCanvas fresh;  // a source new to it, so that its pages are counted
+        fresh.PdfImagesDir = c.body.isNull() ? temp.PathOf("missing/pdftocairo") : Script("pdftocairo", c.body);
+        fresh.PdfInfoDir = c.body.isNull() ? temp.PathOf("missing/pdfinfo") : Script("pdfinfo", c.body);
+        fresh.GetPageFromFi(FolderItem(pdf), 1);
+        testing_support::WaitUntilLoaded(fresh);
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return dialogs.shown.size() >= 2; }))
+            << dialogs.shown.join("|").toStdString();
+        const QString render = dialogs.shown.filter("The pdf image is not available: ").value(0);
+        // After the command line, whose last word is the quoted prefix.
+        EXPECT_TRUE(render.startsWith("The pdf image is not available: \n" + fresh.PdfImagesDir))
+            << render.toStdString();
+        EXPECT_TRUE(render.contains("\"\n" + c.says)) << render.toStdString();
+        const QString count = dialogs.shown.filter("I could not get the pdf information.").value(0);
+        EXPECT_TRUE(count.startsWith("I could not get the pdf information.\n" + c.says)) << count.toStdString();
+    }
 }
 
 TEST_F(CanvasLoading, ARenderThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailedRender) {

@@ -78,14 +78,14 @@ QStringList MissingTools() {
     return missing;
 }
 
-QString CopyProgram(const testing_support::TestFolder& folder) {
+QString CopyProgram(const testing_support::TestFolder& folder, bool withKeeper) {
     const QString program = folder.MakeFolder(QStringLiteral("program")) + QStringLiteral("/Folivant2");
     const QString keeper = folder.PathOf(QStringLiteral("program/folivant-keeper"));
     QFile::remove(program);
     QFile::remove(keeper);
     // As installed: the keeper of the outside programs beside the program.
     return QFile::copy(QStringLiteral(FOLIVANT_PROGRAM), program) &&
-                   QFile::copy(QStringLiteral(FOLIVANT_KEEPER), keeper)
+                   (!withKeeper || QFile::copy(QStringLiteral(FOLIVANT_KEEPER), keeper))
                ? program
                : QString();
 }

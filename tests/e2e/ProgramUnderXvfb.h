@@ -28,9 +28,9 @@ QStringList MissingTools();
 /// before their own children.
 QList<qint64> DescendantsOf(qint64 pid);
 
-/// Copies the built program, with the keeper of its outside programs beside it, into "program" of the folder;
-/// its path there, or empty on failure.
-QString CopyProgram(const testing_support::TestFolder& folder);
+/// Copies the built program, with the keeper of its outside programs beside it unless told otherwise, into
+/// "program" of the folder; its path there, or empty on failure.
+QString CopyProgram(const testing_support::TestFolder& folder, bool withKeeper = true);
 
 /// The environment of a user who has never run the program: HOME, the runtime folder and the Desktop in the
 /// test folder, none of the machine's XDG, display or session bus settings, and a session bus address that

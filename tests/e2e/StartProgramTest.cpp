@@ -22,8 +22,8 @@ struct ProgramRun {
 
 /// Runs a copy of the program inside the folder, so that its own folder (where it puts the dictionary
 /// groups and the documents) is private to the test.
-ProgramRun StartProgram(const testing_support::TestFolder& folder, bool underXvfb) {
-    const QString program = e2e::CopyProgram(folder);
+ProgramRun StartProgram(const testing_support::TestFolder& folder, bool underXvfb, bool withKeeper = true) {
+    const QString program = e2e::CopyProgram(folder, withKeeper);
     if (program.isEmpty()) {
         return {};
     }
@@ -98,4 +98,25 @@ TEST(StartProgramTest, FreshStartUnderAnXServer) {
     ASSERT_TRUE(run.finished) << run.output.toStdString();
     EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
     ExpectFreshStartLeftItsFiles(folder);
+}
+
+// The program looks for the keeper of its outside programs beside itself only: copied alone, it says at its
+// start where it looked, and that it runs no outside program; with the keeper beside it, it says nothing of
+// the kind.
+TEST(StartProgramTest, TheProgramCopiedAloneSaysWhereItLookedForItsKeeper) {
+    for (const bool withKeeper : {false, true}) {
+        SCOPED_TRACE(withKeeper ? "with the keeper beside it" : "alone");
+        testing_support::TestFolder folder;
+        const ProgramRun run = StartProgram(folder, false, withKeeper);
+        ASSERT_TRUE(run.finished) << run.output.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        const QString said = QStringLiteral(
+                                 "Folivant2: no outside program can be run: folivant-keeper, looked for beside the "
+                                 "program as \"%1\", could not be started (No such file or directory).")
+                                 .arg(QFileInfo(folder.PathOf(QStringLiteral("program"))).canonicalFilePath() +
+                                      QStringLiteral("/folivant-keeper"));
+        EXPECT_EQ(run.output.contains(said), !withKeeper) << run.output.toStdString();
+        EXPECT_EQ(run.output.contains(QStringLiteral("no outside program can be run")), !withKeeper)
+            << run.output.toStdString();
+    }
 }

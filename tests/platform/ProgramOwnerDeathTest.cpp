@@ -3,6 +3,7 @@
 // stopped, flooded, unable to watch the program by a pidfd). And a tool that cannot be tied to the program is
 // not run, and its run says so. The owner is a second copy of this test program, which the test troubles and
 // kills.
+#include "platform/KeeperProcess.h"
 #include "platform/Shell.h"
 #include "support/EventLoopWait.h"
 #include "support/ProcessTable.h"
@@ -16,6 +17,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,6 +30,9 @@ namespace {
 /// The owner's files: "<this>.ids", "<this>.ended" ...
 constexpr char kFilesVariable[] = "FOLIVANT_TEST_OWNER_FILES";
 constexpr char kModeVariable[] = "FOLIVANT_TEST_OWNER_MODE";
+/// The keeper the owner uses, when not the one built: a path, or "beside" for the one beside its executable.
+constexpr char kKeeperVariable[] = "FOLIVANT_TEST_OWNER_KEEPER";
+constexpr char kKeeperBeside[] = "beside";
 
 /// Far more tools started at once than a keeper's socket holds unread.
 constexpr int kBurst = 300;
@@ -41,6 +46,7 @@ constexpr char kBurstOnGo[] = "a burst on go";
 constexpr char kOneToolWithoutSocket[] = "one tool, socketpair refused";
 /// A first tool that ends, then sendto is refused (the keeper's socket stays full), then one tool.
 constexpr char kOneToolWithoutSending[] = "one tool, sendto refused";
+constexpr char kOneTool[] = "one tool";
 
 void Append(const QString& path, const QByteArray& line) {
     QFile file(path);
@@ -69,6 +75,10 @@ TEST(ProgramOwner, StartsToolsAndWaitsToBeKilled) {
         GTEST_SKIP() << "only as the owner of the tests below";
     }
     const QByteArray mode = qgetenv(kModeVariable);
+    if (qEnvironmentVariableIsSet(kKeeperVariable)) {
+        const QByteArray keeper = qgetenv(kKeeperVariable);
+        platform::UseKeeperAt(keeper == kKeeperBeside ? std::string() : keeper.toStdString());
+    }
     if (mode == kTwoToolsWithoutPidfd) {
         ASSERT_TRUE(testing_support::RefuseSystemCall(SYS_pidfd_open, ENOSYS));
         ASSERT_EQ(syscall(SYS_pidfd_open, getpid(), 0), -1);
@@ -94,7 +104,7 @@ TEST(ProgramOwner, StartsToolsAndWaitsToBeKilled) {
     int tools = 2;
     QString script = QStringLiteral("sleep 600 & echo $$ $! >> \"$0\"; wait");
     QString argument = files + QStringLiteral(".ids");
-    if (mode == kOneToolWithoutSocket || mode == kOneToolWithoutSending) {
+    if (mode == kOneToolWithoutSocket || mode == kOneToolWithoutSending || mode == kOneTool) {
         tools = 1;
         script = QStringLiteral("echo ran > \"$0\"");
         argument = files + QStringLiteral(".ran");
@@ -114,18 +124,22 @@ TEST(ProgramOwner, StartsToolsAndWaitsToBeKilled) {
     testing_support::ProcessEventsUntil([] { return false; }, 120000);
 }
 
-/// The owner: this test program again, running the test above in the mode given.
+/// The owner: this test program again, running the test above in the mode given; with the keeper given (see
+/// kKeeperVariable) when there is one, and from a copy of this program's executable when one is given.
 class Owner {
   public:
-    Owner(const testing_support::TestFolder& folder, const char* mode)
+    Owner(const testing_support::TestFolder& folder, const char* mode, const QString& keeper = {},
+          const QString& program = QCoreApplication::applicationFilePath())
         : files_(folder.PathOf(QStringLiteral("owner"))) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kFilesVariable), files_);
         environment.insert(QString::fromLatin1(kModeVariable), QString::fromLatin1(mode));
+        if (!keeper.isEmpty()) {
+            environment.insert(QString::fromLatin1(kKeeperVariable), keeper);
+        }
         process_.setProcessEnvironment(environment);
         process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("--gtest_filter=ProgramOwner.StartsToolsAndWaitsToBeKilled")});
+        process_.start(program, {QStringLiteral("--gtest_filter=ProgramOwner.StartsToolsAndWaitsToBeKilled")});
         process_.waitForStarted(10000);
     }
     ~Owner() { Kill(); }
@@ -212,6 +226,7 @@ struct Trouble {
 };
 
 TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKeeper) {
+    const auto killed = std::make_shared<pid_t>(0);
     const Trouble troubles[] = {
         {"nothing",
          kTwoTools,
@@ -238,11 +253,27 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
          {},
          [](pid_t owner, pid_t keeper) {
              ::kill(keeper, SIGKILL);
-             // Replaced (the new one told of the tools before it runs), and the old one collected.
-             EXPECT_TRUE(testing_support::ProcessEventsUntil([&] {
-                 const pid_t now = testing_support::LiveKeeperOf(owner);
-                 return now > 0 && now != keeper && Collected(owner, keeper);
-             }));
+             // Replaced at once, however soon after its own start it was killed: a new one, told of the tools
+             // before it runs, watches before the old one is collected. The owner is killed right then.
+             EXPECT_TRUE(testing_support::ProcessEventsUntil([&] { return Collected(owner, keeper); }));
+             const pid_t now = testing_support::LiveKeeperOf(owner);
+             EXPECT_GT(now, 0);
+             EXPECT_NE(now, keeper);
+         },
+         {}},
+        {"killed as the tools start",
+         kTwoToolsOnGo,
+         2,
+         [killed](pid_t, pid_t keeper) {
+             // The owner is told to start its tools at once: a start may find the keeper alive, dying or gone.
+             *killed = keeper;
+             ::kill(keeper, SIGKILL);
+         },
+         [killed](pid_t owner, pid_t) {
+             EXPECT_TRUE(testing_support::ProcessEventsUntil([&] { return Collected(owner, *killed); }));
+             const pid_t now = testing_support::LiveKeeperOf(owner);
+             EXPECT_GT(now, 0);
+             EXPECT_NE(now, *killed);
          },
          {}},
         {"killed before the tools start",
@@ -322,6 +353,81 @@ TEST(ProgramOwnerDeath, AToolThatCannotBeTiedToTheProgramIsNotRunAndItsRunSaysSo
         EXPECT_TRUE(ended.startsWith("untied: The program was not started: ")) << ended.toStdString();
         EXPECT_TRUE(ended.contains("folivant-keeper")) << ended.toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("owner.ran"))));
+    }
+}
+
+/// An executable script in the folder: a keeper of another kind than the one built.
+QString KeeperScript(const testing_support::TestFolder& folder, const QByteArray& body) {
+    const QString path = folder.WriteFile(QStringLiteral("keeper.sh"), "#!/bin/sh\n" + body + '\n');
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+/// The one tool the owner ran: whether it ran, and what its run told.
+struct OneToolRun {
+    bool ran = false;
+    QByteArray ended;
+    std::string output;
+};
+
+OneToolRun RunOneTool(const testing_support::TestFolder& folder, const QString& keeper,
+                      const QString& program = QCoreApplication::applicationFilePath()) {
+    Owner owner(folder, kOneTool, keeper, program);
+    OneToolRun run;
+    owner.WaitForLines({".ended"}, 1);
+    run.ended = owner.Lines(".ended").value(0);
+    run.ran = QFileInfo::exists(folder.PathOf(QStringLiteral("owner.ran")));
+    owner.Kill();  // all it wrote is read
+    run.output = owner.Output();
+    return run;
+}
+
+// A keeper is trusted with a tool's group only once it has said that it watches the program: one that ends at
+// once (of another version, refusing its arguments) or never says so leaves the tool unrun, and its run says
+// why.
+TEST(ProgramOwnerDeath, AToolRunsOnlyOnceAKeeperHasSaidThatItWatches) {
+    const struct {
+        const char* name;
+        QByteArray script;  ///< the keeper, when not the one built
+        bool runs;
+    } cases[] = {
+        {"a keeper that ends at once", "exit 0", false},
+        {"a keeper that never answers", "exec sleep 600", false},
+        {"the keeper built, which answers", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TestFolder folder;
+        const OneToolRun run = RunOneTool(folder, c.script.isNull() ? QString() : KeeperScript(folder, c.script));
+        EXPECT_EQ(run.ran, c.runs) << run.output;
+        if (c.runs) {
+            EXPECT_EQ(run.ended, "ended: ") << run.output;
+        } else {
+            EXPECT_EQ(run.ended, "untied: The program was not started: " + QByteArray(platform::kUntiedReason))
+                << run.output;
+        }
+    }
+}
+
+// The program looks for its keeper beside its own executable, and nowhere else: copied alone, it runs no tool
+// and says where it looked; with the keeper copied beside it, it runs them.
+TEST(ProgramOwnerDeath, TheKeeperIsLookedForBesideTheProgramOnly) {
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "with the keeper beside" : "alone");
+        testing_support::TestFolder folder;
+        const QString program = folder.MakeFolder(QStringLiteral("program")) + QStringLiteral("/owner");
+        const QString keeper = folder.PathOf(QStringLiteral("program/folivant-keeper"));
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), program));
+        if (beside) {
+            ASSERT_TRUE(QFile::copy(QString::fromStdString(platform::KeeperExecutable()), keeper));
+        }
+        const OneToolRun run = RunOneTool(folder, QString::fromLatin1(kKeeperBeside), program);
+        EXPECT_EQ(run.ran, beside) << run.output;
+        const std::string said = "no outside program can be run: folivant-keeper, looked for beside the program as \"" +
+                                 QFileInfo(keeper).absoluteDir().canonicalPath().toStdString() +
+                                 "/folivant-keeper\", could not be started";
+        EXPECT_EQ(run.output.find(said) != std::string::npos, !beside) << run.output;
+        EXPECT_TRUE(run.ended.startsWith(beside ? "ended: " : "untied: ")) << run.ended.toStdString();
     }
 }
 

@@ -14,6 +14,7 @@ using platform::RunReport;
 using platform::ShellResult;
 using platform::StoppedRunReport;
 using platform::ToolOutputExcerpt;
+using platform::WhyItFailed;
 
 QString NumberedLines(int count) {
     QString text;
@@ -160,7 +161,7 @@ TEST(ToolOutputExcerpt, CountsLinesAsTheMessageBoxBreaksThem) {
     }
 }
 
-TEST(ToolOutputExcerpt, ARunIsReportedByWhyItWasStoppedThenByWhatItWrote) {
+TEST(ToolOutputExcerpt, ARunIsReportedByWhyItFailedThenByWhatItWrote) {
     ShellResult stopped;
     stopped.started = true;
     stopped.timedOut = true;
@@ -175,20 +176,42 @@ TEST(ToolOutputExcerpt, ARunIsReportedByWhyItWasStoppedThenByWhatItWrote) {
     ShellResult wordless;
     wordless.started = true;
     wordless.exitCode = 1;
+    ShellResult crashed;
+    crashed.started = true;
+    crashed.output = QStringLiteral("Segmentation fault\n");
+    ShellResult succeeded;
+    succeeded.started = true;
+    succeeded.exitCode = 0;
+    succeeded.output = QStringLiteral("Pages: 3\n");
+    ShellResult missing;
+    missing.output = QStringLiteral("execve: No such file or directory");
+    ShellResult untied;
+    untied.untied = true;
+    untied.output = QStringLiteral("The program was not started: ") + QString::fromLatin1(platform::kUntiedReason);
     const QString why = QStringLiteral("The program was stopped: it had not ended within 1.5 seconds.");
     const struct {
         const char* name;
         ShellResult run;
+        QString failed;
         QString report;
         QString stoppedReport;
     } cases[] = {
-        {"stopped after writing", stopped, why + "\nworking\n", why + "\nworking\n"},
-        {"stopped before writing", silent, why, why},
-        {"ended by itself", failed, "Error: <U+202E>fdp.exe\n", ""},
-        {"ended by itself without a word", wordless, "", ""},
+        {"stopped after writing", stopped, why, why + "\nworking\n", why + "\nworking\n"},
+        {"stopped before writing", silent, why, why, why},
+        {"ended by itself", failed, "The program ended with exit code 1.",
+         "The program ended with exit code 1.\nError: <U+202E>fdp.exe\n", ""},
+        {"ended by itself without a word", wordless, "The program ended with exit code 1.",
+         "The program ended with exit code 1.", ""},
+        {"crashed", crashed, "The program crashed or was killed.",
+         "The program crashed or was killed.\nSegmentation fault\n", ""},
+        {"ended well", succeeded, "", "Pages: 3\n", ""},
+        {"not started", missing, "The program could not be started.",
+         "The program could not be started.\nexecve: No such file or directory", ""},
+        {"not tied to the program's end", untied, untied.output, untied.output, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        EXPECT_EQ(WhyItFailed(c.run), c.failed);
         EXPECT_EQ(RunReport(c.run), c.report);
         EXPECT_EQ(StoppedRunReport(c.run), c.stoppedReport);
     }

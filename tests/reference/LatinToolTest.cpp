@@ -2,6 +2,7 @@
 // installation test and the real whitakers-words when it is installed.
 #include "ReferenceFixture.h"
 #include "support/EventLoopWait.h"
+#include "support/NoKeeper.h"
 #include "support/ScopedEnvironment.h"
 
 #include <sys/stat.h>
@@ -197,6 +198,21 @@ TEST_F(LatinLookup, TheToolRunsBesideTheWindowAndANewLookupOrClosingStopsIt) {
         }
         QFile::remove(pids);
     }
+}
+
+// Not run because no keeper could hold it: the lookup says so, and names neither sh nor a failure to start it.
+TEST_F(LatinLookup, AToolThatCannotBeTiedToTheProgramIsNotRunAndTheLookupSaysWhy) {
+    const QString tool = InstallStubTool("echo ran > '" + folder.PathOf(QStringLiteral("ran")).toUtf8() + "'\n");
+    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+    {
+        const testing_support::NoKeeper noKeeper(folder.PathOf(QStringLiteral("no-keeper/folivant-keeper")));
+        lookup->mLatinWORDS("amo");
+        ASSERT_TRUE(WaitForLookup(lookup));
+    }
+    EXPECT_EQ(
+        lookup->TA->toPlainText(),
+        QStringLiteral("The Latin tool %1 was not run: %2").arg(tool, QString::fromLatin1(platform::kUntiedReason)));
+    EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("ran"))));
 }
 
 TEST_F(LatinLookup, AMissingToolFailsTheLookupWithItsPath) {

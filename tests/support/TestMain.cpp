@@ -1,4 +1,5 @@
 #include "platform/BackgroundJob.h"
+#include "platform/KeeperProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     // accessibility) would change what the tests see.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/dev/null/no-session-bus");
     qunsetenv("AT_SPI_BUS_ADDRESS");
+    // The program finds its keeper beside itself; a test program, in its build folder, names the one built.
+    platform::UseKeeperAt(FOLIVANT_TEST_KEEPER);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -4,6 +4,7 @@
 #include "platform/PopplerPageCount.h"
 #include "platform/Shell.h"
 #include "support/EventLoopWait.h"
+#include "support/NoKeeper.h"
 #include "support/PdfFixture.h"
 #include "support/ProcessWatch.h"
 #include "support/RecordingDesktop.h"
@@ -331,6 +332,47 @@ TEST_F(PdfSplitTest, APdftkThatWritesMegabytesIsQuotedByItsLastLinesOnly) {
             EXPECT_LT(message.indexOf(QStringLiteral("The program was stopped")), message.indexOf(c.lastLine));
         }
         EXPECT_LE(message.toUtf8().size(), 16 * 1024);
+        qputenv("PATH", savedPath());
+    }
+}
+
+// A split that fails says what happened to pdftk: its exit code, its crash, or that it was not run because no
+// keeper could tie it to the program's end.
+TEST_F(PdfSplitTest, AFailedSplitSaysWhatHappened) {
+    const QString pdf = MakePdf(QStringLiteral("book.pdf"), 2);
+    const QString out = folder.MakeFolder(QStringLiteral("pages"));
+    const QString untied =
+        QStringLiteral("The program was not started: ") + QString::fromLatin1(platform::kUntiedReason);
+    const struct {
+        const char* name;
+        QByteArray split;
+        bool keeper;
+        QString begins;
+        QString says;  ///< on the lines after
+    } cases[] = {
+        {"an exit code", "echo 'Error: no such page' >&2\nexit 3\n", true,
+         QStringLiteral("The process failed: pdftk could not split"),
+         QStringLiteral("The program ended with exit code 3.\nError: no such page\n")},
+        {"a crash", "kill -9 $$\n", true, QStringLiteral("The process failed: pdftk could not split"),
+         QStringLiteral("The program crashed or was killed.")},
+        {"no keeper", "exit 0\n", false, QStringLiteral("The process is canceled: pdftk "), untied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder run;
+        InstallTalkativePdftk(run, "echo SYNOPSIS", c.split);
+        dialogs.shown.clear();
+        {
+            std::optional<testing_support::NoKeeper> noKeeper;
+            if (!c.keeper) {
+                noKeeper.emplace(run.PathOf(QStringLiteral("no-keeper/folivant-keeper")));
+            }
+            EXPECT_EQ(SplitAndWait(pdf, out), Outcome::NotSplit);
+        }
+        ASSERT_EQ(dialogs.shown.size(), 1);
+        const QString& message = dialogs.shown.first();
+        EXPECT_TRUE(message.startsWith(c.begins)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QLatin1Char('\n') + c.says)) << message.toStdString();
         qputenv("PATH", savedPath());
     }
 }

@@ -1,7 +1,8 @@
 // folivant-keeper: the keeper of a program's outside programs. The program starts it once for its run
-// (`folivant-keeper <program's pid>`, its socket on descriptor 3) and tells it the process group of every
-// outside program before that program runs. Once the program has ended, however it ended (a crash, SIGKILL,
-// `pkill -f`, a normal end), the keeper kills every group it was told of and not told to forget, and goes.
+// (`folivant-keeper <program's pid>`, its socket on descriptor 3), waits for its word that it watches, and
+// tells it the process group of every outside program before that program runs. Once the program has ended,
+// however it ended (a crash, SIGKILL, `pkill -f`, a normal end), the keeper kills every group it was told of
+// and not told to forget, and goes.
 //
 // It is an executable of its own, not a copy of the program: a signal aimed at the program by name does not
 // reach it, it holds none of the program's memory, and starting it costs the same whenever it is started.
@@ -107,6 +108,12 @@ int main(int argc, char** argv) {
     // Readable once the program has ended. Where a kernel or a filter refuses it, the parent's death signal
     // and a look at the parent every second do the same.
     const int ownerEnd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(owner), 0));
+    // Watching now, either way: the program may trust this keeper with its groups. A program already gone
+    // needs no word; the loop below sees its end.
+    if (getppid() == owner) {
+        const char watching = keeper::kWatching;
+        send(keeper::kNewsDescriptor, &watching, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
 
     bool ended = false;
     while (!ended) {

@@ -11,6 +11,9 @@
 ///     {kKeepGroups, 4711}            a child about to execute its tool: kill group 4711 at the program's end
 ///     {kForgetGroups, 4711}          that group has ended; its number may go to a stranger now
 ///     {kKeepGroups, 4711, 4712, ...} a new keeper is told every group still alive
+///
+/// The keeper writes one message of its own, one byte, kWatching, once it watches the program: the program
+/// trusts it with no group before.
 namespace keeper {
 
 /// The keeper's end of its socket, as it finds it when it starts: `folivant-keeper <program's pid>`.
@@ -18,6 +21,10 @@ inline constexpr int kNewsDescriptor = 3;
 
 inline constexpr std::int32_t kKeepGroups = 1;
 inline constexpr std::int32_t kForgetGroups = 2;
+
+/// The keeper's word that it watches the program's end: from then on it kills the groups, whenever that end
+/// comes.
+inline constexpr char kWatching = 'w';
 
 /// The most groups one message names.
 inline constexpr int kMostLeadersPerNews = 1024;
