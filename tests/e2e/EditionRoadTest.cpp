@@ -294,9 +294,11 @@ TEST_F(EditionUnderAWindowManagerTest, TheHeadwordWindowFloatsAboveTheMainWindow
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
         return s["fieldTexts"].toObject()["EditTF0"] == "dies" && s["headwordText"] == "DIES";
     })) << program->Output().toStdString();
-    // The text that the state already holds is drawn soon after.
-    EXPECT_TRUE(ScreenChanges(input)) << "the headword window's text is hidden";
+    // A click in the main window raises it: the headword window stays above it, its text in sight (drawn
+    // soon after the state holds it).
+    program->ClickControl("Word");
     EXPECT_TRUE(HeadwordWindowFloatsAbove(first));
+    EXPECT_TRUE(ScreenChanges(input)) << "the headword window's text is hidden";
 
     // A second main window, browsed: the headword window stays with the window in the edition mode.
     program->Key("ctrl+n");
