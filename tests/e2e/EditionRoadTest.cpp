@@ -101,18 +101,20 @@ class EditionUnderAWindowManagerTest : public EditionRoadTest {
         });
         QElapsedTimer clock;
         clock.start();
-        while (shown && clock.elapsed() < 60000) {
+        const auto above = [this, &strip, &mainWindowId] {
             const QStringList stack = program->StackingOrder();
-            const qsizetype main = stack.indexOf(mainWindowId);
-            if (program->TransientFor(strip) == mainWindowId && main >= 0 && stack.indexOf(strip) > main) {
+            return stack.contains(mainWindowId) && stack.indexOf(strip) > stack.indexOf(mainWindowId);
+        };
+        while (shown && clock.elapsed() < 60000) {
+            if (above() && program->TransientFor(strip) == mainWindowId) {
                 return true;
             }
             QThread::msleep(50);
         }
-        ADD_FAILURE() << "headword window " << strip.toStdString() << " transient for "
-                      << program->TransientFor(strip).toStdString() << ", stacked (bottom first) "
-                      << program->StackingOrder().join(' ').toStdString() << "; main window "
-                      << mainWindowId.toStdString();
+        ADD_FAILURE() << "headword window " << strip.toStdString() << (above() ? " above" : " UNDER") << " main window "
+                      << mainWindowId.toStdString()
+                      << " (stacked bottom first: " << program->StackingOrder().join(' ').toStdString()
+                      << "), transient for " << program->TransientFor(strip).toStdString();
         return false;
     }
 
@@ -286,7 +288,7 @@ TEST_F(EditionRoadTest, KeysTypedAfterAClickOnATabGoToThatTabsField) {
 TEST_F(EditionUnderAWindowManagerTest, TheHeadwordWindowFloatsAboveTheMainWindowTypedInAndFollowsIt) {
     ASSERT_NO_FATAL_FAILURE(OpenTheNewLexicon());
     const QString first = program->State()["windowId"].toString();
-    ASSERT_TRUE(HeadwordWindowFloatsAbove(first));
+    EXPECT_TRUE(HeadwordWindowFloatsAbove(first));
 
     // What is typed goes to the headword field, and the headword window on screen shows it.
     const QImage input = HeadwordTextOnScreen();
