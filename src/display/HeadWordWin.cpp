@@ -34,7 +34,8 @@ HeadWordWin* HeadWordWin::Existing() {
 HeadWordWin::HeadWordWin() : QWidget(nullptr) {
     Layout();
     CreateControls();
-    // The strip has no bar row; the bar's commands still answer their keys while it is in front.
+    // The strip has no bar row; were a platform to put it in front anyway, the bar's commands still answer
+    // their keys.
     MainMenuBar::Instance().ShareWith(this);
     Event_Open();
 }
