@@ -20,8 +20,9 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # end-to-end tests: real key presses and clicks, screen dumps, the clipboard
   xdotool x11-apps xclip
-  # end-to-end tests: closing a window as a window manager does
-  libxcb1-dev
+  # end-to-end tests: closing a window as a window manager does, and a window manager that stacks and focuses
+  # the windows as on a desktop
+  libxcb1-dev openbox x11-utils
 )
 
 missing=()

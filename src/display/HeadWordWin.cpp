@@ -4,20 +4,27 @@
 #include "appservices/ThisAppModule.h"
 #include "platform/SingleWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QWindow>
+#include <utility>
 
 namespace {
 platform::SingleWindow<HeadWordWin> single;
 }
 
-HeadWordWin* HeadWordWin::Instance() {
-    return single.Get([] {
-        auto* window = new HeadWordWin();
-        window->show();
-        return window;
+HeadWordWin* HeadWordWin::Instance(QWidget* mainWindow) {
+    HeadWordWin* window = single.Get([mainWindow] {
+        auto* made = new HeadWordWin();
+        // Tied to its main window before the window system first sees it.
+        made->Serve(mainWindow);
+        made->show();
+        return made;
     });
+    window->Serve(mainWindow);
+    return window;
 }
 
 HeadWordWin* HeadWordWin::Existing() {
@@ -27,7 +34,8 @@ HeadWordWin* HeadWordWin::Existing() {
 HeadWordWin::HeadWordWin() : QWidget(nullptr) {
     Layout();
     CreateControls();
-    // The strip has no bar row; the bar's commands still answer their keys while it is in front.
+    // The strip has no bar row; were a platform to put it in front anyway, the bar's commands still answer
+    // their keys.
     MainMenuBar::Instance().ShareWith(this);
     Event_Open();
 }
@@ -38,12 +46,14 @@ HeadWordWin::~HeadWordWin() {
 }
 
 void HeadWordWin::Layout() {
-    // A floating strip: a tool window of the program, which keeps it above the program's own windows
-    // and no others (a stays-on-top window would cover every other application too).
+    // A floating strip: a tool window that belongs to the main window it serves (Serve), so the window
+    // manager keeps it above that window, and above no other application's (a stays-on-top window would
+    // cover them all).
+    // It shows what is typed in the main window, which keeps the keyboard: the strip takes no keys, neither
+    // when it appears nor when it is clicked.
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowMaximizeButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_DeleteOnClose);
-    // It shows what is typed in the main window, which keeps the keyboard when it appears.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QString());
     resize(420, 44);
@@ -78,6 +88,33 @@ void HeadWordWin::resizeEvent(QResizeEvent* event) {
     st_->setGeometry(12, 0, width() - 22, height());
 }
 
+void HeadWordWin::Serve(QWidget* mainWindow) {
+    QWindow* owner = mainWindow ? mainWindow->window()->windowHandle() : nullptr;
+    if (!owner) {
+        return;
+    }
+    served_ = mainWindow->window();
+    if (!windowHandle()) {
+        create();
+    }
+    QWindow* own = windowHandle();
+    if (own->transientParent() == owner) {
+        return;
+    }
+    own->setTransientParent(owner);
+    // The window system reads whom a window belongs to when the window is shown: a strip on screen is shown
+    // again, in its place, without taking the keyboard.
+    if (isVisible()) {
+        keysBeforeShowingAgain_ = QApplication::activeWindow();
+        hide();
+        show();
+    }
+}
+
+QWidget* HeadWordWin::Served() const {
+    return served_.data();
+}
+
 void HeadWordWin::SetLeft(int left) {
     QRect area = geometry();
     area.moveLeft(left);
@@ -88,6 +125,20 @@ void HeadWordWin::SetTop(int top) {
     QRect area = geometry();
     area.moveTop(top);
     setGeometry(area);
+}
+
+void HeadWordWin::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) {
+        return;
+    }
+    // A platform that activates every window it shows, whatever the window asks, makes the strip shown
+    // again the window that takes the keys: they go back to the window that had them. Only that next change
+    // of the active window is the showing's.
+    QPointer<QWidget> hadTheKeys = std::exchange(keysBeforeShowingAgain_, nullptr);
+    if (hadTheKeys && QApplication::activeWindow() == this) {
+        hadTheKeys->activateWindow();
+    }
 }
 
 void HeadWordWin::closeEvent(QCloseEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -10,19 +11,28 @@ class QLabel;
 class HeadWordWin : public QWidget {
     Q_OBJECT
   public:
-    /// The open headword window, made and shown when there is none.
-    static HeadWordWin* Instance();
+    /// The open headword window, made and shown when there is none. Given the main window it is asked for,
+    /// it serves that window (see Serve), from its first showing on when it is made.
+    static HeadWordWin* Instance(QWidget* mainWindow = nullptr);
     /// The open headword window, or nullptr; never makes one.
     static HeadWordWin* Existing();
 
     /// The window's label.
     QLabel* ST() const { return st_; }
 
+    /// Floats above the given main window, the one whose text it shows, instead of the one it served before:
+    /// the window system keeps it above that window and moves it along when that window is raised. The
+    /// main window must be on screen; a window not on screen yet changes nothing.
+    void Serve(QWidget* mainWindow);
+    /// The main window it floats above; nullptr when none (or that window is gone).
+    QWidget* Served() const;
+
     /// Places the window's content area by its left or top edge, in screen coordinates.
     void SetLeft(int left);
     void SetTop(int top);
 
   protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -35,5 +45,8 @@ class HeadWordWin : public QWidget {
     void Event_Close();
 
     QLabel* st_ = nullptr;
+    QPointer<QWidget> served_;
+    /// The active window when the strip was last shown again, until the next change of the active window.
+    QPointer<QWidget> keysBeforeShowingAgain_;
     bool closed_ = false;
 };

@@ -64,6 +64,7 @@ void MainWindow::Event_Activate() {
     // user types into there.
     if (SearchTF) {
         KeyboardHome()->setFocus();
+        HeadWordWinFollowsThisWindow();
     }
 }
 
@@ -123,6 +124,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
         closed_ = true;
         ErrorReport::Guard([this] { Event_Close(); });
+        ErrorReport::Guard([this] { HeadWordWinLeavesThisWindow(); });
         // The pages this window extracted are its own: nobody else shows them.
         ErrorReport::Guard([this] { platform::RemoveOwnPageFolder(pageFolderName_); });
     }

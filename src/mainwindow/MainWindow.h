@@ -333,6 +333,12 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
     /// dictionary edition mode the field of the tab shown that the user types into (its edit field, or on tab
     /// "Page number" the first page number).
     QWidget* KeyboardHome() const;
+    /// In dictionary edition mode, gives the keyboard to the field of the tab shown.
+    void GiveChosenTabTheKeyboard();
+    /// The headword window floats above the window in dictionary edition mode that the user works in: this
+    /// one once it is active, another in that mode when this one closes.
+    void HeadWordWinFollowsThisWindow();
+    void HeadWordWinLeavesThisWindow();
 
     // ===== Edition side (MainWindowEdit*.cpp) ==============================================================
     // The lists (MainWindowEditLists.cpp), the editing cycle (MainWindowEditing.cpp), renumbering

@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QTabBar>
 #include <QTimer>
 #include <algorithm>
 #include <map>
@@ -289,6 +290,14 @@ void MainWindow::_CreateControls0() {
     }
     EditTabPanel->SetValue(0);
     EditTabPanel->hide();
+    // The field that had the keyboard hides with its tab: the chosen tab's field takes it, as the user
+    // goes on typing there. A click on the tab already chosen brings the keys back to its field too.
+    connect(EditTabPanel, &TabPanel::Change, this, Guarded([this](auto&&...) { GiveChosenTabTheKeyboard(); }));
+    connect(EditTabPanel->TabBar(), &QTabBar::tabBarClicked, this, Guarded([this](int tab) {
+                if (tab == EditTabPanel->Value()) {
+                    GiveChosenTabTheKeyboard();
+                }
+            }));
 
     // 26 to 30.
     MakeList(0, 390, 323);
@@ -413,6 +422,9 @@ void MainWindow::_CreateControls1() {
     // 55: the viewer switch, a box that only code sets, beyond the window's right edge.
     CanvasModeCB = new QCheckBox(QStringLiteral("Canvas"), content_);
     CanvasModeCB->setChecked(false);
+    // Shown but out of sight: were it to take the keyboard (when the field that had it hides with its tab),
+    // the keys typed would be lost and a Space would switch the viewer behind the user's back.
+    CanvasModeCB->setFocusPolicy(Qt::NoFocus);
     AddControl(CanvasModeCB, QStringLiteral("CanvasModeCB"), -1, layout_, 709, 28, 17, 20, T | R, 35);
     CanvasModeCB->hide();
     connect(CanvasModeCB, &QCheckBox::toggled, this, Guarded([this](bool) { CanvasModeCB_Action(); }));

@@ -26,6 +26,13 @@ QWidget* MainWindow::KeyboardHome() const {
     return tab == 1 ? static_cast<QWidget*>(RecountTF) : EditTF(tab == 2 ? 2 : 0);
 }
 
+void MainWindow::GiveChosenTabTheKeyboard() {
+    // In browse mode the panel is out of sight and the search field keeps the keys.
+    if (CurrentMode == 1) {
+        KeyboardHome()->setFocus();
+    }
+}
+
 void MainWindow::ModeConfiguration(int mode) {
     if (DicGrPU->ListIndex() == -1 || DicPU->ListIndex() == -1) {
         return;
@@ -93,7 +100,7 @@ void MainWindow::ModeConfiguration(int mode) {
     Edit_MakeLists();
     // The fill shows its first page, which may have switched the viewers: the one parked at 0 x 0 no
     // longer tells where the page lies.
-    HeadWordWin* window = HeadWordWin::Instance();
+    HeadWordWin* window = HeadWordWin::Instance(this);
     window->SetTop(Top() + 15);
     window->SetLeft(Left() + ViewerInUse()->x() + 10);
     window->show();
@@ -117,10 +124,38 @@ bool MainWindow::_FileBrowsemode_Action() {
 }
 
 void MainWindow::HeadwordWinCB_Action() {
-    HeadWordWin* window = HeadWordWin::Instance();
+    HeadWordWin* window = HeadWordWin::Instance(this);
     if (HeadwordWinCB->isChecked()) {
         window->show();
     } else {
         window->hide();
+    }
+}
+
+void MainWindow::HeadWordWinFollowsThisWindow() {
+    // Only a window in dictionary edition mode shows the strip; a window being browsed leaves it where it is.
+    if (CurrentMode != 1) {
+        return;
+    }
+    if (HeadWordWin* window = HeadWordWin::Existing()) {
+        window->Serve(this);
+    }
+}
+
+void MainWindow::HeadWordWinLeavesThisWindow() {
+    HeadWordWin* window = HeadWordWin::Existing();
+    if (!window || window->Served() != this) {
+        return;
+    }
+    // The strip outlives the window that showed it: another window in dictionary edition mode takes it over.
+    const auto inEdition = [this](MainWindow* other) { return other && other != this && other->CurrentMode == 1; };
+    MainWindow* heir = inEdition(ThisAppModule::ActiveMainWindow) ? ThisAppModule::ActiveMainWindow : nullptr;
+    for (int i = 1; !heir && i < static_cast<int>(ThisAppModule::MainWindows.size()); ++i) {
+        if (inEdition(ThisAppModule::MainWindows[i])) {
+            heir = ThisAppModule::MainWindows[i];
+        }
+    }
+    if (heir) {
+        window->Serve(heir);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "appservices/ThisAppModule.h"
 #include "dictionary/DicItem.h"
+#include "display/HeadWordWin.h"
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "mainwindow/MainWindow.h"
@@ -155,6 +156,16 @@ QJsonObject StateOf(MainWindow* window) {
     state["wordRow"] = window->LB(0)->ListIndex();
     state["wordRows"] = window->LB(0)->ListCount();
     state["editsUnsaved"] = window->EditWordsUnsaved || window->EditContentsUnsaved;
+    // What each edition tab's field holds, so a test can tell where the keys it typed went.
+    state["fieldTexts"] = QJsonObject{{"EditTF0", window->EditTF(0)->text()},
+                                      {"RecountTF", window->RecountTF->text()},
+                                      {"EditTF2", window->EditTF(2)->text()}};
+    if (const HeadWordWin* strip = HeadWordWin::Existing()) {
+        state["headwordWindowId"] = QString::number(strip->winId());
+        state["headwordWindowGeometry"] = GlobalRect(strip);
+        state["headwordWindowVisible"] = strip->isVisible();
+        state["headwordText"] = strip->ST()->text();
+    }
     state["controls"] = controls;
     QWidget* pageArea = window->ViewerIndex == 0 ? static_cast<QWidget*>(window->viewer) : window->Viewer_Canvas;
     state["pageArea"] = GlobalRect(pageArea);

@@ -80,7 +80,13 @@ TEST_F(MenuKeysTest, ApplicationCommandsAnswerWhicheverWindowIsInFront) {
         {"main window", [] { return static_cast<QWidget*>(ThisAppModule::MainWindows[1].data()); }},
         {"lookup window", [] { return static_cast<QWidget*>(DictionaryAppWindow::Instance()); }},
         {"index builder", [] { return static_cast<QWidget*>(AdvancedWindow::Instance()); }},
-        {"headword window", [] { return static_cast<QWidget*>(HeadWordWin::Instance()); }},
+        // The headword window never takes the keys: shown over the main window it serves, that one keeps them.
+        {"main window under the headword window",
+         [] {
+             QWidget* main = ThisAppModule::MainWindows[1].data();
+             HeadWordWin::Instance(main);
+             return main;
+         }},
     };
     for (const auto& front : fronts) {
         SCOPED_TRACE(front.name);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 #include <QWindow>
@@ -65,6 +66,57 @@ TEST_F(HeadWordWinTest, TheLabelFollowsTheWindowsSizeAndTheWindowIsPlacedByLeftA
     window->SetTop(215);
     EXPECT_EQ(window->geometry().topLeft(), QPoint(130, 215));
     EXPECT_EQ(window->size(), QSize(600, 80));
+}
+
+TEST_F(HeadWordWinTest, ItFloatsAboveTheWindowItServesAndTakesNoKeys) {
+    QWidget first;
+    QWidget second;
+    QWidget neverShown;
+    for (QWidget* window : {&first, &second}) {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60000));
+    }
+    first.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&first, 60000));
+    const auto owner = [] { return HeadWordWin::Existing()->windowHandle()->transientParent(); };
+
+    HeadWordWin* strip = HeadWordWin::Instance(&first);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(strip, 60000));
+    EXPECT_EQ(owner(), first.windowHandle()) << "tied to its window from its first showing on";
+    EXPECT_EQ(strip->Served(), &first);
+    EXPECT_TRUE(strip->windowHandle()->flags() & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(strip->testAttribute(Qt::WA_ShowWithoutActivating));
+    // Once the window system has handled the showing (the test platform activates every window it shows),
+    // the window that had the keys has them.
+    const auto firstActive = [&first] {
+        QCoreApplication::processEvents();
+        return QTest::qWaitFor([&first] { return QApplication::activeWindow() == &first; }, 60000);
+    };
+    // Its first showing is the main window's to follow with taking the keys back.
+    first.activateWindow();
+    ASSERT_TRUE(firstActive());
+
+    // Asked for by another window: it moves over to that one, still shown, in its place.
+    strip->SetLeft(130);
+    strip->SetTop(215);
+    EXPECT_EQ(HeadWordWin::Instance(&second), strip);
+    EXPECT_EQ(owner(), second.windowHandle());
+    EXPECT_EQ(strip->Served(), &second);
+    EXPECT_TRUE(strip->isVisible());
+    EXPECT_EQ(strip->geometry().topLeft(), QPoint(130, 215));
+    EXPECT_TRUE(firstActive());
+
+    // Hidden, it follows without showing itself.
+    strip->hide();
+    strip->Serve(&first);
+    EXPECT_EQ(owner(), first.windowHandle());
+    EXPECT_TRUE(strip->isHidden());
+
+    // Asked for without a window, or by one not on screen: it stays where it is.
+    EXPECT_EQ(HeadWordWin::Instance(), strip);
+    strip->Serve(&neverShown);
+    EXPECT_EQ(owner(), first.windowHandle());
+    EXPECT_EQ(strip->Served(), &first);
 }
 
 }  // namespace

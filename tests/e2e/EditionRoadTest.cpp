@@ -4,7 +4,10 @@
 #include "e2e/SampleGroupRoad.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 
 namespace {
 
@@ -13,8 +16,9 @@ const QString kNovum = QStringLiteral("program/DictionaryGroupFolder/1 Latin/Lex
 class EditionRoadTest : public e2e::SampleGroupRoad {
   protected:
     /// Chooses the group "1 Latin", then its third dictionary, "Lexicon Novum", which has no index files
-    /// yet: the window enters the edition mode with one Word row per page.
-    void OpenTheNewLexicon() {
+    /// yet: the window enters the edition mode with one Word row per page. Once another window has opened it,
+    /// it has them: it opens in browse mode, and File > "Dictionary edition mode" takes it there.
+    void OpenTheNewLexicon(bool indexFilesMade = false) {
         EXPECT_TRUE(program->OpenPopup("DicGrPU")) << program->Output().toStdString();
         program->Key("1");
         program->Key("Return");
@@ -24,6 +28,15 @@ class EditionRoadTest : public e2e::SampleGroupRoad {
         program->Key("Down");
         program->Key("Down");
         program->Key("Return");
+        if (indexFilesMade) {
+            ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Novum"; }))
+                << program->Output().toStdString();
+            program->ClickControl(QStringLiteral("ファイル"));
+            ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+                return s["menuItems"].toObject().contains("Dictionary edition mode");
+            })) << program->Output().toStdString();
+            program->ClickControl("Dictionary edition mode");
+        }
         ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
             return s["dictionary"] == "Lexicon Novum" && s["mode"] == 1 && s["wordRows"] == 6 && s["wordRow"] == 0;
         })) << program->Output().toStdString();
@@ -69,6 +82,59 @@ class EditionRoadTest : public e2e::SampleGroupRoad {
             return s["pdfPageNum"] == pdfPageNum && s["pdfViewPage"] == pdfPageNum - 1 &&
                    s["pdfPageRendered"] == true && s["pageAreaVisible"] == true;
         });
+    }
+};
+
+/// The edition road under a window manager (openbox), as on a desktop: it stacks the windows and gives the
+/// keyboard to the window it activates.
+class EditionUnderAWindowManagerTest : public EditionRoadTest {
+  protected:
+    bool UnderWindowManager() const override { return true; }
+
+    /// Waits until the window manager stacks the headword window above the main window, and the
+    /// headword window is transient for it; false when it never does.
+    bool HeadwordWindowFloatsAbove(const QString& mainWindowId) {
+        QString strip;
+        const bool shown = program->WaitForState([&strip](const QJsonObject& s) {
+            strip = s["headwordWindowId"].toString();
+            return s["headwordWindowVisible"] == true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const auto above = [this, &strip, &mainWindowId] {
+            const QStringList stack = program->StackingOrder();
+            return stack.contains(mainWindowId) && stack.indexOf(strip) > stack.indexOf(mainWindowId);
+        };
+        while (shown && clock.elapsed() < 60000) {
+            if (above() && program->TransientFor(strip) == mainWindowId) {
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        ADD_FAILURE() << "headword window " << strip.toStdString() << (above() ? " above" : " UNDER") << " main window "
+                      << mainWindowId.toStdString()
+                      << " (stacked bottom first: " << program->StackingOrder().join(' ').toStdString()
+                      << "), transient for " << program->TransientFor(strip).toStdString();
+        return false;
+    }
+
+    /// The left part of the headword window on screen, where its text stands.
+    QImage HeadwordTextOnScreen() {
+        const QJsonArray at = program->State()["headwordWindowGeometry"].toArray();
+        return program->Grab(QRect(at[0].toInt(), at[1].toInt(), 160, at[3].toInt()));
+    }
+
+    /// Waits until the headword window's text on screen differs from what it was; false when it never does.
+    bool ScreenChanges(const QImage& before) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 30000) {
+            if (HeadwordTextOnScreen() != before) {
+                return true;
+            }
+            QThread::msleep(100);
+        }
+        return false;
     }
 };
 
@@ -190,4 +256,70 @@ TEST_F(EditionRoadTest, AHeadwordTypedInAnIjuvDictionaryIsFoundOnItsPage) {
 
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
     EXPECT_TRUE(folder.ReadFile("home/Desktop/Folivant2-Error.txt").isEmpty());
+}
+
+TEST_F(EditionRoadTest, KeysTypedAfterAClickOnATabGoToThatTabsField) {
+    ASSERT_NO_FATAL_FAILURE(OpenTheNewLexicon());
+    const int viewerIndex = program->State()["viewerIndex"].toInt();
+    const struct {
+        const char* tab;
+        int index;
+        const char* field;
+    } clicks[] = {{"Page number", 1, "RecountTF"}, {"Table of contents", 2, "EditTF2"}, {"Word", 0, "EditTF0"}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.tab);
+        const auto fieldText = [&click](const QJsonObject& s) {
+            return s["fieldTexts"].toObject().value(QLatin1String(click.field)).toString();
+        };
+        const QString typed = fieldText(program->State()) + "7 ";
+        program->ClickControl(click.tab);
+        ASSERT_TRUE(program->WaitForState([&click](const QJsonObject& s) { return s["editTab"] == click.index; }))
+            << program->Output().toStdString();
+        program->Type("7 ");
+        // Done once the keys are in the field, or once a Space has switched the viewer.
+        program->WaitForState(
+            [&](const QJsonObject& s) { return fieldText(s) == typed || s["viewerIndex"] != viewerIndex; });
+        const QJsonObject state = program->State();
+        EXPECT_EQ(fieldText(state), typed) << "the keys went to " << state["focus"].toString().toStdString();
+        EXPECT_EQ(state["viewerIndex"], viewerIndex) << "a Space switched the viewer";
+    }
+}
+
+TEST_F(EditionUnderAWindowManagerTest, TheHeadwordWindowFloatsAboveTheMainWindowTypedInAndFollowsIt) {
+    ASSERT_NO_FATAL_FAILURE(OpenTheNewLexicon());
+    const QString first = program->State()["windowId"].toString();
+    EXPECT_TRUE(HeadwordWindowFloatsAbove(first));
+
+    // What is typed goes to the headword field, and the headword window on screen shows it.
+    const QImage input = HeadwordTextOnScreen();
+    program->Type("dies");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["fieldTexts"].toObject()["EditTF0"] == "dies" && s["headwordText"] == "DIES";
+    })) << program->Output().toStdString();
+    // A click in the main window raises it: the headword window stays above it, its text in sight (drawn
+    // soon after the state holds it).
+    program->ClickControl("Word");
+    EXPECT_TRUE(HeadwordWindowFloatsAbove(first));
+    EXPECT_TRUE(ScreenChanges(input)) << "the headword window's text is hidden";
+
+    // A second main window, browsed: the headword window stays with the window in the edition mode.
+    program->Key("ctrl+n");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["slot"] == 2 && s["active"] == true; }))
+        << program->Output().toStdString();
+    const QString second = program->State()["windowId"].toString();
+    EXPECT_EQ(program->TransientFor(program->State()["headwordWindowId"].toString()), first);
+
+    // The second window in the edition mode too: the headword window floats above it.
+    ASSERT_NO_FATAL_FAILURE(OpenTheNewLexicon(true));
+    EXPECT_TRUE(HeadwordWindowFloatsAbove(second));
+
+    // Back to the first window (Window menu, Ctrl+1): it follows, and the keys still go to the field.
+    program->Key("ctrl+1");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["slot"] == 1 && s["active"] == true; }))
+        << program->Output().toStdString();
+    EXPECT_TRUE(HeadwordWindowFloatsAbove(first));
+    program->Type("x");
+    EXPECT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["slot"] == 1 && s["fieldTexts"].toObject()["EditTF0"] == "diesx" && s["headwordText"] == "DIESX";
+    })) << program->Output().toStdString();
 }

@@ -171,6 +171,74 @@ ProgramUnderXvfb::~ProgramUnderXvfb() {
     if (program_.state() != QProcess::NotRunning) {
         KillProgram();
     }
+    if (windowManager_) {
+        windowManager_->terminate();
+        if (!windowManager_->waitForFinished(5000)) {
+            windowManager_->kill();
+            windowManager_->waitForFinished();
+        }
+    }
+}
+
+bool ProgramUnderXvfb::StartWindowManager() {
+    windowManager_ = std::make_unique<QProcess>();
+    windowManager_->setProcessChannelMode(QProcess::MergedChannels);
+    // Its settings and caches go to the test's fresh HOME, not the user's.
+    QProcessEnvironment env = FreshUserEnvironment(folder_);
+    env.insert(QStringLiteral("DISPLAY"), display_.Name());
+    windowManager_->setProcessEnvironment(env);
+    windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!windowManager_->waitForStarted(10000)) {
+        log_ += QStringLiteral("openbox did not start.\n");
+        return false;
+    }
+    // It manages the screen once it has put up its check window on the root.
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000 && windowManager_->state() == QProcess::Running) {
+        if (!WindowProperty({QStringLiteral("-root")}, QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty()) {
+            return true;
+        }
+        Pause(50);
+    }
+    log_ += QStringLiteral("openbox never managed the screen: ") + QString::fromLocal8Bit(windowManager_->readAll()) +
+            QLatin1Char('\n');
+    return false;
+}
+
+QStringList ProgramUnderXvfb::WindowProperty(const QStringList& where, const QString& property) {
+    QProcess tool;
+    tool.setProcessEnvironment(ToolEnvironment());
+    tool.start(QStringLiteral("xprop"), where + QStringList{property});
+    if (!tool.waitForFinished(20000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return {};
+    }
+    // "NAME(WINDOW): window id # 0x400007, 0x600003"; "NAME:  not found." when unset.
+    const QString output = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    const qsizetype mark = output.indexOf(QLatin1Char('#'));
+    if (mark < 0) {
+        return {};
+    }
+    QStringList ids;
+    for (const QString& item : output.mid(mark + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qulonglong id = item.trimmed().toULongLong(&ok, 16);
+        if (ok && id != 0) {
+            ids << QString::number(id);
+        }
+    }
+    return ids;
+}
+
+QStringList ProgramUnderXvfb::StackingOrder() {
+    return WindowProperty({QStringLiteral("-root")}, QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+}
+
+QString ProgramUnderXvfb::TransientFor(const QString& windowId) {
+    const QStringList ids = WindowProperty({QStringLiteral("-id"), windowId}, QStringLiteral("WM_TRANSIENT_FOR"));
+    return ids.isEmpty() ? QString() : ids.first();
 }
 
 void ProgramUnderXvfb::KillProgram() {
@@ -186,6 +254,9 @@ void ProgramUnderXvfb::KillProgram() {
 bool ProgramUnderXvfb::Start() {
     if (!display_.Start(screenSize_)) {
         log_ += QStringLiteral("No X server could be started.\n");
+        return false;
+    }
+    if (useWindowManager_ && !StartWindowManager()) {
         return false;
     }
     const QString stateFolder = folder_.MakeFolder(QStringLiteral("state"));

@@ -131,6 +131,15 @@ class ProgramUnderXvfb {
     /// The X display the program runs on (":N").
     QString DisplayName() const { return display_.Name(); }
 
+    /// Runs a window manager (openbox) on the X server before the program starts, as a desktop does: it
+    /// frames, stacks and focuses the windows. Call before Start.
+    void UseWindowManager() { useWindowManager_ = true; }
+    /// The program's top-level windows as the window manager stacks them, bottom first, by X id in decimal
+    /// (as the state's "windowId"); empty without a window manager.
+    QStringList StackingOrder();
+    /// The X id, in decimal, of the window the given one is transient for (WM_TRANSIENT_FOR); empty when none.
+    QString TransientFor(const QString& windowId);
+
   private:
     /// Kills the program and every process it started.
     void KillProgram();
@@ -139,9 +148,16 @@ class ProgramUnderXvfb {
     void WaitForKeyboard();
     /// The environment of the harness's tools: this process's, on the program's X server.
     QProcessEnvironment ToolEnvironment() const;
+    /// Starts openbox and waits until it manages the screen; false with the reason in the log.
+    bool StartWindowManager();
+    /// The window ids of an X property that holds windows, in decimal; empty when it holds none.
+    QStringList WindowProperty(const QStringList& where, const QString& property);
 
     const testing_support::TestFolder& folder_;
     XvfbDisplay display_;
+    // Ends before the X server it runs on.
+    std::unique_ptr<QProcess> windowManager_;
+    bool useWindowManager_ = false;
     QProcess program_;
     QString statePath_;
     QString log_;

@@ -4,6 +4,7 @@
 #include "support/SampleDictionaries.h"
 
 #include <gtest/gtest.h>
+#include <QStandardPaths>
 #include <memory>
 
 namespace e2e {
@@ -17,11 +18,20 @@ class SampleGroupRoad : public ::testing::Test {
         if (!missing.isEmpty()) {
             GTEST_SKIP() << "missing: " << missing.join(' ').toStdString();
         }
+        if (UnderWindowManager() && QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty()) {
+            GTEST_SKIP() << "missing: openbox";
+        }
         ASSERT_FALSE(CopyProgram(folder).isEmpty());
         ASSERT_FALSE(sample_data::WriteSampleDictionaryGroups(folder.PathOf("program")).isEmpty());
         program = std::make_unique<ProgramUnderXvfb>(folder);
+        if (UnderWindowManager()) {
+            program->UseWindowManager();
+        }
         ASSERT_TRUE(program->Start()) << program->Output().toStdString();
     }
+
+    /// Whether the road runs under a window manager (openbox), as on a desktop.
+    virtual bool UnderWindowManager() const { return false; }
 
     testing_support::TestFolder folder;
     std::unique_ptr<ProgramUnderXvfb> program;

@@ -6,6 +6,9 @@
 #include "display/HeadWordWin.h"
 #include "display/NewSmartCanvas.h"
 
+#include <QTabBar>
+#include <QWindow>
+
 class ModeSwitchTest : public MainWindowFixture {
   protected:
     void TearDown() override {
@@ -301,4 +304,103 @@ TEST_F(ModeSwitchTest, TheKeysGoToTheFieldTheModeIsTypedInAfterEachSwitchThrough
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+TEST_F(ModeSwitchTest, AfterAClickOnAnEditionTabTheKeysGoToThatTabsFieldAndNeverToTheViewerSwitch) {
+    MainWindow* window = BrowsingWindow();
+    window->Show();
+    ASSERT_TRUE(MakeActive(window));
+    window->ModeConfiguration(1);
+    ASSERT_EQ(window->CurrentMode, 1);
+    ASSERT_TRUE(WaitUntil([window] { return QApplication::activeWindow() == window; }));
+    const int viewerIndex = window->ViewerIndex;
+    const struct {
+        const char* name;
+        bool clickTheListFirst;  ///< the keyboard is in the shown tab's list when its tab is clicked
+        int tab;
+        QLineEdit* (*field)(MainWindow*);
+    } steps[] = {
+        {"Page number, from Word", false, 1, [](MainWindow* w) { return w->RecountTF; }},
+        {"Table of contents, from Page number", false, 2, [](MainWindow* w) { return w->EditTF(2); }},
+        {"Word, from Table of contents", false, 0, [](MainWindow* w) { return w->EditTF(0); }},
+        {"Table of contents, from the Word list", true, 2, [](MainWindow* w) { return w->EditTF(2); }},
+        {"Table of contents again, from its list", true, 2, [](MainWindow* w) { return w->EditTF(2); }},
+        {"Page number, from the contents list", true, 1, [](MainWindow* w) { return w->RecountTF; }},
+        {"Word, from the page number list", true, 0, [](MainWindow* w) { return w->EditTF(0); }},
+    };
+    QTabBar* tabs = window->EditTabPanel->TabBar();
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.clickTheListFirst) {
+            Listbox* list = window->LB(window->EditTabPanel->Value());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            ASSERT_TRUE(list->hasFocus());
+        }
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(step.tab).center());
+        ASSERT_EQ(window->EditTabPanel->Value(), step.tab);
+        QLineEdit* field = step.field(window);
+        const QString before = field->text();
+        QWidget* typedInto = TypeFromTheKeyboard("7 ");
+        EXPECT_EQ(typedInto, field) << (typedInto ? typedInto->objectName().toStdString() : "nothing");
+        EXPECT_EQ(field->text(), before + "7 ");
+        EXPECT_EQ(window->ViewerIndex, viewerIndex) << "a Space switched the viewer";
+    }
+    window->EditWordsUnsaved = false;
+    window->EditContentsUnsaved = false;
+}
+
+TEST_F(ModeSwitchTest, NoControlOutOfSightTakesTheKeyboardInEitherMode) {
+    MainWindow* window = BrowsingWindow();
+    for (const int mode : {1, 0}) {
+        SCOPED_TRACE(mode == 0 ? "browse mode" : "edition mode");
+        window->ModeConfiguration(mode);
+        ASSERT_EQ(window->CurrentMode, mode);
+        const QRect inside = window->centralWidget()->rect();
+        for (QWidget* control : window->centralWidget()->findChildren<QWidget*>()) {
+            if (control->isVisibleTo(window) && control->focusPolicy() != Qt::NoFocus) {
+                EXPECT_TRUE(InWindow(window, control).intersects(inside))
+                    << control->objectName().toStdString() << " (" << control->metaObject()->className()
+                    << ") can take the keyboard where nobody sees it";
+            }
+        }
+    }
+}
+
+TEST_F(ModeSwitchTest, TheHeadwordWindowFloatsAboveTheWindowInEditionModeTheUserWorksIn) {
+    MainWindow* first = BrowsingWindow();
+    MainWindow* second = BrowsingWindow();
+    for (MainWindow* window : {first, second}) {
+        window->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60000));
+    }
+    const auto floatsAbove = [](MainWindow* window) {
+        const HeadWordWin* strip = HeadWordWin::Existing();
+        return strip && strip->Served() == window && strip->windowHandle() &&
+               strip->windowHandle()->transientParent() == window->windowHandle();
+    };
+    ASSERT_TRUE(MakeActive(first));
+    first->ModeConfiguration(1);
+    EXPECT_TRUE(floatsAbove(first));
+    // A window being browsed does not show the strip: it stays with the window it serves.
+    ASSERT_TRUE(MakeActive(second));
+    EXPECT_TRUE(floatsAbove(first));
+    second->ModeConfiguration(1);
+    EXPECT_TRUE(floatsAbove(second));
+    ASSERT_TRUE(MakeActive(first));
+    EXPECT_TRUE(floatsAbove(first));
+    EXPECT_FALSE(HeadWordWin::Existing()->isHidden());
+    // It never takes the keyboard from the field typed in.
+    EXPECT_EQ(QApplication::activeWindow(), first);
+    ASSERT_TRUE(MakeActive(second));
+    EXPECT_TRUE(floatsAbove(second));
+
+    // The window it serves closes: the other window in edition mode keeps it, shown.
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(floatsAbove(first));
+    EXPECT_FALSE(HeadWordWin::Existing()->isHidden());
+    EXPECT_TRUE(ThisAppModule::HeadWordWinShown);
+    first->ModeConfiguration(0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(HeadWordWin::Existing());
 }
