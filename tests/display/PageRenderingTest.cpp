@@ -14,6 +14,7 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -48,6 +49,19 @@ std::set<pid_t> LoweredThreads() {
         }
     }
     return lowered;
+}
+
+/// Keeps the calling thread on the processor until it has used that much of it, as drawing a big picture
+/// would, however long the machine keeps it waiting meanwhile.
+void UseProcessorFor(std::chrono::nanoseconds work) {
+    const auto used = [] {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    };
+    const std::chrono::nanoseconds start = used();
+    while (used() - start < work) {
+    }
 }
 
 /// Calls `painting` for each paint of the widget, before the widget paints.
@@ -123,15 +137,32 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
 
 TEST_F(PageRendering, ARenderToldToStopAfterItsScanIsDrawnIsKeptWholeAndAskedNoMore) {
     auto doc = display_testing::OpenScannedPdf(folder, 1);
+    // The render asks before it begins and poppler once before the scan (the writer's page starts with a dozen
+    // settings), then only once the scan is drawn, and again between the squares drawn after it. Told to stop
+    // from the scan on: a render that asked then would stop (an answer true always stops it); asking no more,
+    // it keeps the scan drawn. The scan is held at its first read for far more of the processor than a
+    // picture takes to count as one, so that it counts on a machine of any speed. On a slow one poppler's
+    // own start of the page may count already (the render then asks poppler's first check no more either):
+    // all the same, nothing is asked once the scan is begun.
     int asked = 0;
+    bool scanBegun = false;
+    int askedSinceScan = 0;
+    const platform::AtPdfReads drawing([&] {
+        if (asked >= 2 && !scanBegun) {  // the first read after poppler's first check: the scan's
+            scanBegun = true;
+            UseProcessorFor(std::chrono::milliseconds(250));
+        }
+    });
     bool aborted = true;
-    // Told to stop from the first check after the scan on: the render asks before it begins and poppler once
-    // before the scan (the writer's page starts with a dozen settings), then only once the scan is drawn,
-    // and again between the squares drawn after it. A render that asked then would stop (an answer true
-    // always stops it): asking no more, it keeps the scan drawn.
     QImage image = doc->renderSource()->Render(
-        0, 72, 72, false, [&asked] { return ++asked >= 3; }, &aborted);
-    EXPECT_EQ(asked, 2) << "asked after its scan was drawn";
+        0, 72, 72, false,
+        [&] {
+            ++asked;
+            askedSinceScan += scanBegun ? 1 : 0;
+            return scanBegun;
+        },
+        &aborted);
+    EXPECT_EQ(askedSinceScan, 0) << "asked after its scan was drawn";
     EXPECT_FALSE(aborted);
     EXPECT_FALSE(image.isNull()) << "the drawn scan was thrown away";
 }
