@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -133,6 +134,30 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
         EXPECT_TRUE(aborted);
         EXPECT_EQ(asked, 3) << "the render went on after it was told to stop";
     }
+}
+
+TEST_F(PageRendering, TheFirstPagesDrawnAreDrawnWholeByTwoThreadsAtOnce) {
+    // The first pages this process draws (each test runs in a process of its own under ctest), started at the
+    // same moment: what poppler makes at the first page it draws must be there before either starts. A
+    // sanitizer for threads sees it when it is not.
+    auto one = OpenText({"One"});
+    auto two = OpenText({"Two"});
+    std::atomic<int> ready = 0;
+    const auto draw = [&ready](const std::shared_ptr<PdfDocument>& doc, QImage* image) {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        *image = doc->renderSource()->Render(0, 72, 72, true);
+    };
+    QImage first;
+    QImage second;
+    std::thread drawingOne(draw, one, &first);
+    std::thread drawingTwo(draw, two, &second);
+    drawingOne.join();
+    drawingTwo.join();
+    EXPECT_FALSE(first.isNull());
+    EXPECT_FALSE(second.isNull());
+    EXPECT_NE(first, second) << "two pages of different words drawn alike";
 }
 
 TEST_F(PageRendering, ARenderToldToStopAfterItsScanIsDrawnIsKeptWholeAndAskedNoMore) {
