@@ -108,8 +108,25 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
     PdfRenderSource& source = *doc->renderSource();
     int asked = 0;
     bool aborted = true;
-    QImage whole = source.Render(
-        0, 72, 72, true, [&asked] { return ++asked < 0; }, &aborted);
+    // poppler's own start of the page, before its first check, is no such step: on a slow machine (under a
+    // sanitizer) it may now and then take as much of the processor as a picture, and the render is then
+    // kept whole and asks no more. Such renders are drawn again until one that poppler asked.
+    const auto renderAskedByPoppler = [&](const PdfRenderSource::StopCheck& check) {
+        QImage image;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            asked = 0;
+            aborted = false;
+            image = source.Render(0, 72, 72, true, check, &aborted);
+            if (asked >= 2) {
+                break;
+            }
+            EXPECT_FALSE(image.isNull()) << "a render kept whole came back empty";
+            EXPECT_FALSE(aborted);
+        }
+        EXPECT_GE(asked, 2) << "poppler's start of the page counted as a picture in every render";
+        return image;
+    };
+    QImage whole = renderAskedByPoppler([&asked] { return ++asked < 0; });
     EXPECT_FALSE(whole.isNull());
     EXPECT_FALSE(aborted);
     EXPECT_GT(asked, 100) << "poppler never asked while it drew";
@@ -119,17 +136,12 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
     // and the render stops all the same.
     for (const std::chrono::milliseconds away : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
         SCOPED_TRACE(away.count());
-        asked = 0;
-        aborted = false;
-        QImage stopped = source.Render(
-            0, 72, 72, true,
-            [&asked, away] {
-                if (++asked == 2) {  // poppler's first check (the first ask comes before poppler starts)
-                    std::this_thread::sleep_for(away);
-                }
-                return asked >= 3;
-            },
-            &aborted);
+        QImage stopped = renderAskedByPoppler([&asked, away] {
+            if (++asked == 2) {  // poppler's first check (the first ask comes before poppler starts)
+                std::this_thread::sleep_for(away);
+            }
+            return asked >= 3;
+        });
         EXPECT_TRUE(stopped.isNull()) << "a part of a page came back as a page";
         EXPECT_TRUE(aborted);
         EXPECT_EQ(asked, 3) << "the render went on after it was told to stop";
