@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything (warnings are errors) and runs every test. Usage: scripts/test.sh [preset]
-# The preset is one of CMakePresets.json's: debug (default), release, asan.
+# The preset is one of CMakePresets.json's: debug (default), release, asan, tsan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${1:-debug}"

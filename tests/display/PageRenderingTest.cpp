@@ -14,11 +14,13 @@
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -48,6 +50,19 @@ std::set<pid_t> LoweredThreads() {
         }
     }
     return lowered;
+}
+
+/// Keeps the calling thread on the processor until it has used that much of it, as drawing a big picture
+/// would, however long the machine keeps it waiting meanwhile.
+void UseProcessorFor(std::chrono::nanoseconds work) {
+    const auto used = [] {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    };
+    const std::chrono::nanoseconds start = used();
+    while (used() - start < work) {
+    }
 }
 
 /// Calls `painting` for each paint of the widget, before the widget paints.
@@ -93,8 +108,25 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
     PdfRenderSource& source = *doc->renderSource();
     int asked = 0;
     bool aborted = true;
-    QImage whole = source.Render(
-        0, 72, 72, true, [&asked] { return ++asked < 0; }, &aborted);
+    // poppler's own start of the page, before its first check, is no such step: on a slow machine (under a
+    // sanitizer) it may now and then take as much of the processor as a picture, and the render is then
+    // kept whole and asks no more. Such renders are drawn again until one that poppler asked.
+    const auto renderAskedByPoppler = [&](const PdfRenderSource::StopCheck& check) {
+        QImage image;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            asked = 0;
+            aborted = false;
+            image = source.Render(0, 72, 72, true, check, &aborted);
+            if (asked >= 2) {
+                break;
+            }
+            EXPECT_FALSE(image.isNull()) << "a render kept whole came back empty";
+            EXPECT_FALSE(aborted);
+        }
+        EXPECT_GE(asked, 2) << "poppler's start of the page counted as a picture in every render";
+        return image;
+    };
+    QImage whole = renderAskedByPoppler([&asked] { return ++asked < 0; });
     EXPECT_FALSE(whole.isNull());
     EXPECT_FALSE(aborted);
     EXPECT_GT(asked, 100) << "poppler never asked while it drew";
@@ -104,34 +136,70 @@ TEST_F(PageRendering, PopplersAbortCheckIsAskedWhileAPageRendersAndStopsIt) {
     // and the render stops all the same.
     for (const std::chrono::milliseconds away : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
         SCOPED_TRACE(away.count());
-        asked = 0;
-        aborted = false;
-        QImage stopped = source.Render(
-            0, 72, 72, true,
-            [&asked, away] {
-                if (++asked == 2) {  // poppler's first check (the first ask comes before poppler starts)
-                    std::this_thread::sleep_for(away);
-                }
-                return asked >= 3;
-            },
-            &aborted);
+        QImage stopped = renderAskedByPoppler([&asked, away] {
+            if (++asked == 2) {  // poppler's first check (the first ask comes before poppler starts)
+                std::this_thread::sleep_for(away);
+            }
+            return asked >= 3;
+        });
         EXPECT_TRUE(stopped.isNull()) << "a part of a page came back as a page";
         EXPECT_TRUE(aborted);
         EXPECT_EQ(asked, 3) << "the render went on after it was told to stop";
     }
 }
 
+TEST_F(PageRendering, TheFirstPagesDrawnAreDrawnWholeByTwoThreadsAtOnce) {
+    // The first pages this process draws (each test runs in a process of its own under ctest), started at the
+    // same moment: what poppler makes at the first page it draws must be there before either starts. A
+    // sanitizer for threads sees it when it is not.
+    auto one = OpenText({"One"});
+    auto two = OpenText({"Two"});
+    std::atomic<int> ready = 0;
+    const auto draw = [&ready](const std::shared_ptr<PdfDocument>& doc, QImage* image) {
+        ++ready;
+        while (ready.load() < 2) {
+        }
+        *image = doc->renderSource()->Render(0, 72, 72, true);
+    };
+    QImage first;
+    QImage second;
+    std::thread drawingOne(draw, one, &first);
+    std::thread drawingTwo(draw, two, &second);
+    drawingOne.join();
+    drawingTwo.join();
+    EXPECT_FALSE(first.isNull());
+    EXPECT_FALSE(second.isNull());
+    EXPECT_NE(first, second) << "two pages of different words drawn alike";
+}
+
 TEST_F(PageRendering, ARenderToldToStopAfterItsScanIsDrawnIsKeptWholeAndAskedNoMore) {
     auto doc = display_testing::OpenScannedPdf(folder, 1);
+    // The render asks before it begins and poppler once before the scan (the writer's page starts with a dozen
+    // settings), then only once the scan is drawn, and again between the squares drawn after it. Told to stop
+    // from the scan on: a render that asked then would stop (an answer true always stops it); asking no more,
+    // it keeps the scan drawn. The scan is held at its first read for far more of the processor than a
+    // picture takes to count as one, so that it counts on a machine of any speed. On a slow one poppler's
+    // own start of the page may count already (the render then asks poppler's first check no more either):
+    // all the same, nothing is asked once the scan is begun.
     int asked = 0;
+    bool scanBegun = false;
+    int askedSinceScan = 0;
+    const platform::AtPdfReads drawing([&] {
+        if (asked >= 2 && !scanBegun) {  // the first read after poppler's first check: the scan's
+            scanBegun = true;
+            UseProcessorFor(std::chrono::milliseconds(250));
+        }
+    });
     bool aborted = true;
-    // Told to stop from the first check after the scan on: the render asks before it begins and poppler once
-    // before the scan (the writer's page starts with a dozen settings), then only once the scan is drawn,
-    // and again between the squares drawn after it. A render that asked then would stop (an answer true
-    // always stops it): asking no more, it keeps the scan drawn.
     QImage image = doc->renderSource()->Render(
-        0, 72, 72, false, [&asked] { return ++asked >= 3; }, &aborted);
-    EXPECT_EQ(asked, 2) << "asked after its scan was drawn";
+        0, 72, 72, false,
+        [&] {
+            ++asked;
+            askedSinceScan += scanBegun ? 1 : 0;
+            return scanBegun;
+        },
+        &aborted);
+    EXPECT_EQ(askedSinceScan, 0) << "asked after its scan was drawn";
     EXPECT_FALSE(aborted);
     EXPECT_FALSE(image.isNull()) << "the drawn scan was thrown away";
 }

@@ -6,6 +6,7 @@
 #include <poppler-qt6.h>
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <mutex>
 
@@ -23,12 +24,15 @@ void AtThisThreadsReads() {
     }
 }
 
-/// A one-page PDF, its cross-reference table counted out here so that poppler reads it without repair.
+/// A one-page PDF, its cross-reference table counted out here so that poppler reads it without repair. Its
+/// page fills a square in colour, so that drawing it goes the way a book's pages go.
 QByteArray SmallestPdf() {
+    const QByteArray content = "0.8 0.6 0.2 rg 0 0 36 36 re f";
     const QList<QByteArray> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 72] /Contents 4 0 R >>",
+        "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
     };
     QByteArray pdf = "%PDF-1.4\n";
     QList<qsizetype> offsets;
@@ -53,7 +57,15 @@ void KeepPdfLibraryLoaded() {
     std::call_once(once, [] {
         // Never freed: the process ends without poppler's settings ever being torn down under a thread.
         static Poppler::Document* const keeper = Poppler::Document::loadFromData(SmallestPdf()).release();
-        (void)keeper;
+        // poppler makes some of what every page's drawing shares (the colour profile first of all) at the
+        // first page it draws, without a lock: two first pages drawn at once, by two render threads, would
+        // race on it. Drawn here, before any document of the program can load, it is made before any
+        // render starts; every load waits here for it.
+        if (keeper != nullptr) {
+            if (const std::unique_ptr<Poppler::Page> page = keeper->page(0)) {
+                (void)page->renderToImage(18, 18);
+            }
+        }
     });
 }
 
