@@ -185,6 +185,11 @@ QJsonObject StateOf(MainWindow* window) {
     state["canvasHasPicture"] = !window->Viewer_Canvas->SC_Pict.isNull();
     const DictionaryAppWindow* lookup = DictionaryAppWindow::Existing();
     state["lookupUnderWay"] = lookup && lookup->LookupUnderWay();
+    if (lookup) {
+        state["lookupWindowId"] = QString::number(lookup->winId());
+        state["lookupWindowVisible"] = lookup->isVisible();
+        state["lookupWindowGeometry"] = GlobalRect(lookup);
+    }
     AddMenusAndFrontWindow(window, state);
     return state;
 }

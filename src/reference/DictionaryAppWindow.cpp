@@ -56,6 +56,7 @@ DictionaryAppWindow::DictionaryAppWindow() : ReferenceWindow(kDesignWidth, kDesi
     // A floating window does not keep the program running: when the last main window closes, the
     // program ends without closing it, so it closes itself to keep its geometry.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
+    aboveMainWindows_ = std::make_unique<platform::AboveProgramWindows>(this);
     show();
 }
 
@@ -69,7 +70,9 @@ DictionaryAppWindow::~DictionaryAppWindow() {
 }
 
 void DictionaryAppWindow::Layout() {
-    // A floating window: it stays above the main windows.
+    // A floating window: it stays above every main window, whichever the user works in, and above no other
+    // program's (a stays-on-top window would cover them all). The user clicks into it to type, so it takes
+    // the keyboard as any window does.
     setWindowFlag(Qt::Tool);
     setWindowTitle(QStringLiteral("Dictionary"));
     // The collapse goes below the minimum height, so the strip's height is the floor here.

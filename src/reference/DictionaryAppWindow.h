@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/AboveProgramWindows.h"
 #include "platform/Definitions.h"
 #include "platform/FolderItem.h"
 #include "platform/Shell.h"
@@ -103,4 +104,6 @@ class DictionaryAppWindow : public ReferenceWindow {
     int searchLength_ = 0;
     int searchPass_ = 0;
     std::unique_ptr<platform::ProgramRun> latinRun_;
+    /// Keeps the window above the main windows.
+    std::unique_ptr<platform::AboveProgramWindows> aboveMainWindows_;
 };

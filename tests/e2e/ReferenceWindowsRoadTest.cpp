@@ -2,13 +2,18 @@
 // by "of the PDF", its words looked up in a real dictd and in the Latin tool, and the erratum window opened
 // by the "Errata" button; what they show read back as the user would copy it.
 #include "e2e/ProgramUnderXvfb.h"
+#include "e2e/SampleGroupRoad.h"
 #include "support/DictdServer.h"
 #include "support/SampleDictionaries.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QThread>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -264,5 +269,92 @@ TEST_F(GcideLookupRoadTest, AccentedAndQuotedWordsShowTheirPlainHeadwordsEntries
         const QString shown = DefinitionShown(QLatin1String(c.headword) + QLatin1Char(' '));
         EXPECT_TRUE(shown.startsWith(QLatin1String(c.headword) + QLatin1Char(' '))) << shown.left(300).toStdString();
     }
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+}
+
+namespace {
+
+/// The lookup window under a window manager (openbox), as on a desktop: the manager stacks the windows,
+/// raises the one clicked and gives it the keyboard.
+class LookupWindowUnderAWindowManagerTest : public e2e::SampleGroupRoad {
+  protected:
+    void SetUp() override {
+        // The lookup window opens where its geometry file says: over the right part of the main windows
+        // (which open 700 wide from x = 290), clear of their search fields.
+        folder.WriteFile("home/.config/Tamlin_SoftWare/Folivant2/DicAppWinPrefs", "700\n420\n378\n300");
+        SampleGroupRoad::SetUp();
+    }
+    bool UnderWindowManager() const override { return true; }
+
+    /// Waits until the window manager stacks the lookup window above each of the main windows; false when it
+    /// never does.
+    bool LookupWindowFloatsAbove(const QStringList& mainWindowIds) {
+        const QString lookup = program->State()["lookupWindowId"].toString();
+        const auto above = [&] {
+            const QStringList stack = program->StackingOrder();
+            return std::all_of(mainWindowIds.begin(), mainWindowIds.end(), [&](const QString& id) {
+                return stack.contains(id) && stack.indexOf(lookup) > stack.indexOf(id);
+            });
+        };
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            if (above()) {
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        ADD_FAILURE() << "lookup window " << lookup.toStdString() << " not above the main windows "
+                      << mainWindowIds.join(' ').toStdString()
+                      << " (stacked bottom first: " << program->StackingOrder().join(' ').toStdString() << ")";
+        return false;
+    }
+
+    /// Clicks the search field of the main window in front until it has the keyboard, types the word and
+    /// waits until that field holds it; false when it never does.
+    bool TypeInTheSearchField(int slot, const QString& word) {
+        if (!program->FocusControl("SearchTF")) {
+            return false;
+        }
+        program->Key("ctrl+a");
+        program->Type(word);
+        return program->WaitForState(
+            [&](const QJsonObject& s) { return s["slot"] == slot && s["active"] == true && s["searchText"] == word; });
+    }
+};
+
+}  // namespace
+
+TEST_F(LookupWindowUnderAWindowManagerTest, ItFloatsAboveTheMainWindowsClickedAndLeavesThemTheKeyboard) {
+    // The main window takes the keyboard once the window manager has it on screen; "Show DicAppWin ..."
+    // then opens the lookup window in front.
+    ASSERT_TRUE(program->FocusControl("SearchTF")) << program->Output().toStdString();
+    program->Key("ctrl+d");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["frontWindow"] == "Dictionary" && s["lookupWindowVisible"] == true;
+    })) << program->Output().toStdString();
+    const QString first = program->State()["windowId"].toString();
+    // Where its geometry file puts it, the window manager's frame around.
+    const QJsonArray lookupGeometry = program->State()["lookupWindowGeometry"].toArray();
+    EXPECT_EQ(QPoint(lookupGeometry[0].toInt(), lookupGeometry[1].toInt()), QPoint(700, 420));
+
+    // A click in the main window gives it the keyboard; the lookup window stays above it.
+    EXPECT_TRUE(TypeInTheSearchField(1, "amo")) << program->Output().toStdString();
+    EXPECT_TRUE(LookupWindowFloatsAbove({first}));
+
+    // A second main window, clicked: the lookup window floats above both, and the keys go to the one clicked.
+    program->Key("ctrl+n");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["slot"] == 2 && s["active"] == true; }))
+        << program->Output().toStdString();
+    const QString second = program->State()["windowId"].toString();
+    EXPECT_TRUE(TypeInTheSearchField(2, "rosa")) << program->Output().toStdString();
+    EXPECT_TRUE(LookupWindowFloatsAbove({first, second}));
+
+    // Shown again by its command, it is in front and takes the keyboard.
+    program->Key("ctrl+d");
+    EXPECT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["frontWindow"] == "Dictionary" && s["frontActive"] == true && s["slot"] == 2 && s["active"] == false;
+    })) << program->Output().toStdString();
+    EXPECT_TRUE(LookupWindowFloatsAbove({first, second}));
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
 }
