@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QProcess>
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -96,9 +97,8 @@ void DeleteAllStopped() {
     DeleteStopped([](QProcess*) { return true; });
 }
 
-}  // namespace
-
-bool StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments) {
+/// Starts the process now if a keeper watches; false when none does, and nothing was started.
+bool StartWhileAKeeperWatches(QProcess& process, const QString& program, const QStringList& arguments) {
     int failure[2];
     if (::pipe2(failure, O_CLOEXEC | O_NONBLOCK) != 0) {
         return false;
@@ -133,6 +133,58 @@ bool StartTiedToThisProgram(QProcess& process, const QString& program, const QSt
     }
     Remember(process, leader);
     return true;
+}
+
+/// The wait of a start for a keeper that watches, while there is none; a child of the process, so it goes with
+/// it.
+class PendingStart : public QObject {
+  public:
+    explicit PendingStart(QProcess& process) : QObject(&process) { setObjectName(kName); }
+
+    static PendingStart* Of(QProcess& process) {
+        return dynamic_cast<PendingStart*>(process.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+
+    Job wait;
+
+  private:
+    static constexpr QLatin1StringView kName{"platform::PendingStart"};
+};
+
+/// How many times a start goes back to waiting when the keeper that a wait ended with went again before the
+/// program could be started; after that the program is not run.
+constexpr int kMostWaitsForAKeeper = 4;
+
+void StartOnceAKeeperWatches(QProcess& process, const QString& program, const QStringList& arguments,
+                             std::function<void()> untied, int waits) {
+    if (StartWhileAKeeperWatches(process, program, arguments)) {
+        return;
+    }
+    // Never waited for on this thread, which may be the window's: the program starts from the event loop once
+    // a keeper watches.
+    PendingStart* pending = PendingStart::Of(process);
+    if (!pending) {
+        pending = new PendingStart(process);
+    }
+    pending->wait =
+        AfterAKeeperWatches(process, [&process, program, arguments, untied = std::move(untied), waits](bool watching) {
+            if (watching && waits + 1 < kMostWaitsForAKeeper) {
+                StartOnceAKeeperWatches(process, program, arguments, untied, waits + 1);
+            } else {
+                untied();
+            }
+        });
+}
+
+}  // namespace
+
+void StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments,
+                            std::function<void()> untied) {
+    StartOnceAKeeperWatches(process, program, arguments, std::move(untied), 0);
+}
+
+void DropPendingStart(QProcess& process) {
+    delete PendingStart::Of(process);
 }
 
 bool EndedUntied(QProcess& process) {
