@@ -64,7 +64,8 @@ struct Keeping {
     int news = -1;                    ///< this program's end of its socket
     QDeadlineTimer nextStart;         ///< no keeper is started before this: the last one failed by itself
     bool retrying = false;            ///< a later start of a keeper for the live groups is on its way
-    bool asked = false;               ///< a job has been asked to start a keeper, and has not begun yet
+    bool asked = false;               ///< a job has been asked to start a keeper for the live groups, not begun yet
+    int jobs = 0;                     ///< jobs asked to make sure that a keeper watches, not ended yet
     bool starting = false;            ///< a job is starting a keeper, and waits for its answer
     std::atomic<bool> ended = false;  ///< the program is ending: no keeper is started any more
     std::set<pid_t> live;             ///< the groups of the outside programs still running, by their leaders
@@ -314,10 +315,27 @@ void Install(const NewKeeper& made, const std::vector<pid_t>& told) {
     State().news = made.news;
 }
 
+/// Ends a job's part in the keeper's start, however it ends: its count, and the start it made.
+struct JobEnd {
+    std::unique_lock<std::mutex>& lock;
+    bool started = false;
+    ~JobEnd() {
+        if (!lock.owns_lock()) {
+            lock.lock();
+        }
+        --State().jobs;
+        if (started) {
+            State().starting = false;
+            State().started.notify_all();
+        }
+    }
+};
+
 /// For a job: a keeper watches this program once this returns true, started here when none does (or another
 /// job's start awaited). False when none could be started, or none may be now.
 bool AwaitKeeper(std::stop_token stop) {
     std::unique_lock lock(State().mutex);
+    JobEnd end{lock};
     State().asked = false;
     if (State().starting) {
         State().started.wait(lock, [] { return !State().starting; });
@@ -333,13 +351,12 @@ bool AwaitKeeper(std::stop_token stop) {
     // two still runs kills the groups.
     TakeKeeper();
     State().starting = true;
+    end.started = true;
     const std::vector<pid_t> told(State().live.begin(), State().live.end());
     lock.unlock();
     const NewKeeper made = StartKeeper(told);
     lock.lock();
-    State().starting = false;
     Install(made, told);
-    State().started.notify_all();
     return Usable();
 }
 
@@ -349,8 +366,8 @@ void RetryLater();
 /// are let go of, and a start that failed is tried again later while groups live.
 void Settle() {
     Watch();
-    if (State().starting) {
-        return;  // the outgoing keepers are let go of once this start has ended
+    if (State().jobs > 0) {
+        return;  // the outgoing keepers are let go of once no job is starting a new one
     }
     for (const FormerKeeper& gone : State().outgoing) {
         if (gone.pid > 0) {
@@ -371,6 +388,7 @@ Job AskBeside(QObject* context, std::function<void(bool)> then) {
         TakeKeeper();
         Watch();
     }
+    ++State().jobs;
     return RunBeside(
         context, [](std::stop_token stop) { return AwaitKeeper(stop); },
         [then](bool watching) {
@@ -385,8 +403,6 @@ Job AskBeside(QObject* context, std::function<void(bool)> then) {
         [then](const std::exception_ptr&) {
             {
                 std::lock_guard lock(State().mutex);
-                State().starting = false;
-                State().started.notify_all();
                 Settle();
             }
             if (then) {
@@ -478,10 +494,7 @@ void StartProgramKeeper() {
 }
 
 StartingChild::StartingChild() : lock_(State().mutex) {
-    Watch();
-    if (!State().former.empty()) {
-        Collect();
-    }
+    Settle();
 }
 
 bool StartingChild::HasKeeper() const {
