@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QProcess>
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -96,12 +97,18 @@ void DeleteAllStopped() {
     DeleteStopped([](QProcess*) { return true; });
 }
 
-}  // namespace
+/// How a start went.
+enum class Start {
+    kDone,       ///< started, or failed as Qt tells of any start
+    kNoKeeper,   ///< no keeper watches now: nothing was started
+    kUntieable,  ///< the child could not be given what ties it to this program: nothing was started
+};
 
-bool StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments) {
+/// Starts the process now if a keeper watches.
+Start StartWhileAKeeperWatches(QProcess& process, const QString& program, const QStringList& arguments) {
     int failure[2];
     if (::pipe2(failure, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return false;
+        return Start::kUntieable;
     }
     pid_t leader = 0;
     {
@@ -109,13 +116,14 @@ bool StartTiedToThisProgram(QProcess& process, const QString& program, const QSt
         if (!starting.HasKeeper()) {
             ::close(failure[0]);
             ::close(failure[1]);
-            return false;
+            return Start::kNoKeeper;
         }
         process.setChildProcessModifier([tie = starting.Tie(failure[1])] { PrepareChild(tie); });
         process.start(program, arguments, QIODevice::ReadOnly);
         leader = static_cast<pid_t>(process.processId());
         if (leader > 0 && !starting.Started(leader)) {
-            // Its keeper went as it was told, and no new one watches: the program cannot be let run.
+            // Its keeper was ending as it was told, and may never have read the group: the program cannot be let
+            // run.
             const char untied = 'u';
             (void)::write(failure[1], &untied, 1);
             ::kill(-leader, SIGKILL);
@@ -124,7 +132,7 @@ bool StartTiedToThisProgram(QProcess& process, const QString& program, const QSt
     }
     if (leader <= 0) {
         ::close(failure[0]);
-        return true;  // no child was made: Qt tells of it as of any start that failed
+        return Start::kDone;  // no child was made: Qt tells of it as of any start that failed
     }
     // A child that shares this program's memory has ended already when start() returns: its keeper is
     // replaced at once, before the next start.
@@ -132,7 +140,65 @@ bool StartTiedToThisProgram(QProcess& process, const QString& program, const QSt
         CheckProgramKeeper();
     }
     Remember(process, leader);
-    return true;
+    return Start::kDone;
+}
+
+/// The wait of a start for a keeper that watches, while there is none; a child of the process, so it goes with
+/// it.
+class PendingStart : public QObject {
+  public:
+    explicit PendingStart(QProcess& process) : QObject(&process) { setObjectName(kName); }
+
+    static PendingStart* Of(QProcess& process) {
+        return dynamic_cast<PendingStart*>(process.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+
+    Job wait;
+
+  private:
+    static constexpr QLatin1StringView kName{"platform::PendingStart"};
+};
+
+/// How many times a start goes back to waiting when the keeper that a wait ended with went again before the
+/// program could be started; after that the program is not run.
+constexpr int kMostWaitsForAKeeper = 4;
+
+void StartOnceAKeeperWatches(QProcess& process, const QString& program, const QStringList& arguments,
+                             std::function<void()> untied, int waits) {
+    const Start start = StartWhileAKeeperWatches(process, program, arguments);
+    if (start == Start::kDone) {
+        return;
+    }
+    if (start == Start::kUntieable) {
+        // Told from the event loop, as every start that failed, not from inside this call.
+        QMetaObject::invokeMethod(&process, std::move(untied), Qt::QueuedConnection);
+        return;
+    }
+    // Never waited for on this thread, which may be the window's: the program starts from the event loop once
+    // a keeper watches.
+    PendingStart* pending = PendingStart::Of(process);
+    if (!pending) {
+        pending = new PendingStart(process);
+    }
+    pending->wait =
+        AfterAKeeperWatches(process, [&process, program, arguments, untied = std::move(untied), waits](bool watching) {
+            if (watching && waits + 1 < kMostWaitsForAKeeper) {
+                StartOnceAKeeperWatches(process, program, arguments, untied, waits + 1);
+            } else {
+                untied();
+            }
+        });
+}
+
+}  // namespace
+
+void StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments,
+                            std::function<void()> untied) {
+    StartOnceAKeeperWatches(process, program, arguments, std::move(untied), 0);
+}
+
+void DropPendingStart(QProcess& process) {
+    delete PendingStart::Of(process);
 }
 
 bool EndedUntied(QProcess& process) {

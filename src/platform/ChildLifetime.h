@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QProcess;
@@ -12,8 +13,14 @@ namespace platform {
 /// knows before the program is executed, so that the end of this program, however it comes, ends the program
 /// and all it started; and once the program has ended by itself, whatever it left in its group is killed too,
 /// before anyone hears of its end (before its finished() reaches the connections made after this call).
-/// False when nothing was started because there is no keeper and none could be started.
-bool StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments);
+/// When no keeper watches this program now, the process is started from the event loop once one does (a job
+/// starts one and waits for its answer: this thread never waits); `untied` is called from the event loop
+/// instead when none could be, and then nothing was started.
+void StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments,
+                            std::function<void()> untied);
+
+/// A start still waiting for a keeper (see StartTiedToThisProgram) never comes, nor its `untied`.
+void DropPendingStart(QProcess& process);
 
 /// Whether the process, once ended, never ran its program: its child could not tell the keeper of its group
 /// (a keeper gone or stopped in that moment), so the program could have outlived this one.

@@ -1,5 +1,6 @@
 #include "platform/ProgramKeeper.h"
 
+#include "platform/BackgroundJob.h"
 #include "platform/KeeperProcess.h"
 #include "platform/keeper/KeeperNews.h"
 
@@ -18,10 +19,17 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <exception>
+#include <functional>
+#include <iterator>
+#include <mutex>
 #include <set>
+#include <stop_token>
 #include <vector>
 
 namespace platform {
@@ -29,16 +37,15 @@ namespace platform {
 namespace {
 
 /// How long a message to the keeper may wait for room in its socket. There is room whenever the keeper keeps
-/// up (a start first replaces one that has fallen behind): the wait only bounds how long the window thread can
-/// be held by a keeper stopped in that very moment.
+/// up (a start waits for a new keeper when this one has fallen behind): the wait only bounds how long the window
+/// thread can be held by a keeper stopped in that very moment.
 constexpr int kLongestSendWaitMs = 200;
 /// After a keeper that ended by itself (or never said that it watches), none is started for this long: one that
 /// cannot run at all must not keep the program busy starting it. A keeper killed from outside is replaced at
 /// once.
 constexpr int kLeastMsBetweenStarts = 1000;
 /// How long a new keeper has to say that it watches this program. Its start is one posix_spawn of a small
-/// executable, done in milliseconds even on a loaded machine; the window thread waits that long only when a
-/// keeper is started (at the program's start, and after the keeper went) and the new one keeps silent.
+/// executable, done in milliseconds even on a loaded machine. Only a job waits for it, never the window thread.
 constexpr int kLongestAnswerWaitMs = 2000;
 
 /// A keeper let go of: killed, or gone by itself, and not collected yet. Its socket stays open until then: a
@@ -48,15 +55,25 @@ struct FormerKeeper {
     int news;
 };
 
+/// Held only for moments, by the window thread as by the jobs: the wait for a new keeper's answer is done
+/// outside it.
 struct Keeping {
-    std::recursive_mutex mutex;
-    pid_t keeper = 0;          ///< the keeper now; 0 when there is none
-    int news = -1;             ///< this program's end of its socket
-    QDeadlineTimer nextStart;  ///< no keeper is started before this: the last one failed by itself
-    bool retrying = false;     ///< a later start of a keeper for the live groups is on its way
-    std::set<pid_t> live;      ///< the groups of the outside programs still running, by their leaders
+    std::mutex mutex;
+    std::condition_variable started;  ///< told when a start of a keeper has ended, however it ended
+    pid_t keeper = 0;                 ///< the keeper now; 0 when there is none
+    int news = -1;                    ///< this program's end of its socket
+    QDeadlineTimer nextStart;         ///< no keeper is started before this: the last one failed by itself
+    bool retrying = false;            ///< a later start of a keeper for the live groups is on its way
+    bool asked = false;               ///< a job has been asked to start a keeper for the live groups, not begun yet
+    int jobs = 0;                     ///< jobs asked to make sure that a keeper watches, not ended yet
+    bool starting = false;            ///< a job is starting a keeper, and waits for its answer
+    std::atomic<bool> ended = false;  ///< the program is ending: no keeper is started any more
+    std::set<pid_t> live;             ///< the groups of the outside programs still running, by their leaders
     std::vector<FormerKeeper> former;
-    QPointer<QSocketNotifier> watch;  ///< on `news`, in the application's thread
+    /// Keepers gone or fallen behind, kept until a new one watches (or none could be started).
+    std::vector<FormerKeeper> outgoing;
+    QPointer<QSocketNotifier> watch;  ///< in the application's thread, which alone uses it
+    int watched = -1;                 ///< the socket `watch` is on
     bool collecting = false;          ///< a later look for former keepers to collect is on its way
 };
 
@@ -84,34 +101,45 @@ bool Send(int news, std::int32_t kind, const pid_t* leaders, int count) {
     }
 }
 
-bool TellAlive(int news, const std::set<pid_t>& live) {
-    const std::vector<pid_t> leaders(live.begin(), live.end());
+/// The groups, in as few messages as they fit in.
+bool Tell(int news, std::int32_t kind, const std::vector<pid_t>& leaders) {
     for (std::size_t first = 0; first < leaders.size(); first += keeper::kMostLeadersPerNews) {
         const int count = static_cast<int>(std::min<std::size_t>(keeper::kMostLeadersPerNews, leaders.size() - first));
-        if (!Send(news, keeper::kKeepGroups, leaders.data() + first, count)) {
+        if (!Send(news, kind, leaders.data() + first, count)) {
             return false;
         }
     }
     return true;
 }
 
-/// Whether the keeper runs and keeps up: its socket is open at its end (its one word, that it watches, was
-/// taken when it started: anything to read now is its end) and mostly empty (the system calls it writable
-/// while under a quarter is unread).
-bool Usable() {
+/// How the keeper's socket looks now.
+struct SocketLook {
+    bool ended;    ///< the keeper has ended (its one word, that it watches, was taken when it started: anything
+                   ///< to read now is its end)
+    bool keepsUp;  ///< mostly empty (the system calls it writable while under a quarter is unread)
+};
+
+SocketLook Look() {
     if (State().news < 0) {
-        return false;
+        return {true, false};
     }
     pollfd look{State().news, POLLIN | POLLOUT, 0};
     if (::poll(&look, 1, 0) < 0) {
-        return errno == EINTR;
+        return {false, errno == EINTR};
     }
-    return (look.revents & (POLLIN | POLLHUP | POLLERR)) == 0 && (look.revents & POLLOUT) != 0;
+    return {(look.revents & (POLLIN | POLLHUP | POLLERR)) != 0, (look.revents & POLLOUT) != 0};
+}
+
+/// Whether the keeper runs and keeps up.
+bool Usable() {
+    const SocketLook look = Look();
+    return !look.ended && look.keepsUp;
 }
 
 void CollectLater();
 
-/// Collects the former keepers that have ended, and lets go of their sockets.
+/// Collects the former keepers that have ended, and lets go of their sockets. In the application's thread,
+/// which alone watches a socket.
 void Collect() {
     auto& former = State().former;
     for (auto it = former.begin(); it != former.end();) {
@@ -148,41 +176,64 @@ void CollectLater() {
 
 void KeeperEnded(int news);
 
-/// Watches the keeper's socket from the application's event loop, so that a keeper's end is noticed at once.
+void Unwatch() {
+    QSocketNotifier* watch = State().watch;
+    State().watch = nullptr;
+    State().watched = -1;
+    if (watch) {
+        watch->setEnabled(false);
+        watch->deleteLater();
+    }
+}
+
+/// Watches the socket of the keeper now, and no other, from the application's event loop, so that a keeper's
+/// end is noticed at once. In the application's thread.
 void Watch() {
     QCoreApplication* application = QCoreApplication::instance();
-    if (State().news < 0 || State().watch || !application) {
-        return;
+    if (!application || QThread::currentThread() != application->thread()) {
+        return;  // the application's thread watches it at its next look
     }
-    if (QThread::currentThread() != application->thread()) {
-        QMetaObject::invokeMethod(
-            application,
-            [] {
-                std::lock_guard lock(State().mutex);
-                Watch();
-            },
-            Qt::QueuedConnection);
+    if (State().watch && State().watched != State().news) {
+        Unwatch();
+    }
+    if (State().news < 0 || State().watch) {
         return;
     }
     const int news = State().news;
     auto* watch = new QSocketNotifier(news, QSocketNotifier::Read, application);
     QObject::connect(watch, &QSocketNotifier::activated, watch, [news] { KeeperEnded(news); });
     State().watch = watch;
+    State().watched = news;
 }
 
-void Unwatch() {
-    QSocketNotifier* watch = State().watch;
-    State().watch = nullptr;
-    if (!watch) {
+/// Lets go of a keeper that is not, or no longer, the keeper: killed with whatever it started, and collected
+/// (its socket closed) once it has ended.
+void Dismiss(pid_t keeper, int news) {
+    ::kill(-keeper, SIGKILL);
+    State().former.push_back({keeper, news});
+}
+
+/// Whether the keeper has ended by itself: exited, or crashed. One killed from outside (or whose end is not
+/// complete yet) has not.
+bool EndedByItself(pid_t keeper) {
+    siginfo_t info{};
+    return keeper > 0 && ::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == keeper && (info.si_code == CLD_EXITED || info.si_code == CLD_DUMPED);
+}
+
+/// Takes the keeper out of its place; it is let go of once a new one watches, or none could be started. One
+/// that ended by itself holds off the next start a while. Its socket stays watched until the application's
+/// thread watches the next.
+void TakeKeeper() {
+    if (State().keeper <= 0 && State().news < 0) {
         return;
     }
-    QMetaObject::invokeMethod(
-        watch,
-        [watch] {
-            watch->setEnabled(false);
-            watch->deleteLater();
-        },
-        QThread::currentThread() == watch->thread() ? Qt::DirectConnection : Qt::QueuedConnection);
+    if (EndedByItself(State().keeper)) {
+        State().nextStart = QDeadlineTimer(kLeastMsBetweenStarts);
+    }
+    State().outgoing.push_back({State().keeper, State().news});
+    State().keeper = 0;
+    State().news = -1;
 }
 
 /// What a new keeper did within kLongestAnswerWaitMs.
@@ -209,58 +260,165 @@ Answer AwaitWatching(int news) {
     }
 }
 
-/// Lets go of a keeper that is not, or no longer, the keeper: killed with whatever it started, and collected
-/// (its socket closed) once it has ended.
-void Dismiss(pid_t keeper, int news) {
-    ::kill(-keeper, SIGKILL);
-    State().former.push_back({keeper, news});
-    Collect();
-}
+/// A keeper started, with what it answered.
+struct NewKeeper {
+    pid_t pid = 0;  ///< 0: none could be started
+    int news = -1;
+    Answer answer = Answer::kEnded;
+};
 
-/// Starts a keeper told every live group, and keeps it once it has said that it watches this program. Its
-/// messages are in its socket before it runs: it never runs without them. None is started while a keeper
-/// that failed by itself is too recent.
-void Spawn() {
-    if (!State().nextStart.hasExpired()) {
-        return;
-    }
+/// Starts a keeper told the groups, and waits for its answer; outside the lock. Its messages are in its socket
+/// before it runs: it never runs without them.
+NewKeeper StartKeeper(const std::vector<pid_t>& told) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
-        return;
+        return {};
     }
     const timeval longestWait{0, kLongestSendWaitMs * 1000};
     ::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &longestWait, sizeof longestWait);
-    const pid_t spawned = TellAlive(ends[0], State().live) ? StartKeeperProcess(ends[1]) : 0;
+    const bool ending = State().ended;
+    const pid_t spawned = !ending && Tell(ends[0], keeper::kKeepGroups, told) ? StartKeeperProcess(ends[1]) : 0;
     ::close(ends[1]);
     if (spawned <= 0) {
         ::close(ends[0]);
+        return {};
+    }
+    return {spawned, ends[0], AwaitWatching(ends[0])};
+}
+
+/// Puts the new keeper in its place once it has said that it watches, and tells it what changed while it
+/// started: groups started since (a start on a keeper that went as it was told) and groups ended since, whose
+/// numbers it must not kill. Under the lock.
+void Install(const NewKeeper& made, const std::vector<pid_t>& told) {
+    if (made.pid <= 0) {
         State().nextStart = QDeadlineTimer(kLeastMsBetweenStarts);
         return;
     }
-    const Answer answer = AwaitWatching(ends[0]);
-    if (answer != Answer::kWatching) {
+    std::vector<pid_t> added;
+    std::vector<pid_t> gone;
+    std::set_difference(State().live.begin(), State().live.end(), told.begin(), told.end(), std::back_inserter(added));
+    std::set_difference(told.begin(), told.end(), State().live.begin(), State().live.end(), std::back_inserter(gone));
+    const bool watching = made.answer == Answer::kWatching;
+    if (!watching && !State().ended) {
         qWarning("Folivant2: no outside program can be run: %s (\"%s\") %s.", keeper::kProgramName,
                  KeeperExecutable().c_str(),
-                 answer == Answer::kEnded ? "ended without saying that it watches the program"
-                                          : "did not say in time that it watches the program");
-        Dismiss(spawned, ends[0]);
+                 made.answer == Answer::kEnded ? "ended without saying that it watches the program"
+                                               : "did not say in time that it watches the program");
+    }
+    if (!watching || State().ended || !Tell(made.news, keeper::kForgetGroups, gone) ||
+        !Tell(made.news, keeper::kKeepGroups, added)) {
+        Dismiss(made.pid, made.news);
         State().nextStart = QDeadlineTimer(kLeastMsBetweenStarts);
         return;
     }
-    State().keeper = spawned;
-    State().news = ends[0];
+    State().keeper = made.pid;
+    State().news = made.news;
+}
+
+/// Ends a job's part in the keeper's start, however it ends: its count, and the start it made.
+struct JobEnd {
+    std::unique_lock<std::mutex>& lock;
+    bool started = false;
+    ~JobEnd() {
+        if (!lock.owns_lock()) {
+            lock.lock();
+        }
+        --State().jobs;
+        if (started) {
+            State().starting = false;
+            State().started.notify_all();
+        }
+    }
+};
+
+/// For a job: a keeper watches this program once this returns true, started here when none does (or another
+/// job's start awaited). False when none could be started, or none may be now.
+bool AwaitKeeper(std::stop_token stop) {
+    std::unique_lock lock(State().mutex);
+    JobEnd end{lock};
+    State().asked = false;
+    if (State().starting) {
+        State().started.wait(lock, [] { return !State().starting; });
+        return Usable();
+    }
+    if (Usable()) {
+        return true;
+    }
+    if (State().ended || stop.stop_requested() || !State().nextStart.hasExpired()) {
+        return false;
+    }
+    // The new one watches before the old one is let go of: were this program killed meanwhile, whichever of the
+    // two still runs kills the groups.
+    TakeKeeper();
+    State().starting = true;
+    end.started = true;
+    const std::vector<pid_t> told(State().live.begin(), State().live.end());
+    lock.unlock();
+    const NewKeeper made = StartKeeper(told);
+    lock.lock();
+    Install(made, told);
+    return Usable();
+}
+
+void RetryLater();
+
+/// After a start of a keeper, in the application's thread: the new keeper is watched, the keepers it replaces
+/// are let go of, and a start that failed is tried again later while groups live.
+void Settle() {
     Watch();
+    if (State().jobs > 0) {
+        return;  // the outgoing keepers are let go of once no job is starting a new one
+    }
+    for (const FormerKeeper& gone : State().outgoing) {
+        if (gone.pid > 0) {
+            Dismiss(gone.pid, gone.news);
+        } else {
+            ::close(gone.news);
+        }
+    }
+    State().outgoing.clear();
+    Collect();
+    RetryLater();
 }
 
-/// Whether the keeper has ended by itself: exited, or crashed. One killed from outside (or whose end is not
-/// complete yet) has not.
-bool EndedByItself(pid_t keeper) {
-    siginfo_t info{};
-    return keeper > 0 && ::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == keeper && (info.si_code == CLD_EXITED || info.si_code == CLD_DUMPED);
+/// Runs `then(watching)` from the context's event loop once a job has made sure that a keeper watches (or found
+/// that none can). Under the lock, in the application's thread (or before there is an application).
+Job AskBeside(QObject* context, std::function<void(bool)> then) {
+    if (State().keeper > 0 && !Usable()) {
+        TakeKeeper();
+        Watch();
+    }
+    ++State().jobs;
+    return RunBeside(
+        context, [](std::stop_token stop) { return AwaitKeeper(stop); },
+        [then](bool watching) {
+            {
+                std::lock_guard lock(State().mutex);
+                Settle();
+            }
+            if (then) {
+                then(watching);
+            }
+        },
+        [then](const std::exception_ptr&) {
+            {
+                std::lock_guard lock(State().mutex);
+                Settle();
+            }
+            if (then) {
+                then(false);
+            }
+        });
 }
 
-void EnsureKeeper();
+/// Asks a job to start a keeper for the live groups, unless one has been asked already. Under the lock.
+void AskForKeeper() {
+    if (State().asked || State().ended) {
+        return;
+    }
+    State().asked = true;
+    AskBeside(QCoreApplication::instance(), {}).Release();
+}
 
 /// While groups are alive without a keeper, a new one is started as soon as the limit lets it.
 void RetryLater() {
@@ -277,63 +435,33 @@ void RetryLater() {
                 std::lock_guard lock(State().mutex);
                 State().retrying = false;
                 if (!State().live.empty()) {
-                    EnsureKeeper();
+                    AskForKeeper();
                 }
             });
         },
         Qt::QueuedConnection);
 }
 
-/// Takes the keeper out of its place, to be let go of with LetGo. One that ended by itself holds off the next
-/// start a while.
-FormerKeeper TakeKeeper() {
-    if (EndedByItself(State().keeper)) {
-        State().nextStart = QDeadlineTimer(kLeastMsBetweenStarts);
-    }
-    Unwatch();
-    const FormerKeeper taken{State().keeper, State().news};
-    State().keeper = 0;
-    State().news = -1;
-    return taken;
-}
-
-void LetGo(const FormerKeeper& keeper) {
-    if (keeper.pid > 0) {
-        Dismiss(keeper.pid, keeper.news);
-    } else if (keeper.news >= 0) {
-        ::close(keeper.news);
-    }
-}
-
-/// The keeper has gone or fallen behind: a new one is started, at once unless the one gone ended by itself.
-/// The new one watches before the old one is let go of: were this program killed meanwhile, whichever of the
-/// two still runs kills the groups.
+/// The keeper has gone or fallen behind: a new one is started beside the window.
 void Replace() {
-    const FormerKeeper old = TakeKeeper();
-    Spawn();
-    LetGo(old);
-    RetryLater();
-}
-
-/// A keeper is there and keeps up, or there is none and none could be started.
-void EnsureKeeper() {
-    if (!State().former.empty()) {
-        Collect();
-    }
-    if (!Usable()) {
-        Replace();
-    }
+    TakeKeeper();
     Watch();
+    AskForKeeper();
 }
 
 /// The keeper's socket became readable: the keeper has ended (killed from outside, or failed).
 void KeeperEnded(int news) {
     std::lock_guard lock(State().mutex);
-    if (news != State().news || Usable()) {
+    if (news != State().news) {
+        Settle();  // the socket of a keeper replaced since
+        return;
+    }
+    if (Usable()) {
         return;
     }
     if (State().live.empty()) {
-        LetGo(TakeKeeper());
+        TakeKeeper();
+        Settle();
         return;  // the next start makes one
     }
     Replace();
@@ -362,16 +490,15 @@ static_assert(offsetof(keeper::News, leaders) == offsetof(OneGroup, leader));
 }  // namespace
 
 void StartProgramKeeper() {
-    std::lock_guard lock(State().mutex);
-    EnsureKeeper();
+    CheckProgramKeeper();
 }
 
 StartingChild::StartingChild() : lock_(State().mutex) {
-    EnsureKeeper();
+    Settle();
 }
 
 bool StartingChild::HasKeeper() const {
-    return State().news >= 0;
+    return Usable();
 }
 
 ChildTie StartingChild::Tie(int failure) const {
@@ -380,11 +507,19 @@ ChildTie StartingChild::Tie(int failure) const {
 
 bool StartingChild::Started(pid_t leader) {
     State().live.insert(leader);
-    // A keeper that was dying when the child told it may never read the group: a new one is told it.
-    if (!Usable()) {
-        Replace();
+    const SocketLook look = Look();
+    if (!look.ended && look.keepsUp) {
+        return true;
     }
-    return State().news >= 0;
+    // A keeper that has fallen behind still reads the group; one that was ending as the child told it may never
+    // have read it: that child must not run.
+    Replace();
+    return !look.ended;
+}
+
+Job AfterAKeeperWatches(QObject& context, std::function<void(bool watching)> then) {
+    std::lock_guard lock(State().mutex);
+    return AskBeside(&context, std::move(then));
 }
 
 [[gnu::no_sanitize("address", "thread", "undefined")]] void PrepareChild(const ChildTie& tie) {
@@ -430,6 +565,7 @@ void ForgetGroup(pid_t leader) {
 
 void KillLiveGroups() {
     std::lock_guard lock(State().mutex);
+    State().ended = true;
     for (const pid_t leader : State().live) {
         ::kill(-leader, SIGKILL);
     }
@@ -437,7 +573,10 @@ void KillLiveGroups() {
 
 void CheckProgramKeeper() {
     std::lock_guard lock(State().mutex);
-    EnsureKeeper();
+    Watch();
+    if (!Usable()) {
+        Replace();
+    }
 }
 
 }  // namespace platform

@@ -66,10 +66,7 @@ ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, Pro
         });
         limit_->start(options.timeoutMs);
     }
-    if (!StartTiedToThisProgram(*process_, program, arguments)) {
-        QMetaObject::invokeMethod(
-            this, [this] { Finish(Untied()); }, Qt::QueuedConnection);
-    }
+    StartTiedToThisProgram(*process_, program, arguments, [this] { Finish(Untied()); });
 }
 
 ProgramRun::~ProgramRun() {
@@ -81,6 +78,9 @@ void ProgramRun::Stop() {
     done_ = nullptr;
     if (limit_) {
         limit_->stop();
+    }
+    if (process_) {
+        DropPendingStart(*process_);  // a program not started yet never is
     }
     if (!process_ || process_->state() == QProcess::NotRunning) {
         return;

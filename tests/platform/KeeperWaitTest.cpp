@@ -1,0 +1,141 @@
+// The window thread never waits for a keeper of the outside programs: a new keeper that is slow to say that it
+// watches the program (here one that never says so) is waited for beside the window, and the window's events go
+// on meanwhile.
+#include "platform/KeeperProcess.h"
+#include "platform/ProgramKeeper.h"
+#include "platform/Shell.h"
+#include "support/EventLoopWait.h"
+#include "support/ProcessTable.h"
+#include "support/ProcessWatch.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+/// A keeper that tells its process id in the file named and never says that it watches.
+QString SilentKeeper(const testing_support::TestFolder& folder, const QString& started) {
+    const QString path =
+        folder.WriteFile(QStringLiteral("silent-keeper.sh"), "#!/bin/sh\necho $$ > \"" + started.toUtf8() +
+                                                                 ".part\" && mv \"" + started.toUtf8() + ".part\" \"" +
+                                                                 started.toUtf8() + "\"\nexec sleep 600\n");
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+bool Alive(pid_t pid) {
+    for (const testing_support::ProcessEntry& entry : testing_support::LiveProcesses()) {
+        if (entry.pid == pid) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/// This program's keeper is gone, noticed and let go of (no tool runs, so none replaces it).
+void WithoutKeeper() {
+    if (const pid_t keeper = testing_support::LiveKeeperOf(getpid()); keeper > 0) {
+        ::kill(keeper, SIGKILL);
+    }
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return testing_support::KeepersOf(getpid()).empty(); }));
+}
+
+/// One tool that runs until it is stopped: sleeping, once the file named is there.
+std::unique_ptr<platform::ProgramRun> LongTool(const QString& running, std::optional<platform::ShellResult>& ended) {
+    return std::make_unique<platform::ProgramRun>(
+        QStringLiteral("sh"),
+        QStringList{QStringLiteral("-c"), QStringLiteral("echo > \"$0\"; exec sleep 600"), running},
+        [&ended](const platform::ShellResult& result) { ended = result; });
+}
+
+struct Occasion {
+    const char* name;
+    /// Makes a new keeper be started, with the silent keeper in place (`useSilent`), from the window thread.
+    std::function<void(const QString& running, std::optional<platform::ShellResult>& ended,
+                       std::unique_ptr<platform::ProgramRun>& tool, const std::function<void()>& useSilent)>
+        startAKeeper;
+    /// Whether the tool's run ends untied (it could not be tied to the program).
+    bool toolUntied;
+};
+
+TEST(KeeperWait, TheWindowsEventsGoOnWhileANewKeeperIsWaitedFor) {
+    const Occasion occasions[] = {
+        {"the keeper killed while a tool runs",
+         [](const QString& running, std::optional<platform::ShellResult>& ended,
+            std::unique_ptr<platform::ProgramRun>& tool, const std::function<void()>& useSilent) {
+             tool = LongTool(running, ended);
+             ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return QFileInfo::exists(running); }));
+             const pid_t keeper = testing_support::LiveKeeperOf(getpid());
+             ASSERT_GT(keeper, 0);
+             useSilent();
+             // Its end is noticed from the event loop, which then replaces it.
+             ::kill(keeper, SIGKILL);
+         },
+         false},
+        {"the program's own start of its keeper",
+         [](const QString&, std::optional<platform::ShellResult>&, std::unique_ptr<platform::ProgramRun>&,
+            const std::function<void()>& useSilent) {
+             WithoutKeeper();
+             useSilent();
+             platform::StartProgramKeeper();
+         },
+         false},
+        {"a tool started while there is no keeper",
+         [](const QString& running, std::optional<platform::ShellResult>& ended,
+            std::unique_ptr<platform::ProgramRun>& tool, const std::function<void()>& useSilent) {
+             WithoutKeeper();
+             useSilent();
+             tool = LongTool(running, ended);
+         },
+         true},
+    };
+    const std::string kept = platform::KeeperExecutable();
+    for (const Occasion& occasion : occasions) {
+        SCOPED_TRACE(occasion.name);
+        testing_support::TestFolder folder;
+        const QString started = folder.PathOf(QStringLiteral("silent.pid"));
+        const QString silent = SilentKeeper(folder, started);
+        const QString running = folder.PathOf(QStringLiteral("running"));
+        std::optional<platform::ShellResult> ended;
+        std::unique_ptr<platform::ProgramRun> tool;
+        occasion.startAKeeper(running, ended, tool, [&] { platform::UseKeeperAt(silent.toStdString()); });
+        ASSERT_FALSE(HasFatalFailure());
+
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return QFileInfo::exists(started); }));
+        const pid_t silentKeeper = folder.ReadFile(QStringLiteral("silent.pid")).trimmed().toInt();
+        ASSERT_GT(silentKeeper, 0);
+        // Posted once the silent keeper runs: the window thread handles it while the keeper is still waited for,
+        // not once the wait is over and the keeper has been let go of.
+        std::optional<bool> waitedForWhenHandled;
+        QTimer::singleShot(0, [&] { waitedForWhenHandled = Alive(silentKeeper); });
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return waitedForWhenHandled.has_value(); }));
+        EXPECT_TRUE(*waitedForWhenHandled) << "the event was handled only once the silent keeper was let go of";
+
+        // It is let go of once it has kept silent too long; a tool waiting for it is then not run.
+        EXPECT_TRUE(testing_support::ProcessEnds(silentKeeper, 60000));
+        if (occasion.toolUntied) {
+            ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return ended.has_value(); }));
+            EXPECT_TRUE(ended->untied) << ended->output.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(running));
+        }
+        tool.reset();
+        platform::UseKeeperAt(kept);
+        // A keeper that failed holds off the next start a while: started again as soon as it may be.
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([] {
+            platform::CheckProgramKeeper();
+            return testing_support::LiveKeeperOf(getpid()) > 0;
+        }));
+    }
+}
+
+}  // namespace
