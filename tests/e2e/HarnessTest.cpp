@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
+#include <array>
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -69,4 +72,40 @@ TEST(HarnessTest, FindsEveryProcessAProgramStartedWhateverItsName) {
     }
     shell.kill();
     shell.waitForFinished();
+}
+
+TEST(HarnessTest, XServersStartedAtTheSameTimeEachGetADisplayOfTheirOwn) {
+    if (!e2e::MissingTools().isEmpty()) {
+        GTEST_SKIP() << "missing: " << e2e::MissingTools().join(' ').toStdString();
+    }
+    // Test programs run side by side start their servers at the same moment; threads of one process make
+    // that moment certain, and make every start look at the same display numbers first.
+    constexpr int kServers = 4;
+    std::array<QString, kServers> names;
+    std::array<bool, kServers> stillServing{};
+    std::array<std::thread, kServers> starts;
+    std::atomic<int> started{0};
+    for (int i = 0; i < kServers; ++i) {
+        starts[i] = std::thread([&, i] {
+            e2e::XvfbDisplay display;
+            if (display.Start(QSize(64, 64))) {
+                names[i] = display.Name();
+            }
+            ++started;
+            while (started < kServers) {
+                QThread::msleep(10);
+            }
+            stillServing[i] = display.Serving();
+        });
+    }
+    for (std::thread& start : starts) {
+        start.join();
+    }
+    for (int i = 0; i < kServers; ++i) {
+        EXPECT_FALSE(names[i].isEmpty()) << i;
+        EXPECT_TRUE(stillServing[i]) << names[i].toStdString();
+        for (int j = 0; j < i; ++j) {
+            EXPECT_NE(names[i], names[j]) << names[i].toStdString();
+        }
+    }
 }

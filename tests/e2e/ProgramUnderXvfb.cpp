@@ -130,35 +130,34 @@ XvfbDisplay::~XvfbDisplay() {
 }
 
 bool XvfbDisplay::Start(QSize size) {
-    // Display numbers apart from those of other test programs running at the same time.
-    const int first = 100 + static_cast<int>(getpid() % 400);
-    for (int n = first; n < first + 50; ++n) {
-        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-            QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-            continue;
-        }
-        auto server = std::make_unique<QProcess>();
-        server->setProcessChannelMode(QProcess::MergedChannels);
-        server->start(QStringLiteral("Xvfb"),
-                      {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                       QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), QStringLiteral("-dpi"),
-                       QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        if (!server->waitForStarted(5000)) {
-            return false;
-        }
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000 && server->state() == QProcess::Running &&
-               !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n))) {
-            Pause(20);
-        }
-        if (server->state() == QProcess::Running) {
-            server_ = std::move(server);
-            name_ = QStringLiteral(":%1").arg(n);
-            return true;
-        }
+    // The server picks a display number that no other server holds and tells it once it listens (on its
+    // standard output, here). A number picked here from the lock files could be taken by the server of a
+    // test program running beside this one between the look and the start: both programs would then be
+    // shown on one screen, each clicking into the other's windows.
+    auto server = std::make_unique<QProcess>();
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->start(QStringLiteral("Xvfb"),
+                  {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                   QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()), QStringLiteral("-dpi"),
+                   QStringLiteral("96"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!server->waitForStarted(5000)) {
+        return false;
     }
-    return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!server->canReadLine() && server->state() == QProcess::Running && clock.elapsed() < 30000) {
+        server->waitForReadyRead(100);
+    }
+    bool isNumber = false;
+    const int number = server->readLine().trimmed().toInt(&isNumber);
+    if (!isNumber || server->state() != QProcess::Running) {
+        server->kill();
+        server->waitForFinished();
+        return false;
+    }
+    server_ = std::move(server);
+    name_ = QStringLiteral(":%1").arg(number);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -50,6 +50,8 @@ class XvfbDisplay {
     bool Start(QSize size = QSize(kWidth, kHeight));
     /// ":N".
     QString Name() const { return name_; }
+    /// Whether the server started is still running.
+    bool Serving() const { return server_ && server_->state() == QProcess::Running; }
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 1024;
 

@@ -1,6 +1,7 @@
 #include "support/DictdServer.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -19,6 +20,31 @@ void OpenToAll(const QString& path, bool folder) {
         all |= QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     }
     QFile::setPermissions(path, all);
+}
+
+/// Whether the process holds the socket listening on the loopback port. Another test's server may have
+/// taken the port between its probe and this server's start; it greets like this one.
+bool ListensOn(qint64 pid, quint16 port) {
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray local = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QStringList sockets;
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode; st 0A is LISTEN.
+        if (fields.size() > 9 && fields[1] == local && fields[3] == "0A") {
+            sockets << QStringLiteral("socket:[%1]").arg(QString::fromLatin1(fields[9]));
+        }
+    }
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString& fd : descriptors.entryList(QDir::Files | QDir::System)) {
+        if (sockets.contains(QFile::symLinkTarget(descriptors.filePath(fd)).section(QLatin1Char('/'), -1))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool Greets(quint16 port) {
@@ -165,7 +191,7 @@ bool DictdServer::Start() {
     }
     const QDeadlineTimer deadline(10000);
     while (!deadline.hasExpired()) {
-        if (Greets(port_)) {
+        if (Greets(port_) && ListensOn(process_.processId(), port_)) {
             return true;
         }
         if (process_.state() == QProcess::NotRunning) {
