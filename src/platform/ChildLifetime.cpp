@@ -197,8 +197,11 @@ void StartTiedToThisProgram(QProcess& process, const QString& program, const QSt
     StartOnceAKeeperWatches(process, program, arguments, std::move(untied), 0);
 }
 
-void DropPendingStart(QProcess& process) {
-    delete PendingStart::Of(process);
+bool DropPendingStart(QProcess& process) {
+    PendingStart* pending = PendingStart::Of(process);
+    const bool waiting = pending && pending->wait.Running();  // one whose wait has ended has started its program
+    delete pending;
+    return waiting;
 }
 
 bool EndedUntied(QProcess& process) {

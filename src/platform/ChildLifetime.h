@@ -19,8 +19,9 @@ namespace platform {
 void StartTiedToThisProgram(QProcess& process, const QString& program, const QStringList& arguments,
                             std::function<void()> untied);
 
-/// A start still waiting for a keeper (see StartTiedToThisProgram) never comes, nor its `untied`.
-void DropPendingStart(QProcess& process);
+/// A start still waiting for a keeper (see StartTiedToThisProgram) never comes, nor its `untied`; whether one
+/// was waiting.
+bool DropPendingStart(QProcess& process);
 
 /// Whether the process, once ended, never ran its program: its child could not tell the keeper of its group
 /// (a keeper gone or stopped in that moment), so the program could have outlived this one.

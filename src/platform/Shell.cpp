@@ -61,6 +61,12 @@ ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, Pro
         limit_ = new QTimer(this);
         limit_->setSingleShot(true);
         connect(limit_, &QTimer::timeout, this, [this] {
+            // The limit bounds the caller's whole wait, a start still waiting for a keeper included: such a start
+            // would otherwise come after the limit, and the program run with none.
+            if (DropPendingStart(*process_)) {
+                Finish(Untied());
+                return;
+            }
             timedOut_ = true;
             KillGroup(*process_);  // its end then comes through finished()
         });

@@ -45,7 +45,8 @@ struct ShellResult {
 struct ProgramOptions {
     /// The folder it runs in; this program's own when empty.
     QString workingFolder;
-    /// After this long the program and all it started are stopped; no limit when negative.
+    /// After this long the program and all it started are stopped, counted from the run's making: a program
+    /// whose start still waits for a keeper then is not run (the run ends untied). No limit when negative.
     int timeoutMs = -1;
     /// Given each piece of the output as it comes, from the event loop (a line may come in two pieces); never
     /// more than kKeptOutputBytes in all.

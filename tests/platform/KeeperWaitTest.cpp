@@ -139,3 +139,35 @@ TEST(KeeperWait, TheWindowsEventsGoOnWhileANewKeeperIsWaitedFor) {
 }
 
 }  // namespace
+
+TEST(KeeperWait, ATimeLimitThatPassesWhileTheStartWaitsForAKeeperEndsTheRunAndNothingStartsAfterIt) {
+    testing_support::TestFolder folder;
+    const std::string kept = platform::KeeperExecutable();
+    // Answers a while after its start, well beyond the limit below.
+    const QString late =
+        folder.WriteFile(QStringLiteral("late-keeper.sh"),
+                         "#!/bin/sh\nsleep 1\nexec \"" + QByteArray::fromStdString(kept) + "\" \"$@\"\n");
+    QFile::setPermissions(late, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    WithoutKeeper();
+    platform::UseKeeperAt(late.toStdString());
+
+    const QString running = folder.PathOf(QStringLiteral("running"));
+    std::optional<platform::ShellResult> ended;
+    platform::ProgramRun tool(
+        QStringLiteral("sh"),
+        QStringList{QStringLiteral("-c"), QStringLiteral("echo > \"$0\"; exec sleep 600"), running},
+        platform::ProgramOptions{{}, 300, {}}, [&ended](const platform::ShellResult& result) { ended = result; });
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return ended.has_value(); }));
+    EXPECT_TRUE(ended->untied) << ended->output.toStdString();
+    EXPECT_FALSE(ended->started);
+
+    // Once the late keeper watches, a program started after it has run to its end: the start dropped at the limit
+    // would have come before.
+    std::optional<platform::ShellResult> next;
+    platform::ProgramRun after(QStringLiteral("true"), {},
+                               [&next](const platform::ShellResult& result) { next = result; });
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return next.has_value(); }));
+    EXPECT_EQ(next->exitCode, 0) << next->output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(running));
+    platform::UseKeeperAt(kept);
+}

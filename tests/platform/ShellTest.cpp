@@ -57,6 +57,7 @@ namespace {
 TEST(Shell, ATimeOutStopsTheProgramAndWhatItStarted) {
     // The limit must leave sh time to start its child and tell its id: a busy machine may need longer than a
     // quiet one, so each try gives it four times as long.
+    testing_support::AwaitWatchingKeeper();
     pid_t child = 0;
     for (int timeout = 300; child <= 0 && timeout <= 80000; timeout *= 4) {
         SCOPED_TRACE(timeout);
@@ -186,6 +187,7 @@ TEST(Shell, ARunStoppedOrDroppedEndsWithWhatItStartedAndTellsNothing) {
 TEST(Shell, WhatCameBeforeTheTimeLimitIsKept) {
     // The limit must leave sh time to write: a busy machine may need longer than a quiet one, so each try gives
     // it four times as long.
+    testing_support::AwaitWatchingKeeper();
     std::optional<platform::ShellResult> result;
     int limit = 0;
     for (int timeout = 300; timeout <= 80000 && (!result || result->output.isEmpty()); timeout *= 4) {

@@ -19,4 +19,8 @@ platform::ShellResult RunProgram(const QString& program, const QStringList& argu
     return *result;
 }
 
+void AwaitWatchingKeeper() {
+    RunProgram(QStringLiteral("true"), {});
+}
+
 }  // namespace testing_support

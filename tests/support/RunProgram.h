@@ -9,4 +9,9 @@ namespace testing_support {
 /// negative) the program and everything it started are stopped.
 platform::ShellResult RunProgram(const QString& program, const QStringList& arguments, int timeoutMs = -1);
 
+/// Makes sure that a keeper of the outside programs watches this test program, as it does once a program has
+/// run here: a program started next starts at once, and a short time limit counts its own time only, not the
+/// start of a keeper (which a limit also counts).
+void AwaitWatchingKeeper();
+
 }  // namespace testing_support

@@ -8,6 +8,7 @@
 #include "support/PdfFixture.h"
 #include "support/ProcessWatch.h"
 #include "support/RecordingDesktop.h"
+#include "support/RunProgram.h"
 #include "support/ScriptedDialogs.h"
 #include "support/StubPdftk.h"
 #include "support/TestFolder.h"
@@ -256,6 +257,7 @@ TEST_F(PdfSplitTest, APdftkThatNeverAnswersIsToldSoAndStopped) {
     const QString out = folder.MakeFolder(QStringLiteral("pages"));
     // The limit must leave the stub time to start its child and tell both ids before it is stopped: a busy
     // machine may need longer than a quiet one, so each try gives it four times as long.
+    testing_support::AwaitWatchingKeeper();
     std::vector<pid_t> held;
     for (int timeout = 1500; held.size() < 2 && timeout <= 96000; timeout *= 4) {
         SCOPED_TRACE(timeout);
