@@ -213,12 +213,22 @@ void Dismiss(pid_t keeper, int news) {
     State().former.push_back({keeper, news});
 }
 
-/// Whether the keeper has ended by itself: exited, or crashed. One killed from outside (or whose end is not
-/// complete yet) has not.
+/// Whether an ended keeper's status tells an end of its own: it exited, or crashed (with a core or without one).
+/// One killed from outside has not.
+bool EndOfItsOwn(const siginfo_t& info) {
+    if (info.si_code == CLD_EXITED || info.si_code == CLD_DUMPED) {
+        return true;
+    }
+    const int signal = info.si_status;
+    return info.si_code == CLD_KILLED && (signal == SIGSEGV || signal == SIGBUS || signal == SIGILL ||
+                                          signal == SIGFPE || signal == SIGABRT || signal == SIGSYS);
+}
+
+/// Whether the keeper has ended by itself (EndOfItsOwn). One whose end is not complete yet has not.
 bool EndedByItself(pid_t keeper) {
     siginfo_t info{};
     return keeper > 0 && ::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == keeper && (info.si_code == CLD_EXITED || info.si_code == CLD_DUMPED);
+           info.si_pid == keeper && EndOfItsOwn(info);
 }
 
 /// Takes the keeper out of its place; it is let go of once a new one watches, or none could be started. One
@@ -265,7 +275,32 @@ struct NewKeeper {
     pid_t pid = 0;  ///< 0: none could be started
     int news = -1;
     Answer answer = Answer::kEnded;
+    bool failedByItself = false;  ///< it does not watch, and not because it was killed from outside
 };
+
+/// How long the end of a keeper that let go of its socket may take to show in its status.
+constexpr int kLongestEndWaitMs = 200;
+
+/// Whether a keeper that has not said that it watches failed by itself: it kept silent, or ended by itself
+/// (EndOfItsOwn). A keeper killed from outside as it started, as any other, is replaced at once. Outside the lock:
+/// its end may show in its status a moment after it shows in its socket.
+bool FailedByItself(pid_t keeper, Answer answer) {
+    if (answer == Answer::kSilent) {
+        return true;
+    }
+    const QDeadlineTimer deadline(kLongestEndWaitMs);
+    for (;;) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == keeper) {
+            return EndOfItsOwn(info);
+        }
+        if (deadline.hasExpired()) {
+            return true;  // it let go of its socket and runs on: no keeper of this program's
+        }
+        ::usleep(1000);
+    }
+}
 
 /// Starts a keeper told the groups, and waits for its answer; outside the lock. Its messages are in its socket
 /// before it runs: it never runs without them.
@@ -283,7 +318,8 @@ NewKeeper StartKeeper(const std::vector<pid_t>& told) {
         ::close(ends[0]);
         return {};
     }
-    return {spawned, ends[0], AwaitWatching(ends[0])};
+    const Answer answer = AwaitWatching(ends[0]);
+    return {spawned, ends[0], answer, answer != Answer::kWatching && FailedByItself(spawned, answer)};
 }
 
 /// Puts the new keeper in its place once it has said that it watches, and tells it what changed while it
@@ -305,7 +341,14 @@ void Install(const NewKeeper& made, const std::vector<pid_t>& told) {
                  made.answer == Answer::kEnded ? "ended without saying that it watches the program"
                                                : "did not say in time that it watches the program");
     }
-    if (!watching || State().ended || !Tell(made.news, keeper::kForgetGroups, gone) ||
+    if (!watching) {
+        Dismiss(made.pid, made.news);
+        if (made.failedByItself) {
+            State().nextStart = QDeadlineTimer(kLeastMsBetweenStarts);
+        }
+        return;
+    }
+    if (State().ended || !Tell(made.news, keeper::kForgetGroups, gone) ||
         !Tell(made.news, keeper::kKeepGroups, added)) {
         Dismiss(made.pid, made.news);
         State().nextStart = QDeadlineTimer(kLeastMsBetweenStarts);

@@ -1,17 +1,20 @@
 // The window thread never waits for a keeper of the outside programs: a new keeper that is slow to say that it
 // watches the program (here one that never says so) is waited for beside the window, and the window's events go
 // on meanwhile.
+#include "platform/BackgroundJob.h"
 #include "platform/KeeperProcess.h"
 #include "platform/ProgramKeeper.h"
 #include "platform/Shell.h"
 #include "support/EventLoopWait.h"
 #include "support/ProcessTable.h"
 #include "support/ProcessWatch.h"
+#include "support/RunProgram.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -170,4 +173,57 @@ TEST(KeeperWait, ATimeLimitThatPassesWhileTheStartWaitsForAKeeperEndsTheRunAndNo
     EXPECT_EQ(next->exitCode, 0) << next->output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(running));
     platform::UseKeeperAt(kept);
+}
+
+TEST(KeeperWait, OnlyAKeeperThatFailsByItselfBeforeItSaysThatItWatchesHoldsOffTheNextStart) {
+    const struct {
+        const char* name;
+        const char* then;  ///< what the keeper does once it has told its process id
+        bool killed;       ///< killed by the test
+        bool holdsOff;
+    } cases[] = {
+        // What it waits with does not hold its socket, so that its death shows there at once.
+        {"killed from outside", "sleep 600 3>&-", true, false},
+        {"ended", "exit 0", false, true},
+        {"crashed without a core", "ulimit -c 0; kill -SEGV $$", false, true},
+    };
+    const std::string kept = platform::KeeperExecutable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TestFolder folder;
+        const QByteArray started = folder.PathOf(QStringLiteral("keeper.pid")).toUtf8();
+        const QString keeper = folder.WriteFile(QStringLiteral("keeper.sh"),
+                                                "#!/bin/sh\necho $$ > \"" + started + ".part\" && mv \"" + started +
+                                                    ".part\" \"" + started + "\"\n" + c.then + "\n");
+        QFile::setPermissions(keeper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        WithoutKeeper();
+        platform::UseKeeperAt(keeper.toStdString());
+        platform::StartProgramKeeper();
+        if (c.killed) {
+            ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return QFileInfo::exists(started); }));
+            const pid_t pid = folder.ReadFile(QStringLiteral("keeper.pid")).trimmed().toInt();
+            ASSERT_GT(pid, 0);
+            ::kill(pid, SIGKILL);
+        }
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }));
+        QElapsedTimer sinceTheFailure;
+        sinceTheFailure.start();
+
+        platform::UseKeeperAt(kept);
+        const platform::ShellResult run = testing_support::RunProgram(QStringLiteral("true"), {});
+        if (c.holdsOff) {
+            // Held off for a second: a machine too busy to ask within it may see the program run.
+            if (sinceTheFailure.elapsed() < 500) {
+                EXPECT_TRUE(run.untied) << run.output.toStdString();
+            }
+        } else {
+            EXPECT_FALSE(run.untied) << run.output.toStdString();
+            EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+        }
+        // A start held off is made as soon as it may be.
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([] {
+            platform::CheckProgramKeeper();
+            return testing_support::LiveKeeperOf(getpid()) > 0;
+        }));
+    }
 }
