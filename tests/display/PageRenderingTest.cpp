@@ -2,6 +2,7 @@
 // abort check, and pages that poppler never finishes.
 #include "DisplayFixtures.h"
 #include "display/MyPDFView.h"
+#include "platform/BackgroundJob.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfLibrary.h"
 #include "platform/pdf/PdfRenderSource.h"
@@ -302,8 +303,12 @@ TEST_F(PageRendering, OtherPagesRenderAndTheDocumentAnswersBesideARenderThatNeve
     ASSERT_EQ(doc->pageCount(), 5);
     std::shared_ptr<PdfRenderSource> source = doc->renderSource();
     // Left running (poppler takes half a minute of a processor to end it): the test program must end all the
-    // same.
-    std::thread([source] { source->Render(1, 72, 72, false); }).detach();
+    // same. A job, as the program's renders are: the test program then ends as the program does, without
+    // poppler's settings torn down under the render by the library's exit-time destructors.
+    platform::RunBeside(
+        QCoreApplication::instance(), [source](std::stop_token) { source->Render(1, 72, 72, false); }, [] {},
+        [](const std::exception_ptr&) {})
+        .Release();
     QTest::qWait(100);
 
     HangGuard guard("a render that never ends held up its document");
