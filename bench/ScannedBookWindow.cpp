@@ -8,6 +8,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/PopplerPageCount.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfLibrary.h"
 #include "text/StringModule.h"
 
 #include <poppler-qt6.h>
@@ -181,6 +182,9 @@ int RunScannedBookBenchmarks(int argc, char** argv, const QString& pdfPath, int 
         PinToOneCpu();
     }
     QApplication app(argc, argv);
+    // As the program does before any document loads: poppler's first page is drawn once here, not by a
+    // yardstick and a render of the program at the same moment (nor timed in either).
+    platform::KeepPdfLibraryLoaded();
     if (!scanned_book::EnsurePdf(pdfPath, pages, distinctScans, scanDpi, textLayer)) {
         return 1;
     }

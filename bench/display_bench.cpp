@@ -19,6 +19,7 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/pdf/PdfLibrary.h"
 #include "support/DisplayWaits.h"
 
 #include <benchmark/benchmark.h>
@@ -421,6 +422,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // As the program does before any document loads: poppler's first page is drawn once here, not by a
+    // yardstick and a render of the program at the same moment (nor timed in either).
+    platform::KeepPdfLibraryLoaded();
     EnsureBenchPdf(BenchPdfPath());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
