@@ -1,11 +1,11 @@
 #include "platform/BackgroundJob.h"
 
 #include "platform/JobLimitQueues.h"
+#include "platform/JobRelay.h"
 #include "platform/JobState.h"
 #include "platform/JobWorkers.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QThread>
 #include <algorithm>
 #include <deque>
@@ -31,7 +31,7 @@ QObject* RelayOf(QThread* thread) {
     std::lock_guard<std::mutex> lock(mutex);
     QObject*& relay = (*relays)[thread];
     if (relay == nullptr) {
-        relay = new QObject;
+        relay = detail::MakeRelay();
         relay->moveToThread(thread);
         // A thread that ends takes its relay's events with it; a later thread at the same address gets its
         // own relay.
@@ -119,18 +119,15 @@ void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> de
     }
     // Whether the context is still there, and the result still wanted, is decided on the context's thread,
     // where the context is destroyed.
-    QMetaObject::invokeMethod(
-        state->relay,
-        [state, deliver = std::move(deliver)]() mutable {
-            if (state->context == nullptr || state->dropped) {
-                // A result not wanted may hold a whole book: it is let go beside the window too.
-                ReleaseBeside(std::make_shared<std::function<void()>>(std::move(deliver)));
-                return;
-            }
-            state->delivered = true;
-            deliver();
-        },
-        Qt::QueuedConnection);
+    PostToRelay(state->relay, [state, deliver = std::move(deliver)]() mutable {
+        if (state->context == nullptr || state->dropped) {
+            // A result not wanted may hold a whole book: it is let go beside the window too.
+            ReleaseBeside(std::make_shared<std::function<void()>>(std::move(deliver)));
+            return;
+        }
+        state->delivered = true;
+        deliver();
+    });
     PauseAfterPosting();
 }
 

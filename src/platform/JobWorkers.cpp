@@ -1,8 +1,9 @@
 #include "platform/JobWorkers.h"
 
+#include "platform/JobRelay.h"
+
 #include <pthread.h>
 #include <sched.h>
-#include <QMetaObject>
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -114,17 +115,14 @@ void TellEnd(const std::shared_ptr<JobState>& state) {
     }
     // The hook on the context's end goes on the context's thread: a disconnect from here would call the
     // context's virtual functions while that thread may be destroying it.
-    QMetaObject::invokeMethod(
-        state->relay,
-        [state] {
-            if (state->context != nullptr) {
-                QObject::disconnect(state->contextGone);
-                if (std::function<void()> ended = std::exchange(state->ended, nullptr)) {
-                    ended();
-                }
+    PostToRelay(state->relay, [state] {
+        if (state->context != nullptr) {
+            QObject::disconnect(state->contextGone);
+            if (std::function<void()> ended = std::exchange(state->ended, nullptr)) {
+                ended();
             }
-        },
-        Qt::QueuedConnection);
+        }
+    });
 }
 
 void Ended(const std::shared_ptr<JobState>& state, bool pause) {
