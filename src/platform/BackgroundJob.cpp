@@ -58,6 +58,8 @@ std::shared_ptr<JobState> MakeJob(QObject* context) {
     if (context != nullptr) {
         state->context = context;
         state->relay = RelayOf(context->thread());
+        state->resultCall = MakeRelayCall();
+        state->endCall = MakeRelayCall();
         std::weak_ptr<JobState> weak = state;
         state->contextGone = QObject::connect(
             context, &QObject::destroyed, context,
@@ -119,7 +121,7 @@ void PostResult(const std::shared_ptr<JobState>& state, std::function<void()> de
     }
     // Whether the context is still there, and the result still wanted, is decided on the context's thread,
     // where the context is destroyed.
-    PostToRelay(state->relay, [state, deliver = std::move(deliver)]() mutable {
+    PostToRelay(state->relay, std::move(state->resultCall), [state, deliver = std::move(deliver)]() mutable {
         if (state->context == nullptr || state->dropped) {
             // A result not wanted may hold a whole book: it is let go beside the window too.
             ReleaseBeside(std::make_shared<std::function<void()>>(std::move(deliver)));

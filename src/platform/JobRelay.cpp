@@ -12,14 +12,15 @@ namespace {
 const QEvent::Type kRelayCall = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 /// Qt's event queue hands a posted event over under a lock of its own; it is also handed over here in the
-/// language's own terms (released by the poster once the event is whole, acquired by the relay before it
-/// touches the event), so that a race detector, which cannot see inside Qt, sees the hand-over too.
+/// language's own terms (released by the poster once the call is in the event, acquired by the relay before it
+/// takes the call), so that a race detector, which cannot see inside Qt, sees the hand-over too.
 std::atomic<unsigned long long> handedOver{0};
 
 class RelayCall : public QEvent {
   public:
-    explicit RelayCall(std::function<void()> call) : QEvent(kRelayCall), call_(std::move(call)) {}
+    RelayCall() : QEvent(kRelayCall) {}
 
+    void Put(std::function<void()> call) { call_ = std::move(call); }
     std::function<void()> Take() { return std::move(call_); }
 
   private:
@@ -46,8 +47,13 @@ QObject* MakeRelay() {
     return new Relay;
 }
 
-void PostToRelay(QObject* relay, std::function<void()> call) {
-    auto* event = new RelayCall(std::move(call));
+std::unique_ptr<QEvent> MakeRelayCall() {
+    return std::make_unique<RelayCall>();
+}
+
+void PostToRelay(QObject* relay, std::unique_ptr<QEvent> made, std::function<void()> call) {
+    RelayCall* event = made ? static_cast<RelayCall*>(made.release()) : new RelayCall;
+    event->Put(std::move(call));
     handedOver.fetch_add(1, std::memory_order_release);
     QCoreApplication::postEvent(relay, event);
 }

@@ -3,6 +3,7 @@
 // What the job service keeps of one job, shared by its handle, its worker and the limit queues.
 #include "platform/BackgroundJob.h"
 
+#include <QEvent>
 #include <QMetaObject>
 #include <QObject>
 #include <QtGlobal>
@@ -20,6 +21,10 @@ struct JobState {
     /// to the thread its post wakes and not get it back for long on a busy machine: it must hold no lock that
     /// this thread then waits for.
     QObject* relay = nullptr;
+    /// The events that carry the result and the end to the relay, made with the job on the context's thread
+    /// (JobRelay.h); taken by the worker as it posts.
+    std::unique_ptr<QEvent> resultCall;
+    std::unique_ptr<QEvent> endCall;
     // On the context's thread only:
     QObject* context = nullptr;  ///< null once the context is destroyed
     QMetaObject::Connection contextGone;

@@ -115,7 +115,7 @@ void TellEnd(const std::shared_ptr<JobState>& state) {
     }
     // The hook on the context's end goes on the context's thread: a disconnect from here would call the
     // context's virtual functions while that thread may be destroying it.
-    PostToRelay(state->relay, [state] {
+    PostToRelay(state->relay, std::move(state->endCall), [state] {
         if (state->context != nullptr) {
             QObject::disconnect(state->contextGone);
             if (std::function<void()> ended = std::exchange(state->ended, nullptr)) {

@@ -164,15 +164,14 @@ TEST(KeeperWait, ATimeLimitThatPassesWhileTheStartWaitsForAKeeperEndsTheRunAndNo
     EXPECT_TRUE(ended->untied) << ended->output.toStdString();
     EXPECT_FALSE(ended->started);
 
-    // Once the late keeper watches, a program started after it has run to its end: the start dropped at the limit
-    // would have come before.
-    std::optional<platform::ShellResult> next;
-    platform::ProgramRun after(QStringLiteral("true"), {},
-                               [&next](const platform::ShellResult& result) { next = result; });
-    ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return next.has_value(); }));
-    EXPECT_EQ(next->exitCode, 0) << next->output.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(running));
+    // Once a keeper watches again (the late one, or the one built, however long either takes), programs run; the
+    // start dropped at the limit never comes.
     platform::UseKeeperAt(kept);
+    ASSERT_TRUE(testing_support::ProcessEventsUntil([] {
+        platform::CheckProgramKeeper();
+        return testing_support::RunProgram(QStringLiteral("true"), {}).exitCode == 0;
+    }));
+    EXPECT_FALSE(QFileInfo::exists(running));
 }
 
 TEST(KeeperWait, OnlyAKeeperThatFailsByItselfBeforeItSaysThatItWatchesHoldsOffTheNextStart) {

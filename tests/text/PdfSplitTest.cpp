@@ -486,9 +486,10 @@ TEST_F(PdfSplitTest, ThePagesAreCountedBesideTheWindowThread) {
         EXPECT_NE(countingThread->load(), QThread::currentThread());
         EXPECT_TRUE(EventLoopRuns());
         // Qt's own pool stays free for Qt's painting, which scales big pictures there and waits for it.
-        auto pooled = std::make_shared<QSemaphore>();
-        QThreadPool::globalInstance()->start([pooled] { pooled->release(); });
-        EXPECT_TRUE(pooled->tryAcquire(1, 60000)) << "the count holds Qt's own thread pool";
+        // Nothing of this test's is read in the pool's thread, which Qt starts out of a race detector's sight.
+        static QSemaphore pooled;
+        QThreadPool::globalInstance()->start([] { pooled.release(); });
+        EXPECT_TRUE(pooled.tryAcquire(1, 60000)) << "the count holds Qt's own thread pool";
         if (ownerGoes) {
             window.reset();
         }

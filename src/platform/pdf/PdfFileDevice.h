@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFile>
 #include <QIODevice>
 #include <QString>
 
@@ -19,6 +18,7 @@ class PdfFileDevice final : public QIODevice {
     /// Opens the file for reading (any other mode fails).
     bool open(OpenMode mode) override;
     void close() override;
+    ~PdfFileDevice() override;
     bool isSequential() const override { return false; }
     qint64 size() const override { return size_; }
     bool seek(qint64 pos) override;
@@ -28,7 +28,10 @@ class PdfFileDevice final : public QIODevice {
     qint64 writeData(const char* data, qint64 maxSize) override;
 
   private:
-    QFile file_;
+    QString path_;
+    /// The file's descriptor, opened here rather than by a QFile: the descriptor is read here too, and a
+    /// race detector then sees where it was made and where it ends.
+    int fd_ = -1;
     void (*beforeRead_)();
     qint64 size_ = 0;
     qint64 offset_ = 0;  ///< where the next read begins
