@@ -1,4 +1,4 @@
-// Built into the test programs of the ThreadSanitizer build only.
+// Built into the program and the test programs of the ThreadSanitizer build only.
 //
 // Qt starts an outside program with glibc's clone(CLONE_VM | CLONE_VFORK): the child runs in this process's
 // memory until it executes the program. The sanitizer of this toolchain intercepts clone and does in that child
