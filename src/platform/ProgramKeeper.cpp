@@ -28,6 +28,7 @@
 #include <functional>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stop_token>
 #include <vector>
@@ -224,11 +225,20 @@ bool EndOfItsOwn(const siginfo_t& info) {
                                           signal == SIGFPE || signal == SIGABRT || signal == SIGSYS);
 }
 
+/// How the keeper ended, left for its collection; none while its end is not complete.
+std::optional<siginfo_t> EndStatus(pid_t keeper) {
+    siginfo_t info{};
+    if (keeper > 0 && ::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == keeper) {
+        return info;
+    }
+    return std::nullopt;
+}
+
 /// Whether the keeper has ended by itself (EndOfItsOwn). One whose end is not complete yet has not.
 bool EndedByItself(pid_t keeper) {
-    siginfo_t info{};
-    return keeper > 0 && ::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == keeper && EndOfItsOwn(info);
+    const std::optional<siginfo_t> status = EndStatus(keeper);
+    return status && EndOfItsOwn(*status);
 }
 
 /// Takes the keeper out of its place; it is let go of once a new one watches, or none could be started. One
@@ -290,10 +300,8 @@ bool FailedByItself(pid_t keeper, Answer answer) {
     }
     const QDeadlineTimer deadline(kLongestEndWaitMs);
     for (;;) {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(keeper), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-            info.si_pid == keeper) {
-            return EndOfItsOwn(info);
+        if (const std::optional<siginfo_t> status = EndStatus(keeper)) {
+            return EndOfItsOwn(*status);
         }
         if (deadline.hasExpired()) {
             return true;  // it let go of its socket and runs on: no keeper of this program's
@@ -432,26 +440,18 @@ Job AskBeside(QObject* context, std::function<void(bool)> then) {
         Watch();
     }
     ++State().jobs;
+    const auto settled = [then](bool watching) {
+        {
+            std::lock_guard lock(State().mutex);
+            Settle();
+        }
+        if (then) {
+            then(watching);
+        }
+    };
     return RunBeside(
-        context, [](std::stop_token stop) { return AwaitKeeper(stop); },
-        [then](bool watching) {
-            {
-                std::lock_guard lock(State().mutex);
-                Settle();
-            }
-            if (then) {
-                then(watching);
-            }
-        },
-        [then](const std::exception_ptr&) {
-            {
-                std::lock_guard lock(State().mutex);
-                Settle();
-            }
-            if (then) {
-                then(false);
-            }
-        });
+        context, [](std::stop_token stop) { return AwaitKeeper(stop); }, settled,
+        [settled](const std::exception_ptr&) { settled(false); });
 }
 
 /// Asks a job to start a keeper for the live groups, unless one has been asked already. Under the lock.

@@ -206,16 +206,12 @@ bool ProgramUnderXvfb::StartWindowManager() {
 }
 
 QStringList ProgramUnderXvfb::WindowProperty(const QStringList& where, const QString& property) {
-    QProcess tool;
-    tool.setProcessEnvironment(ToolEnvironment());
-    tool.start(QStringLiteral("xprop"), where + QStringList{property});
-    if (!tool.waitForFinished(20000)) {
-        tool.kill();
-        tool.waitForFinished();
+    QByteArray told;
+    if (!RunTool(QStringLiteral("xprop"), where + QStringList{property}, &told)) {
         return {};
     }
     // "NAME(WINDOW): window id # 0x400007, 0x600003"; "NAME:  not found." when unset.
-    const QString output = QString::fromLocal8Bit(tool.readAllStandardOutput());
+    const QString output = QString::fromLocal8Bit(told);
     const qsizetype mark = output.indexOf(QLatin1Char('#'));
     if (mark < 0) {
         return {};

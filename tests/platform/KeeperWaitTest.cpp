@@ -22,18 +22,22 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
-/// A keeper that tells its process id in the file named and never says that it watches.
-QString SilentKeeper(const testing_support::TestFolder& folder, const QString& started) {
-    const QString path =
-        folder.WriteFile(QStringLiteral("silent-keeper.sh"), "#!/bin/sh\necho $$ > \"" + started.toUtf8() +
-                                                                 ".part\" && mv \"" + started.toUtf8() + ".part\" \"" +
-                                                                 started.toUtf8() + "\"\nexec sleep 600\n");
+/// A keeper script that tells its process id in the file named, once that file is whole, then does `then`.
+QString KeeperScript(const testing_support::TestFolder& folder, const QString& started, const QByteArray& then) {
+    const QByteArray told = started.toUtf8();
+    const QString path = folder.WriteFile(
+        QFileInfo(started).completeBaseName() + QStringLiteral(".sh"),
+        "#!/bin/sh\necho $$ > \"" + told + ".part\" && mv \"" + told + ".part\" \"" + told + "\"\n" + then + "\n");
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
+}
+
+/// A keeper that tells its process id in the file named and never says that it watches.
+QString SilentKeeper(const testing_support::TestFolder& folder, const QString& started) {
+    return KeeperScript(folder, started, "exec sleep 600");
 }
 
 bool Alive(pid_t pid) {
@@ -147,10 +151,8 @@ TEST(KeeperWait, ATimeLimitThatPassesWhileTheStartWaitsForAKeeperEndsTheRunAndNo
     testing_support::TestFolder folder;
     const std::string kept = platform::KeeperExecutable();
     // Answers a while after its start, well beyond the limit below.
-    const QString late =
-        folder.WriteFile(QStringLiteral("late-keeper.sh"),
-                         "#!/bin/sh\nsleep 1\nexec \"" + QByteArray::fromStdString(kept) + "\" \"$@\"\n");
-    QFile::setPermissions(late, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString late = KeeperScript(folder, folder.PathOf(QStringLiteral("late.pid")),
+                                      "sleep 1\nexec \"" + QByteArray::fromStdString(kept) + "\" \"$@\"");
     WithoutKeeper();
     platform::UseKeeperAt(late.toStdString());
 
@@ -190,11 +192,8 @@ TEST(KeeperWait, OnlyAKeeperThatFailsByItselfBeforeItSaysThatItWatchesHoldsOffTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testing_support::TestFolder folder;
-        const QByteArray started = folder.PathOf(QStringLiteral("keeper.pid")).toUtf8();
-        const QString keeper = folder.WriteFile(QStringLiteral("keeper.sh"),
-                                                "#!/bin/sh\necho $$ > \"" + started + ".part\" && mv \"" + started +
-                                                    ".part\" \"" + started + "\"\n" + c.then + "\n");
-        QFile::setPermissions(keeper, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QString started = folder.PathOf(QStringLiteral("keeper.pid"));
+        const QString keeper = KeeperScript(folder, started, c.then);
         WithoutKeeper();
         platform::UseKeeperAt(keeper.toStdString());
         platform::StartProgramKeeper();
