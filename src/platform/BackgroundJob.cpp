@@ -211,6 +211,16 @@ void ReleaseBeside(std::shared_ptr<void> held) {
         detail::MakeJob(nullptr), [held = std::move(held)](std::stop_token) mutable { held.reset(); }, JobLimit::None);
 }
 
+LaterCall::LaterCall() : relay_(RelayOf(QThread::currentThread())), event_(detail::MakeRelayCall()) {}
+
+LaterCall::~LaterCall() = default;
+
+void LaterCall::Post(std::function<void()> call) {
+    if (event_) {
+        detail::PostToRelay(relay_, std::move(event_), std::move(call));
+    }
+}
+
 int JobsRunning() {
     return TheWorkers().running;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/JobLimits.h"
 
+#include <QEvent>
 #include <QObject>
 #include <exception>
 #include <functional>
@@ -125,6 +126,24 @@ void StopAllJobs();
 /// document takes milliseconds, which the window must not spend. Nothing is delivered. At quit, what was not
 /// let go yet is kept until the process ends.
 void ReleaseBeside(std::shared_ptr<void> held);
+
+/// A call for the event loop of the thread that makes this, posted later from any thread (a job's worker
+/// included) the way a job's result is handed over, so that a race detector sees the hand-over too. For what
+/// must follow a job whatever became of its result: delivered, dropped by a stop, or its context gone.
+class LaterCall {
+  public:
+    LaterCall();
+    ~LaterCall();
+    LaterCall(const LaterCall&) = delete;
+    LaterCall& operator=(const LaterCall&) = delete;
+
+    /// Runs `call` on the maker's thread from its event loop; a call posted after the first is dropped.
+    void Post(std::function<void()> call);
+
+  private:
+    QObject* relay_;
+    std::unique_ptr<QEvent> event_;  ///< made on the maker's thread, as a job's events are
+};
 
 /// How many jobs were started and have not ended yet, whether a worker runs them or they still wait for one
 /// (for tests and measurements).

@@ -27,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -330,6 +331,15 @@ NewKeeper StartKeeper(const std::vector<pid_t>& told) {
     return {spawned, ends[0], answer, answer != Answer::kWatching && FailedByItself(spawned, answer)};
 }
 
+/// The terminal's words for a new keeper that does not watch.
+const char* WhyNotWatching(const NewKeeper& made) {
+    if (made.answer == Answer::kSilent) {
+        return "did not say in time that it watches the program";
+    }
+    return made.failedByItself ? "ended without saying that it watches the program"
+                               : "was killed before it said that it watches the program";
+}
+
 /// Puts the new keeper in its place once it has said that it watches, and tells it what changed while it
 /// started: groups started since (a start on a keeper that went as it was told) and groups ended since, whose
 /// numbers it must not kill. Under the lock.
@@ -345,9 +355,7 @@ void Install(const NewKeeper& made, const std::vector<pid_t>& told) {
     const bool watching = made.answer == Answer::kWatching;
     if (!watching && !State().ended) {
         qWarning("Folivant2: no outside program can be run: %s (\"%s\") %s.", keeper::kProgramName,
-                 KeeperExecutable().c_str(),
-                 made.answer == Answer::kEnded ? "ended without saying that it watches the program"
-                                               : "did not say in time that it watches the program");
+                 KeeperExecutable().c_str(), WhyNotWatching(made));
     }
     if (!watching) {
         Dismiss(made.pid, made.news);
@@ -432,6 +440,18 @@ void Settle() {
     RetryLater();
 }
 
+/// Has Settle run in the application's thread once a job's part in a keeper's start is over, however it ended
+/// (an answer, a stop, a failure); posted out of the lock, which that thread takes.
+struct SettleAfter {
+    LaterCall& call;
+    ~SettleAfter() {
+        call.Post([] {
+            std::lock_guard lock(State().mutex);
+            Settle();
+        });
+    }
+};
+
 /// Runs `then(watching)` from the context's event loop once a job has made sure that a keeper watches (or found
 /// that none can). Under the lock, in the application's thread (or before there is an application).
 Job AskBeside(QObject* context, std::function<void(bool)> then) {
@@ -440,18 +460,22 @@ Job AskBeside(QObject* context, std::function<void(bool)> then) {
         Watch();
     }
     ++State().jobs;
-    const auto settled = [then](bool watching) {
-        {
-            std::lock_guard lock(State().mutex);
-            Settle();
-        }
+    // The settle is the program's, not the asker's: it follows every job, also one whose asker stopped it or went
+    // (a tool's run stopped, its window closed), or the keeper it started would go unwatched and a failed start
+    // would never be tried again while tools run.
+    auto settle = std::make_shared<LaterCall>();
+    const auto told = [then](bool watching) {
         if (then) {
             then(watching);
         }
     };
     return RunBeside(
-        context, [](std::stop_token stop) { return AwaitKeeper(stop); }, settled,
-        [settled](const std::exception_ptr&) { settled(false); });
+        context,
+        [settle](std::stop_token stop) {
+            const SettleAfter after{*settle};
+            return AwaitKeeper(stop);
+        },
+        told, [told](const std::exception_ptr&) { told(false); });
 }
 
 /// Asks a job to start a keeper for the live groups, unless one has been asked already. Under the lock.

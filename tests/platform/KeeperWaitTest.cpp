@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -176,17 +177,45 @@ TEST(KeeperWait, ATimeLimitThatPassesWhileTheStartWaitsForAKeeperEndsTheRunAndNo
     EXPECT_FALSE(QFileInfo::exists(running));
 }
 
+/// What the program says on the terminal meanwhile; from any thread.
+class TerminalLines {
+  public:
+    TerminalLines() {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.clear();
+        }
+        previous_ = qInstallMessageHandler(Record);
+    }
+    ~TerminalLines() { qInstallMessageHandler(previous_); }
+    static QString All() {
+        std::lock_guard lock(mutex_);
+        return lines_.join(QLatin1Char('\n'));
+    }
+
+  private:
+    static void Record(QtMsgType, const QMessageLogContext&, const QString& line) {
+        std::lock_guard lock(mutex_);
+        lines_ << line;
+    }
+    static inline std::mutex mutex_;
+    static inline QStringList lines_;
+    QtMessageHandler previous_;
+};
+
 TEST(KeeperWait, OnlyAKeeperThatFailsByItselfBeforeItSaysThatItWatchesHoldsOffTheNextStart) {
     const struct {
         const char* name;
         const char* then;  ///< what the keeper does once it has told its process id
         bool killed;       ///< killed by the test
         bool holdsOff;
+        const char* said;  ///< on the terminal
     } cases[] = {
         // What it waits with does not hold its socket, so that its death shows there at once.
-        {"killed from outside", "sleep 600 3>&-", true, false},
-        {"ended", "exit 0", false, true},
-        {"crashed without a core", "ulimit -c 0; kill -SEGV $$", false, true},
+        {"killed from outside", "sleep 600 3>&-", true, false, "was killed before it said that it watches the program"},
+        {"ended", "exit 0", false, true, "ended without saying that it watches the program"},
+        {"crashed without a core", "ulimit -c 0; kill -SEGV $$", false, true,
+         "ended without saying that it watches the program"},
     };
     const std::string kept = platform::KeeperExecutable();
     for (const auto& c : cases) {
@@ -195,6 +224,7 @@ TEST(KeeperWait, OnlyAKeeperThatFailsByItselfBeforeItSaysThatItWatchesHoldsOffTh
         const QString started = folder.PathOf(QStringLiteral("keeper.pid"));
         const QString keeper = KeeperScript(folder, started, c.then);
         WithoutKeeper();
+        const TerminalLines terminal;
         platform::UseKeeperAt(keeper.toStdString());
         platform::StartProgramKeeper();
         if (c.killed) {
@@ -204,6 +234,7 @@ TEST(KeeperWait, OnlyAKeeperThatFailsByItselfBeforeItSaysThatItWatchesHoldsOffTh
             ::kill(pid, SIGKILL);
         }
         ASSERT_TRUE(testing_support::ProcessEventsUntil([] { return platform::JobsRunning() == 0; }));
+        EXPECT_TRUE(TerminalLines::All().contains(QString::fromLatin1(c.said))) << TerminalLines::All().toStdString();
         QElapsedTimer sinceTheFailure;
         sinceTheFailure.start();
 

@@ -47,6 +47,10 @@ constexpr char kOneToolWithoutSocket[] = "one tool, socketpair refused";
 /// A first tool that ends, then sendto is refused (the keeper's socket stays full), then one tool.
 constexpr char kOneToolWithoutSending[] = "one tool, sendto refused";
 constexpr char kOneTool[] = "one tool";
+/// Two tools; then, while the window thread is busy, the keeper is killed and a third start that finds none is
+/// dropped once the job it asked has started a new keeper: a silent one, or the one built.
+constexpr char kDroppedStartSilentKeeper[] = "a start dropped, its keeper silent";
+constexpr char kDroppedStartBuiltKeeper[] = "a start dropped, its keeper the one built";
 
 void Append(const QString& path, const QByteArray& line) {
     QFile file(path);
@@ -64,6 +68,56 @@ QList<QByteArray> FileLines(const QString& path) {
     QList<QByteArray> lines = file.readAll().split('\n');
     lines.removeLast();
     return lines;
+}
+
+/// Waits without handling any event, as a window thread busy with something else.
+bool WaitBusy(const std::function<bool()>& condition) {
+    for (int waited = 0; waited < 60000 && !condition(); waited += 2) {
+        usleep(2000);
+    }
+    return condition();
+}
+
+bool Ended(pid_t pid) {
+    for (const testing_support::ProcessEntry& entry : testing_support::AllProcesses()) {
+        if (entry.pid == pid) {
+            return entry.state == 'Z';
+        }
+    }
+    return true;
+}
+
+/// The tools run; then, with no event handled, their keeper dies and a start that finds none asks a job for a new
+/// one, and is dropped once that job has started it.
+void DropAStartAsTheKeeperIsReplaced(const QString& files, bool silent,
+                                     std::function<void(const platform::ShellResult&)> tellEnd) {
+    const QString started = files + QStringLiteral(".silent");
+    const QString script = files + QStringLiteral(".silent.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho $$ > \"" + started.toUtf8() + ".part\" && mv \"" + started.toUtf8() + ".part\" \"" +
+               started.toUtf8() + "\"\nexec sleep 600\n");
+    file.close();
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    const pid_t keeper = testing_support::LiveKeeperOf(getpid());
+    ASSERT_GT(keeper, 0);
+    ::kill(keeper, SIGKILL);
+    ASSERT_TRUE(WaitBusy([keeper] { return Ended(keeper); }));
+    const std::string built = platform::KeeperExecutable();
+    if (silent) {
+        platform::UseKeeperAt(script.toStdString());
+    }
+    auto dropped = std::make_unique<platform::ProgramRun>(
+        QStringLiteral("sh"), QStringList{QStringLiteral("-c"), QStringLiteral("echo ran > \"$0\""), files + ".ran"},
+        std::move(tellEnd));
+    ASSERT_TRUE(WaitBusy([&] {
+        const pid_t now = testing_support::LiveKeeperOf(getpid());
+        return silent ? QFileInfo::exists(started) : now > 0 && now != keeper;
+    }));
+    platform::UseKeeperAt(built);
+    dropped.reset();
+    Append(files + QStringLiteral(".dropped"), {});
 }
 
 // Runs only as the owner that the tests below start, trouble and kill. Its tools are scripts that start a child
@@ -121,6 +175,10 @@ TEST(ProgramOwner, StartsToolsAndWaitsToBeKilled) {
         runs.push_back(std::make_unique<platform::ProgramRun>(
             QStringLiteral("sh"), QStringList{QStringLiteral("-c"), script, argument}, tellEnd));
     }
+    if (mode == kDroppedStartSilentKeeper || mode == kDroppedStartBuiltKeeper) {
+        ASSERT_TRUE(testing_support::ProcessEventsUntil([&] { return FileLines(argument).size() == tools; }));
+        DropAStartAsTheKeeperIsReplaced(files, mode == kDroppedStartSilentKeeper, tellEnd);
+    }
     testing_support::ProcessEventsUntil([] { return false; }, 120000);
 }
 
@@ -146,6 +204,16 @@ class Owner {
 
     pid_t Pid() const { return static_cast<pid_t>(process_.processId()); }
     QList<QByteArray> Lines(const char* suffix) const { return FileLines(files_ + QLatin1String(suffix)); }
+    /// The processes its tools told in ".ids": each tool and the child it started.
+    std::vector<pid_t> Started() const {
+        std::vector<pid_t> started;
+        for (const QByteArray& line : Lines(".ids")) {
+            for (const QByteArray& id : line.simplified().split(' ')) {
+                started.push_back(id.toInt());
+            }
+        }
+        return started;
+    }
     /// Waits until the files together have that many lines, or the owner has ended.
     bool WaitForLines(std::initializer_list<const char*> suffixes, int count) {
         const auto counted = [&] {
@@ -315,12 +383,7 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
         for (const QByteArray& ended : owner.Lines(".ended")) {
             EXPECT_TRUE(ended.startsWith("untied: ")) << ended.toStdString();
         }
-        std::vector<pid_t> started;
-        for (const QByteArray& line : owner.Lines(".ids")) {
-            for (const QByteArray& id : line.simplified().split(' ')) {
-                started.push_back(id.toInt());
-            }
-        }
+        const std::vector<pid_t> started = owner.Started();
         ASSERT_FALSE(started.empty());
         const pid_t keeper = testing_support::LiveKeeperOf(owner.Pid());
         ASSERT_GT(keeper, 0) << "the owner has no keeper";
@@ -338,6 +401,36 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
                 << "the process " << id << " outlived the program that ran it";
         }
         EXPECT_TRUE(testing_support::ProcessEnds(lastKeeper, 10000)) << "the keeper outlived the program it kept";
+    }
+}
+
+// A start dropped while the job it asked starts a new keeper (its run stopped, its window closed, its time up):
+// the keeper that job started is watched all the same, and replaced when it goes; one that kept silent is
+// followed by another. Whatever the tools that run started ends with the program.
+TEST(ProgramOwnerDeath, AStartDroppedWhileItsKeeperIsStartedLeavesNoToolUnwatched) {
+    for (const char* mode : {kDroppedStartSilentKeeper, kDroppedStartBuiltKeeper}) {
+        SCOPED_TRACE(mode);
+        testing_support::TestFolder folder;
+        Owner owner(folder, mode);
+        ASSERT_TRUE(owner.WaitForLines({".dropped"}, 1)) << owner.Output();
+        const std::vector<pid_t> started = owner.Started();
+        ASSERT_EQ(started.size(), 4u);
+        EXPECT_TRUE(testing_support::ProcessEventsUntil([&] { return testing_support::LiveKeeperOf(owner.Pid()) > 0; }))
+            << "no keeper watches the tools";
+        if (mode == kDroppedStartBuiltKeeper) {
+            const pid_t keeper = testing_support::LiveKeeperOf(owner.Pid());
+            ::kill(keeper, SIGKILL);
+            EXPECT_TRUE(testing_support::ProcessEventsUntil([&] {
+                const pid_t now = testing_support::LiveKeeperOf(owner.Pid());
+                return now > 0 && now != keeper;
+            })) << "the keeper killed was not replaced";
+        }
+        owner.Kill();
+        for (const pid_t id : started) {
+            EXPECT_TRUE(testing_support::ProcessEnds(id, 10000))
+                << "the process " << id << " outlived the program that ran it";
+        }
+        EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("owner.ran"))));
     }
 }
 

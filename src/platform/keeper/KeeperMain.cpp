@@ -48,16 +48,18 @@ void Forget(pid_t leader) {
 }
 
 /// Takes in every message waiting; false once the program's end of the socket has closed (its last copy: the
-/// program has ended).
+/// program has ended) and every message sent before was read.
 bool ReadNews() {
     for (;;) {
         keeper::News news;
         const ssize_t size = recv(keeper::kNewsDescriptor, &news, sizeof news, MSG_DONTWAIT);
-        if (size < 0 && errno == EINTR) {
+        // A program that died with this keeper's word unread in its end makes the next read fail with
+        // ECONNRESET, ahead of the groups it told before: those are read after it, then the end.
+        if (size < 0 && (errno == EINTR || errno == ECONNRESET)) {
             continue;
         }
         if (size < 0) {
-            return errno == EAGAIN || errno == EWOULDBLOCK;
+            return true;  // nothing more now: only the end of the socket, or the program's, ends the reading
         }
         if (size == 0) {
             return false;
