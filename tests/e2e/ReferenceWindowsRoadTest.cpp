@@ -162,15 +162,7 @@ class SampleGroupRoadTest : public WordLookupRoadTest {
         ASSERT_FALSE(sample_data::WriteSampleDictionaryGroups(folder.PathOf("program")).isEmpty());
         WordLookupRoadTest::SetUp();
     }
-    /// Chooses the Latin group and its PDF dictionary with clicks and keys.
-    bool OpenLexiconLatinum() {
-        for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
-            EXPECT_TRUE(program->OpenPopup(popup)) << program->Output().toStdString();
-            program->Key(letter);
-            program->Key("Return");
-        }
-        return program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; });
-    }
+    bool OpenLexiconLatinum() { return e2e::OpenLexiconLatinum(*program); }
 };
 
 }  // namespace
@@ -211,18 +203,8 @@ TEST_F(SampleGroupRoadTest, TheErrataButtonShowsThePagesErratum) {
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
         return s["pdfViewPage"] == 2 && s["pdfPageRendered"] == true;
     })) << program->Output().toStdString();
-    // The window's timer finds the erratum and enables the button (within half a second); a click then
-    // opens the erratum window.
-    const auto errataInFront = [](const QJsonObject& s) {
-        return s["frontWindow"] == "Errata" && s["frontControls"].toObject().contains("Viewer");
-    };
-    bool opened = false;
-    // Each try waits twice as long as the one before, for the button and for the window a click opens.
-    for (int wait = 500; wait <= 64000 && !opened; wait *= 2) {
-        program->ClickControl("ErrataBV");
-        opened = program->WaitForState(errataInFront, wait);
-    }
-    ASSERT_TRUE(opened) << program->Output().toStdString();
+    // The window's timer finds the erratum and enables the button; a click then opens the erratum window.
+    ASSERT_TRUE(e2e::OpenTheErratumWindow(*program)) << program->Output().toStdString();
     const QString shown = CopiedFrom("Viewer", "Page 3: read AEDES.");
     EXPECT_TRUE(shown.contains("Corrigenda")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Page 3: read AEDES.")) << shown.toStdString();
