@@ -190,6 +190,7 @@ QJsonObject StateOf(MainWindow* window) {
         state["lookupWindowId"] = QString::number(lookup->winId());
         state["lookupWindowVisible"] = lookup->isVisible();
         state["lookupWindowGeometry"] = GlobalRect(lookup);
+        state["lookupWord"] = lookup->TF->text();
     }
     AddMenusAndFrontWindow(window, state);
     return state;

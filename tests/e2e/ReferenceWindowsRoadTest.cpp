@@ -340,3 +340,63 @@ TEST_F(LookupWindowUnderAWindowManagerTest, ItFloatsAboveTheMainWindowsClickedAn
     EXPECT_TRUE(LookupWindowFloatsAbove({first, second}));
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
 }
+
+namespace {
+
+/// "of the PDF" under a window manager: the word selected on the page goes to the lookup window, whose word
+/// field takes the keys typed next.
+class OfThePdfUnderAWindowManagerTest : public LookupWindowUnderAWindowManagerTest {
+  protected:
+    /// Opens the Latin PDF dictionary at AMICUS and drags across that headword on the page; false when the
+    /// page never shows it.
+    bool ShowAmicus() {
+        if (!e2e::OpenLexiconLatinum(*program)) {
+            return false;
+        }
+        program->Type("amicus");
+        program->Key("Return");
+        return program->WaitForState([](const QJsonObject& s) {
+            return s["pdfViewPage"] == 3 && s["pdfPageRendered"] == true && s["pageAreaVisible"] == true;
+        });
+    }
+    /// Drags across the last headword of the page on screen, AMICUS. The headwords stand in the left part of
+    /// the page, clear of the lookup window, which its geometry file puts from x = 700 on.
+    void SelectAmicus() {
+        QRect area = e2e::ProgramUnderXvfb::RectOf(program->State(), "pageArea");
+        area.setRight(std::min(area.right(), 690));
+        const std::vector<TextLine> lines = TextLines(program->Grab(area));
+        ASSERT_EQ(lines.size(), 4u) << program->Output().toStdString();
+        const TextLine& amicus = lines.back();
+        const int middle = area.top() + (amicus.top + amicus.bottom) / 2;
+        program->Drag(QPoint(area.left() + amicus.left - 2, middle), QPoint(area.left() + amicus.right + 3, middle));
+    }
+    /// "of the PDF", then keys typed as a user types them at once; true once the lookup window's word field
+    /// holds the selection with those keys after it.
+    bool TypedAfterOfThePdf(const QString& typed) {
+        program->Key("ctrl+shift+d");
+        program->Type(typed);
+        return program->WaitForState([&](const QJsonObject& s) { return s["lookupWord"] == "AMICUS" + typed; }, 20000);
+    }
+};
+
+}  // namespace
+
+TEST_F(OfThePdfUnderAWindowManagerTest, TheWordFieldTakesTheKeysTypedNextWhetherTheWindowWasOpenOrNot) {
+    ASSERT_TRUE(program->FocusControl("SearchTF")) << program->Output().toStdString();
+    ASSERT_TRUE(ShowAmicus()) << program->Output().toStdString();
+
+    // The lookup window is not open: it opens in front, active, the keys typed going on in its word field.
+    SelectAmicus();
+    EXPECT_TRUE(TypedAfterOfThePdf("xq")) << program->Output().toStdString();
+    EXPECT_EQ(program->State()["frontWindow"].toString(), "Dictionary");
+    EXPECT_EQ(program->State()["searchText"].toString(), "amicus");
+
+    // Open, with the main window active again (clicked): it comes back in front and takes the keys.
+    ASSERT_TRUE(program->FocusControl("SearchTF")) << program->Output().toStdString();
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["active"] == true; }));
+    SelectAmicus();
+    EXPECT_TRUE(TypedAfterOfThePdf("zz")) << program->Output().toStdString();
+    EXPECT_EQ(program->State()["frontWindow"].toString(), "Dictionary");
+    EXPECT_EQ(program->State()["searchText"].toString(), "amicus");
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+}
