@@ -97,6 +97,9 @@ bool MainWindow::_DicAppWinfromPDF_Action() {
     }
     lookup->TF->setText(text);
     lookup->Search();
+    // The keyboard goes to the word field, so that the user types on there: its window comes to the front
+    // and takes the keys, open before or not, this window active or not.
+    lookup->Show();
     lookup->TF->setFocus();
     lookup->TF->setCursorPosition(lookup->TF->text().length());
     return true;

@@ -8,6 +8,7 @@
 #include "platform/pdf/PdfDocument.h"
 #include "reference/ErrataWindow.h"
 
+#include <QWindow>
 #include <algorithm>
 
 void MainWindow::Timer1_Action() {
@@ -75,9 +76,13 @@ int MainWindow::ErrataWindowLeft() const {
     const int left = room < 500 ? available - 600 : Left() + Width() + 20;
     const ErrataWindow* errata = ErrataWindow::Existing();
     const int width = errata ? errata->Width() : ErrataWindow::kDesignWidth;
+    // The window manager's borders count as part of the window; one not shown yet has none of its own yet,
+    // and gets those of this window.
+    const QWindow* framed = errata && errata->ShownBefore() ? errata->windowHandle() : windowHandle();
+    const QMargins frame = framed ? framed->frameMargins() : QMargins();
     for (int n = 0; n < platform::ScreenCount(); ++n) {
         const QRect screen = platform::ScreenAvailableArea(n);
-        if (left >= screen.left() && left + width <= screen.left() + screen.width()) {
+        if (left - frame.left() >= screen.left() && left + width + frame.right() <= screen.left() + screen.width()) {
             return left;
         }
     }
@@ -88,10 +93,10 @@ int MainWindow::ErrataWindowLeft() const {
     // also where it hides least when every place on the screen hides some of this window.)
     const QRect self = geometry();
     const QRect screen = platform::AreaShowingMost(self);
-    const int lowest = screen.left();
-    const int highest = std::max(lowest, screen.left() + screen.width() - width);
-    // Its top is not changed; one not made yet is taken to stand level with this window.
-    const QRect levels = errata ? errata->geometry() : self;
+    const int lowest = screen.left() + frame.left();
+    const int highest = std::max(lowest, screen.left() + screen.width() - width - frame.right());
+    // Its top is not changed; one not shown yet is taken to stand level with this window.
+    const QRect levels = errata && errata->ShownBefore() ? errata->geometry() : self;
     const auto hidden = [&](int x) {
         const QRect part = QRect(x, levels.top(), width, levels.height()).intersected(self);
         return qint64{part.width()} * part.height();

@@ -59,6 +59,7 @@ void AddMenusAndFrontWindow(MainWindow* window, QJsonObject& state) {
         return;
     }
     state["frontWindow"] = front->windowTitle();
+    state["frontWindowId"] = QString::number(front->winId());
     state["frontWindowGeometry"] = QJsonArray{front->frameGeometry().x(), front->frameGeometry().y(),
                                               front->frameGeometry().width(), front->frameGeometry().height()};
     state["frontWindowClass"] = QLatin1String(front->metaObject()->className());
@@ -121,7 +122,7 @@ QJsonObject StateOf(MainWindow* window) {
     state["popupOpen"] = QApplication::activePopupWidget() != nullptr;
     QJsonObject controls;
     for (const char* name :
-         {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV", "Canvas1"}) {
+         {"DicGrPU", "DicPU", "SearchTF", "SearchBT", "viewer", "Viewer_Canvas", "ContentsBV", "Canvas1", "ErrataBV"}) {
         if (auto* control = qobject_cast<QWidget*>(window->Control(QLatin1String(name)))) {
             controls[QLatin1String(name)] = GlobalRect(control);
         }
@@ -189,6 +190,7 @@ QJsonObject StateOf(MainWindow* window) {
         state["lookupWindowId"] = QString::number(lookup->winId());
         state["lookupWindowVisible"] = lookup->isVisible();
         state["lookupWindowGeometry"] = GlobalRect(lookup);
+        state["lookupWord"] = lookup->TF->text();
     }
     AddMenusAndFrontWindow(window, state);
     return state;

@@ -2,11 +2,12 @@
 
 #include "appservices/ErrorReport.h"
 #include "appservices/MainMenuBar.h"
+#include "platform/FirstPlacement.h"
 
 #include <QCloseEvent>
 #include <QMenuBar>
 
-ReferenceWindow::ReferenceWindow(int designWidth, int designHeight) {
+ReferenceWindow::ReferenceWindow(int designWidth, int designHeight) : placement_(new platform::FirstPlacement(this)) {
     MainMenuBar::Instance().InstallInto(menuBar());
     auto* content = new QWidget(this);
     setCentralWidget(content);
@@ -36,12 +37,16 @@ void ReferenceWindow::Show() {
     activateWindow();
 }
 
+bool ReferenceWindow::ShownBefore() const {
+    return placement_->Shown();
+}
+
 int ReferenceWindow::Left() const {
-    return geometry().x();
+    return placement_->Left();
 }
 
 int ReferenceWindow::Top() const {
-    return geometry().y();
+    return placement_->Top();
 }
 
 int ReferenceWindow::Width() const {
@@ -53,21 +58,16 @@ int ReferenceWindow::Height() const {
 }
 
 void ReferenceWindow::SetLeft(int left) {
-    QRect g = geometry();
-    g.moveLeft(left);
-    setGeometry(g);
+    placement_->SetLeft(left);
 }
 
 void ReferenceWindow::SetTop(int top) {
-    QRect g = geometry();
-    g.moveTop(top);
-    setGeometry(g);
+    placement_->SetTop(top);
 }
 
+// A size leaves the place alone: a window not shown yet keeps the platform's (see FirstPlacement).
 void ReferenceWindow::SetWidth(int width) {
-    QRect g = geometry();
-    g.setWidth(width);
-    setGeometry(g);
+    resize(width, height());
 }
 
 void ReferenceWindow::SetHeight(int height) {
@@ -76,7 +76,5 @@ void ReferenceWindow::SetHeight(int height) {
         setFixedHeight(height + MenuBarHeight());
         return;
     }
-    QRect g = geometry();
-    g.setHeight(height + MenuBarHeight());
-    setGeometry(g);
+    resize(width(), height + MenuBarHeight());
 }

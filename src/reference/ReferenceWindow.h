@@ -4,12 +4,18 @@
 
 #include <QMainWindow>
 
+namespace platform {
+class FirstPlacement;
+}
+
 /// What the reference windows share: the program's one menu bar as their own, a content area of the
 /// design size below it, their place and size as the program reads and keeps them (below), and a close step
 /// that runs once.
 ///
 /// Left and Top are the screen position of the window (its menu bar row included); Width and Height the
-/// size of the content below the menu bar, so a design size holds whatever the height of that row.
+/// size of the content below the menu bar, so a design size holds whatever the height of that row. Before the
+/// window is first shown a left edge or a top given alone waits for the show, the window manager placing the
+/// window meanwhile, and the frame opens on the screen (platform::FirstPlacement).
 class ReferenceWindow : public QMainWindow, public MenuHandlerHost {
     Q_OBJECT
   public:
@@ -23,6 +29,8 @@ class ReferenceWindow : public QMainWindow, public MenuHandlerHost {
     void SetHeight(int height);
     /// Makes the window visible and brings it to the front.
     void Show();
+    /// Whether the window has been shown at least once.
+    bool ShownBefore() const;
 
     MenuHandlerTable& MenuHandlers() override { return handlers_; }
 
@@ -38,4 +46,5 @@ class ReferenceWindow : public QMainWindow, public MenuHandlerHost {
 
   private:
     bool closed_ = false;
+    platform::FirstPlacement* placement_;
 };

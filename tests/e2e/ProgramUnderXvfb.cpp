@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <optional>
 
 namespace e2e {
 
@@ -234,6 +235,53 @@ QStringList ProgramUnderXvfb::StackingOrder() {
 QString ProgramUnderXvfb::TransientFor(const QString& windowId) {
     const QStringList ids = WindowProperty({QStringLiteral("-id"), windowId}, QStringLiteral("WM_TRANSIENT_FOR"));
     return ids.isEmpty() ? QString() : ids.first();
+}
+
+QRect ProgramUnderXvfb::ClientGeometry(const QString& windowId) {
+    QByteArray told;
+    if (!RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId}, &told)) {
+        return {};
+    }
+    // "  Absolute upper-left X:  780", "  Width: 500" ...: the client window, wherever the frame lies.
+    const QString output = QString::fromLocal8Bit(told);
+    const auto number = [&output](const QString& label) {
+        const qsizetype at = output.indexOf(label);
+        bool ok = false;
+        const int value =
+            at < 0 ? 0 : output.mid(at + label.size()).section(QLatin1Char('\n'), 0, 0).trimmed().toInt(&ok);
+        return ok ? std::optional<int>(value) : std::nullopt;
+    };
+    const auto x = number(QStringLiteral("Absolute upper-left X:"));
+    const auto y = number(QStringLiteral("Absolute upper-left Y:"));
+    const auto width = number(QStringLiteral("Width:"));
+    const auto height = number(QStringLiteral("Height:"));
+    if (!x || !y || !width || !height) {
+        return {};
+    }
+    return QRect(*x, *y, *width, *height);
+}
+
+bool ProgramUnderXvfb::MoveWindow(const QString& windowId, const QPoint& to) {
+    return RunTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("windowmove"), windowId, QString::number(to.x()), QString::number(to.y())});
+}
+
+QRect ProgramUnderXvfb::FrameGeometry(const QString& windowId) {
+    const QRect client = ClientGeometry(windowId);
+    if (client.isNull()) {
+        return {};
+    }
+    // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5": left, right, top, bottom; not there without a frame.
+    QByteArray extents;
+    RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")}, &extents);
+    const QString text = QString::fromLocal8Bit(extents);
+    const qsizetype equals = text.indexOf(QLatin1Char('='));
+    const QStringList sides = equals < 0 ? QStringList() : text.mid(equals + 1).split(QLatin1Char(','));
+    if (sides.size() != 4) {
+        return client;
+    }
+    return client.adjusted(-sides[0].trimmed().toInt(), -sides[2].trimmed().toInt(), sides[1].trimmed().toInt(),
+                           sides[3].trimmed().toInt());
 }
 
 void ProgramUnderXvfb::KillProgram() {

@@ -141,6 +141,15 @@ class ProgramUnderXvfb {
     QStringList StackingOrder();
     /// The X id, in decimal, of the window the given one is transient for (WM_TRANSIENT_FOR); empty when none.
     QString TransientFor(const QString& windowId);
+    /// The screen rectangle of a window without its frame (the client window), as the X server has it now; the
+    /// window by its X id in decimal. A null rectangle when the window cannot be read.
+    QRect ClientGeometry(const QString& windowId);
+    /// Moves a window as a window manager's move does: the client window's top-left corner to the point.
+    bool MoveWindow(const QString& windowId, const QPoint& to);
+    /// The screen rectangle of a window with the frame the window manager put around it (its title bar and
+    /// borders, as _NET_FRAME_EXTENTS tells them), as the X server has it now; the window by its X id in
+    /// decimal. A null rectangle when the window cannot be read.
+    QRect FrameGeometry(const QString& windowId);
 
   private:
     /// Kills the program and every process it started.

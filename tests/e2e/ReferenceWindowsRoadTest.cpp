@@ -162,15 +162,7 @@ class SampleGroupRoadTest : public WordLookupRoadTest {
         ASSERT_FALSE(sample_data::WriteSampleDictionaryGroups(folder.PathOf("program")).isEmpty());
         WordLookupRoadTest::SetUp();
     }
-    /// Chooses the Latin group and its PDF dictionary with clicks and keys.
-    bool OpenLexiconLatinum() {
-        for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
-            EXPECT_TRUE(program->OpenPopup(popup)) << program->Output().toStdString();
-            program->Key(letter);
-            program->Key("Return");
-        }
-        return program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; });
-    }
+    bool OpenLexiconLatinum() { return e2e::OpenLexiconLatinum(*program); }
 };
 
 }  // namespace
@@ -211,18 +203,8 @@ TEST_F(SampleGroupRoadTest, TheErrataButtonShowsThePagesErratum) {
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
         return s["pdfViewPage"] == 2 && s["pdfPageRendered"] == true;
     })) << program->Output().toStdString();
-    // The window's timer finds the erratum and enables the button (within half a second); a click then
-    // opens the erratum window.
-    const auto errataInFront = [](const QJsonObject& s) {
-        return s["frontWindow"] == "Errata" && s["frontControls"].toObject().contains("Viewer");
-    };
-    bool opened = false;
-    // Each try waits twice as long as the one before, for the button and for the window a click opens.
-    for (int wait = 500; wait <= 64000 && !opened; wait *= 2) {
-        program->ClickControl("ErrataBV");
-        opened = program->WaitForState(errataInFront, wait);
-    }
-    ASSERT_TRUE(opened) << program->Output().toStdString();
+    // The window's timer finds the erratum and enables the button; a click then opens the erratum window.
+    ASSERT_TRUE(e2e::OpenTheErratumWindow(*program)) << program->Output().toStdString();
     const QString shown = CopiedFrom("Viewer", "Page 3: read AEDES.");
     EXPECT_TRUE(shown.contains("Corrigenda")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Page 3: read AEDES.")) << shown.toStdString();
@@ -356,5 +338,65 @@ TEST_F(LookupWindowUnderAWindowManagerTest, ItFloatsAboveTheMainWindowsClickedAn
         return s["frontWindow"] == "Dictionary" && s["frontActive"] == true && s["slot"] == 2 && s["active"] == false;
     })) << program->Output().toStdString();
     EXPECT_TRUE(LookupWindowFloatsAbove({first, second}));
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+}
+
+namespace {
+
+/// "of the PDF" under a window manager: the word selected on the page goes to the lookup window, whose word
+/// field takes the keys typed next.
+class OfThePdfUnderAWindowManagerTest : public LookupWindowUnderAWindowManagerTest {
+  protected:
+    /// Opens the Latin PDF dictionary at AMICUS and drags across that headword on the page; false when the
+    /// page never shows it.
+    bool ShowAmicus() {
+        if (!e2e::OpenLexiconLatinum(*program)) {
+            return false;
+        }
+        program->Type("amicus");
+        program->Key("Return");
+        return program->WaitForState([](const QJsonObject& s) {
+            return s["pdfViewPage"] == 3 && s["pdfPageRendered"] == true && s["pageAreaVisible"] == true;
+        });
+    }
+    /// Drags across the last headword of the page on screen, AMICUS. The headwords stand in the left part of
+    /// the page, clear of the lookup window, which its geometry file puts from x = 700 on.
+    void SelectAmicus() {
+        QRect area = e2e::ProgramUnderXvfb::RectOf(program->State(), "pageArea");
+        area.setRight(std::min(area.right(), 690));
+        const std::vector<TextLine> lines = TextLines(program->Grab(area));
+        ASSERT_EQ(lines.size(), 4u) << program->Output().toStdString();
+        const TextLine& amicus = lines.back();
+        const int middle = area.top() + (amicus.top + amicus.bottom) / 2;
+        program->Drag(QPoint(area.left() + amicus.left - 2, middle), QPoint(area.left() + amicus.right + 3, middle));
+    }
+    /// "of the PDF", then keys typed as a user types them at once; true once the lookup window's word field
+    /// holds the selection with those keys after it.
+    bool TypedAfterOfThePdf(const QString& typed) {
+        program->Key("ctrl+shift+d");
+        program->Type(typed);
+        return program->WaitForState([&](const QJsonObject& s) { return s["lookupWord"] == "AMICUS" + typed; }, 20000);
+    }
+};
+
+}  // namespace
+
+TEST_F(OfThePdfUnderAWindowManagerTest, TheWordFieldTakesTheKeysTypedNextWhetherTheWindowWasOpenOrNot) {
+    ASSERT_TRUE(program->FocusControl("SearchTF")) << program->Output().toStdString();
+    ASSERT_TRUE(ShowAmicus()) << program->Output().toStdString();
+
+    // The lookup window is not open: it opens in front, active, the keys typed going on in its word field.
+    SelectAmicus();
+    EXPECT_TRUE(TypedAfterOfThePdf("xq")) << program->Output().toStdString();
+    EXPECT_EQ(program->State()["frontWindow"].toString(), "Dictionary");
+    EXPECT_EQ(program->State()["searchText"].toString(), "amicus");
+
+    // Open, with the main window active again (clicked): it comes back in front and takes the keys.
+    ASSERT_TRUE(program->FocusControl("SearchTF")) << program->Output().toStdString();
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["active"] == true; }));
+    SelectAmicus();
+    EXPECT_TRUE(TypedAfterOfThePdf("zz")) << program->Output().toStdString();
+    EXPECT_EQ(program->State()["frontWindow"].toString(), "Dictionary");
+    EXPECT_EQ(program->State()["searchText"].toString(), "amicus");
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
 }

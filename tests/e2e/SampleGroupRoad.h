@@ -4,10 +4,39 @@
 #include "support/SampleDictionaries.h"
 
 #include <gtest/gtest.h>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <memory>
+#include <utility>
 
 namespace e2e {
+
+/// Chooses the Latin group and its PDF dictionary with clicks and keys, as a user does; false when the
+/// dictionary never opens.
+inline bool OpenLexiconLatinum(ProgramUnderXvfb& program) {
+    for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
+        EXPECT_TRUE(program.OpenPopup(popup)) << program.Output().toStdString();
+        program.Key(letter);
+        program.Key("Return");
+    }
+    return program.WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; });
+}
+
+/// Clicks "Errata" until the erratum window is in front (the window's timer enables the button within half a
+/// second of a page with an erratum); false when it never comes.
+inline bool OpenTheErratumWindow(ProgramUnderXvfb& program) {
+    const auto errataInFront = [](const QJsonObject& s) {
+        return s["frontWindow"] == "Errata" && s["frontControls"].toObject().contains("Viewer");
+    };
+    // Each try waits twice as long as the one before, for the button and for the window a click opens.
+    for (int wait = 500; wait <= 64000; wait *= 2) {
+        program.ClickControl("ErrataBV");
+        if (program.WaitForState(errataInFront, wait)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 /// A road through the program started on the sample dictionary groups ("1 Latin", "2 Greek") under its
 /// own X server; skipped when an outside tool of the harness is missing.

@@ -1,13 +1,18 @@
 // Where the windows open in the built program under an X server: the main window from a geometry file
 // written on a larger screen or damaged, and the erratum window beside a main window right of the middle.
 #include "e2e/ProgramUnderXvfb.h"
+#include "e2e/SampleGroupRoad.h"
 #include "support/SampleDictionaries.h"
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QStandardPaths>
+#include <QThread>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -29,8 +34,9 @@ class WindowPlacementRoadTest : public ::testing::Test {
         }
     }
 
-    /// The program started on the sample groups, in a fresh folder, with the geometry file given.
-    bool Start(const QByteArray& geometry) {
+    /// The program started on the sample groups, in a fresh folder, with the geometry file given; under a
+    /// window manager (openbox) when asked.
+    bool Start(const QByteArray& geometry, bool underWindowManager = false) {
         program.reset();
         folder = std::make_unique<testing_support::TestFolder>();
         if (e2e::CopyProgram(*folder).isEmpty() ||
@@ -39,7 +45,35 @@ class WindowPlacementRoadTest : public ::testing::Test {
         }
         folder->WriteFile(kGeometryFile, geometry);
         program = std::make_unique<e2e::ProgramUnderXvfb>(*folder);
+        if (underWindowManager) {
+            program->UseWindowManager();
+        }
         return program->Start();
+    }
+
+    /// Opens the Latin PDF dictionary at AGER, whose page has an erratum.
+    bool ShowAPageWithAnErratum() {
+        if (!e2e::OpenLexiconLatinum(*program)) {
+            return false;
+        }
+        program->Type("ager");
+        program->Key("Return");
+        return program->WaitForState([](const QJsonObject& s) { return s["pdfViewPage"] == 2; });
+    }
+
+    /// Waits until the X server has the window's frame where the condition wants it; the frame last read.
+    QRect WaitForFrame(const QString& windowId, const std::function<bool(const QRect&)>& condition) {
+        QRect frame;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            frame = program->FrameGeometry(windowId);
+            if (condition(frame)) {
+                break;
+            }
+            QThread::msleep(100);
+        }
+        return frame;
     }
 
     std::unique_ptr<testing_support::TestFolder> folder;
@@ -89,26 +123,8 @@ TEST_F(WindowPlacementRoadTest, TheMainWindowOpensOnScreenWhateverTheGeometryFil
 TEST_F(WindowPlacementRoadTest, TheErratumWindowOpensOnScreenBesideAWindowRightOfTheMiddle) {
     // 700 wide at left 500 on a 1280-wide screen: beside it would start at 1220, past the screen's edge.
     ASSERT_TRUE(Start("500\n100\n700\n550\n0")) << program->Output().toStdString();
-    for (const auto& [popup, letter] : {std::pair{"DicGrPU", "1"}, std::pair{"DicPU", "L"}}) {
-        EXPECT_TRUE(program->OpenPopup(popup)) << program->Output().toStdString();
-        program->Key(letter);
-        program->Key("Return");
-    }
-    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; }))
-        << program->Output().toStdString();
-    // AGER stands on the page with an erratum.
-    program->Type("ager");
-    program->Key("Return");
-    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["pdfViewPage"] == 2; }))
-        << program->Output().toStdString();
-    const auto errataInFront = [](const QJsonObject& s) { return s["frontWindow"] == "Errata"; };
-    bool opened = false;
-    // Each try waits twice as long as the one before, for the button and for the window a click opens.
-    for (int wait = 500; wait <= 64000 && !opened; wait *= 2) {
-        program->ClickControl("ErrataBV");
-        opened = program->WaitForState(errataInFront, wait);
-    }
-    ASSERT_TRUE(opened) << program->Output().toStdString();
+    ASSERT_TRUE(ShowAPageWithAnErratum()) << program->Output().toStdString();
+    ASSERT_TRUE(e2e::OpenTheErratumWindow(*program)) << program->Output().toStdString();
     const QJsonObject state = program->State();
     const QRect errata = RectOfArray(state["frontWindowGeometry"]);
     EXPECT_EQ(errata.width(), 500);
@@ -119,4 +135,55 @@ TEST_F(WindowPlacementRoadTest, TheErratumWindowOpensOnScreenBesideAWindowRightO
     EXPECT_FALSE(errata.intersects(window)) << errata.x() << "," << errata.y() << " / " << window.x() << ","
                                             << window.y() << " " << window.width() << "x" << window.height();
     EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+}
+
+TEST_F(WindowPlacementRoadTest, TheErratumWindowOpensWithItsWholeFrameOnScreenUnderAWindowManager) {
+    if (QStandardPaths::findExecutable("openbox").isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty()) {
+        GTEST_SKIP() << "missing: openbox or xwininfo";
+    }
+    struct Case {
+        const char* what;
+        QByteArray geometry;
+        int left;
+    };
+    // The screen is 1280 wide. Room (1280 less the main window's width) of 500 or more: 20 right of the main
+    // window; less: 600 left of the screen's right edge. Both places hold the 500 wide window on the screen.
+    for (const Case& c : {Case{"beside the main window", "20\n120\n700\n550\n0", 20 + 700 + 20},
+                          Case{"600 left of the screen's right edge", "40\n120\n900\n550\n0", 1280 - 600}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Start(c.geometry, true)) << program->Output().toStdString();
+        ASSERT_TRUE(ShowAPageWithAnErratum()) << program->Output().toStdString();
+        ASSERT_TRUE(e2e::OpenTheErratumWindow(*program)) << program->Output().toStdString();
+        const QString errata = program->State()["frontWindowId"].toString();
+
+        // Its whole frame, the title bar by which it is moved included, is on the screen, and its left edge
+        // (the client area's, as the program places its windows) is where the rule puts it; the window manager
+        // chose its top.
+        const auto placed = [&](const QRect& frame) {
+            return kScreen.contains(frame) && program->ClientGeometry(errata).left() == c.left;
+        };
+        QRect frame = WaitForFrame(errata, placed);
+        QRect client = program->ClientGeometry(errata);
+        EXPECT_TRUE(kScreen.contains(frame))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(client.left(), c.left);
+        // The window manager did frame it: a title bar stands above the client area.
+        EXPECT_LT(frame.top(), client.top());
+
+        // Moved by the user, then placed again by the button: the left edge goes back where the rule says, the
+        // top stays where the user put it.
+        ASSERT_TRUE(program->MoveWindow(errata, QPoint(c.left + 40, 200)));
+        const QRect moved = WaitForFrame(errata, [&](const QRect& f) {
+            return program->ClientGeometry(errata).topLeft() == QPoint(c.left + 40, 200) && f.top() < 200;
+        });
+        ASSERT_EQ(program->ClientGeometry(errata).topLeft(), QPoint(c.left + 40, 200));
+        ASSERT_TRUE(e2e::OpenTheErratumWindow(*program)) << program->Output().toStdString();
+        frame = WaitForFrame(errata, [&](const QRect&) { return program->ClientGeometry(errata).left() == c.left; });
+        client = program->ClientGeometry(errata);
+        EXPECT_EQ(client.left(), c.left);
+        EXPECT_EQ(frame.top(), moved.top());
+        EXPECT_TRUE(kScreen.contains(frame))
+            << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+    }
 }

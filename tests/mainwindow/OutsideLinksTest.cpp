@@ -8,6 +8,7 @@
 #include "reference/AboutWindow.h"
 #include "reference/ReferenceFixture.h"
 
+#include <QApplication>
 #include <QPainter>
 
 class OutsideLinksTest : public MainWindowFixture {
@@ -163,6 +164,15 @@ TEST_F(OutsideLinksTest, TheSelectedTextIsLookedUpInTheLookupWindow) {
     EXPECT_EQ(definitions.asked.value(0), "Chevalier");
     EXPECT_TRUE(WaitForLookup(lookup));
     EXPECT_EQ(lookup->TA->toPlainText(), "a knight");
+
+    // Asked again from the main window, active meanwhile: the lookup window takes the keyboard back, into its
+    // word field, for the user to type on.
+    window->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return window->isActiveWindow(); }));
+    EXPECT_TRUE(window->_DicAppWinfromPDF_Action());
+    EXPECT_TRUE(WaitUntil([&] { return lookup->isActiveWindow() && QApplication::focusWidget() == lookup->TF; }));
+    EXPECT_EQ(lookup->TF->cursorPosition(), 9);
+    EXPECT_TRUE(WaitForLookup(lookup));
 
     // "switch LatinWord" turns the lookup window's box over, opening the window when it is closed.
     const bool latin = lookup->LatinWordCB->isChecked();

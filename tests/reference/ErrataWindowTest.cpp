@@ -44,7 +44,7 @@ class ErrataWindowTest : public ReferenceFixture {
 
 TEST_F(ErrataWindowTest, IsMadeHiddenWithItsPollRunning) {
     ErrataWindow* errata = ErrataWindow::Instance();
-    EXPECT_FALSE(errata->isVisible());
+    EXPECT_FALSE(errata->ShownBefore());
     EXPECT_EQ(errata->windowTitle(), "Errata");
     EXPECT_TRUE(errata->Timer1->isActive());
     EXPECT_EQ(errata->Timer1->interval(), 2000);
@@ -60,10 +60,27 @@ TEST_F(ErrataWindowTest, IsMadeHiddenWithItsPollRunning) {
     EXPECT_EQ(ErrataWindow::Instance(), errata);
 }
 
+TEST_F(ErrataWindowTest, ItsLeftEdgeGivenBeforeItIsFirstShownLeavesItsTopToThePlatform) {
+    ErrataWindow* errata = ErrataWindow::Instance();
+    errata->SetLeft(30);
+    // Placed by the window system only as it shows: a place given now would take a top along.
+    EXPECT_FALSE(errata->testAttribute(Qt::WA_Moved));
+    EXPECT_FALSE(errata->ShownBefore());
+    EXPECT_EQ(errata->Left(), 30);
+    errata->SetWidth(520);
+    errata->SetHeight(700);
+    EXPECT_FALSE(errata->testAttribute(Qt::WA_Moved));
+    errata->Show();
+    EXPECT_TRUE(errata->ShownBefore());
+    EXPECT_TRUE(WaitUntil([&] { return errata->geometry().left() == 30; }));
+    EXPECT_EQ(errata->Width(), 520);
+    EXPECT_EQ(errata->Height(), 700);
+}
+
 TEST_F(ErrataWindowTest, FollowsTheOwnersPagesAndReloadsOnlyAChangedURL) {
     owner->ErrataFi = pageA;
     ErrataWindow* errata = OpenFrom(owner);
-    EXPECT_TRUE(errata->isVisible());
+    EXPECT_TRUE(errata->ShownBefore());
     EXPECT_EQ(errata->Left(), 30);
     // Loaded at once, without waiting for a tick.
     EXPECT_EQ(Shown(errata), "Erratum A");

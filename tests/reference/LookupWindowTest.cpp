@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QMenuBar>
 #include <QTest>
+#include <QWindow>
 
 namespace {
 
@@ -191,7 +192,8 @@ TEST_F(LookupWindow, ADamagedGeometryFileIsIgnoredAndTheWindowStaysOnAScreen) {
     struct Case {
         const char* name;
         QByteArray file;
-        QRect expected;  // left, top, content width, content height; null: the design size where it opened
+        QRect expected;              // left, top, content width, content height; null: the design size where it opened
+        bool belowTheFrame = false;  // its top pushed onto the screen: the frame's top on the screen's top
     };
     const Case cases[] = {
         {"sound", "100\n200\n300\n400", QRect(100, 200, 300, 400)},
@@ -205,7 +207,7 @@ TEST_F(LookupWindow, ADamagedGeometryFileIsIgnoredAndTheWindowStaysOnAScreen) {
         {"overflow", "1e300\n200\n300\n400", QRect()},
         {"huge size", "100\n200\n99999999999\n400", QRect()},
         {"words", "left\ntop\nwidth\nheight", QRect()},
-        {"off every screen", "5000\n-3000\n300\n400", QRect(1300, 0, 300, 400)},
+        {"off every screen", "5000\n-3000\n300\n400", QRect(1300, 0, 300, 400), true},
         {"half off the right", "1550\n200\n300\n400", QRect(1300, 200, 300, 400)},
     };
     for (const Case& c : cases) {
@@ -216,7 +218,9 @@ TEST_F(LookupWindow, ADamagedGeometryFileIsIgnoredAndTheWindowStaysOnAScreen) {
             EXPECT_EQ(lookup->Width(), 378);
             EXPECT_EQ(lookup->Height(), 600);
         } else {
-            EXPECT_EQ(QRect(lookup->Left(), lookup->Top(), lookup->Width(), lookup->Height()), c.expected);
+            const int frameTop = c.belowTheFrame ? lookup->windowHandle()->frameMargins().top() : 0;
+            EXPECT_EQ(QRect(lookup->Left(), lookup->Top(), lookup->Width(), lookup->Height()),
+                      c.expected.translated(0, frameTop));
         }
         EXPECT_TRUE(platform::ScreenAvailableArea(0).intersects(lookup->geometry()));
         EXPECT_TRUE(dialogs.shown.isEmpty());
