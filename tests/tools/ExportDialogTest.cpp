@@ -1,5 +1,6 @@
 #include "appservices/ThisAppModule.h"
 #include "platform/BackgroundJob.h"
+#include "platform/JobRelay.h"
 #include "platform/WholeFileWriter.h"
 #include "support/EventLoopWait.h"
 #include "support/QtPrinters.h"
@@ -17,11 +18,13 @@
 #include <QLocalServer>
 #include <QMenu>
 #include <QPointer>
-#include <QSemaphore>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <semaphore>
 
 using platform::Answer;
 using testing_support::EntryNames;
@@ -476,9 +479,13 @@ TEST_F(ExportDialogTest, ADestinationSwappedDuringTheExportGetsItAllAndTheFolder
         folder.WriteFile(QStringLiteral("other%1/D/mImg/Lexicon.pdf").arg(run), "other");
         Open();
         Tick(QStringLiteral("D"));
-        QSemaphore gone;
+        std::binary_semaphore gone{0};
         QObject::connect(dialog, &QObject::destroyed, [&gone] { gone.release(); });
         QPointer<ExpDicDlg> target = dialog;
+        // The close goes from the copying thread to the window's as the program hands a job's result over, in an
+        // event made here, so that a race detector sees the hand-over.
+        const std::unique_ptr<QObject> relay(platform::detail::MakeRelay());
+        std::unique_ptr<QEvent> closeCall = platform::detail::MakeRelayCall();
         std::atomic<bool> swapped{false};
         // Held in the copying thread after the book's first chunk, whatever the machine's speed.
         platform::SetCopyChunkHook([&](const QString& name) {
@@ -488,9 +495,12 @@ TEST_F(ExportDialogTest, ADestinationSwappedDuringTheExportGetsItAllAndTheFolder
             ::rename(QFile::encodeName(out).constData(), QFile::encodeName(aside).constData());
             QFile::link(other, out);
             if (c.closed) {
-                QMetaObject::invokeMethod(
-                    target, [target] { target->close(); }, Qt::QueuedConnection);
-                gone.tryAcquire(1, 60000);
+                platform::detail::PostToRelay(relay.get(), std::move(closeCall), [target] {
+                    if (target) {
+                        target->close();
+                    }
+                });
+                (void)gone.try_acquire_for(std::chrono::minutes(1));
             }
         });
         ExportTo(out);
