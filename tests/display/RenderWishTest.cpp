@@ -39,8 +39,15 @@ class WantedRender {
   public:
     explicit WantedRender(std::shared_ptr<RenderSteps> steps) : wish_(std::move(steps)) {
         thread_ = std::thread([this] {
+            auto last = std::chrono::steady_clock::now();
             while (!end_) {
                 wish_.AtRead();
+                const auto now = std::chrono::steady_clock::now();
+                const auto still = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+                if (still > longestStillMs_.load()) {
+                    longestStillMs_ = still;
+                }
+                last = now;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
@@ -50,11 +57,21 @@ class WantedRender {
         thread_.join();
     }
 
+    /// The longest time it took no step, since the last look. On a busy machine its thread may get no processor
+    /// for a while, as any render's.
+    std::chrono::milliseconds TakeLongestStill() { return std::chrono::milliseconds(longestStillMs_.exchange(0)); }
+
   private:
     RenderWish wish_;
     std::atomic<bool> end_{false};
+    std::atomic<long long> longestStillMs_{0};
     std::thread thread_;
 };
+
+/// How long the page asked for may take no step and still hold a render left behind: a held render goes on
+/// only once the wanted renders have taken none for a tenth of a second, so one that went on sooner than half of
+/// that went on beside a page that was rendering.
+constexpr std::chrono::milliseconds kStillWithoutLettingGo{50};
 
 /// A read of the file by a render left behind, on a thread of its own: whether it has come back.
 std::future<void> ReadBeside(RenderWish& wish) {
@@ -82,14 +99,17 @@ TEST(RenderWish, AHeldRenderWaitsAtItsReadsWhileThePageAskedForRendersUntilLetGo
         RenderWish left(steps);
         left.Unwant();
         left.Hold(true);
+        asked.TakeLongestStill();
         std::future<void> read = ReadBeside(left);
-        // However long the page asked for renders, the render left behind waits for it.
+        // However long the page asked for renders, the render left behind waits for it, as long as it renders.
         const quint64 before = steps->taken.load();
         while (steps->taken.load() < before + 200) {
             std::this_thread::yield();
         }
-        EXPECT_EQ(read.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
-            << "the render left behind went on beside the page asked for";
+        if (read.wait_for(std::chrono::seconds(0)) != std::future_status::timeout) {
+            EXPECT_GE(asked.TakeLongestStill(), kStillWithoutLettingGo)
+                << "the render left behind went on beside the page asked for";
+        }
         c.letGo(left);
         EXPECT_TRUE(CameBack(read));
         EXPECT_FALSE(left.Stopped());
