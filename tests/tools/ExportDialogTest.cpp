@@ -1,6 +1,5 @@
 #include "appservices/ThisAppModule.h"
 #include "platform/BackgroundJob.h"
-#include "platform/JobRelay.h"
 #include "platform/WholeFileWriter.h"
 #include "support/EventLoopWait.h"
 #include "support/QtPrinters.h"
@@ -23,7 +22,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <semaphore>
 
 using platform::Answer;
@@ -482,10 +480,9 @@ TEST_F(ExportDialogTest, ADestinationSwappedDuringTheExportGetsItAllAndTheFolder
         std::binary_semaphore gone{0};
         QObject::connect(dialog, &QObject::destroyed, [&gone] { gone.release(); });
         QPointer<ExpDicDlg> target = dialog;
-        // The close goes from the copying thread to the window's as the program hands a job's result over, in an
-        // event made here, so that a race detector sees the hand-over.
-        const std::unique_ptr<QObject> relay(platform::detail::MakeRelay());
-        std::unique_ptr<QEvent> closeCall = platform::detail::MakeRelayCall();
+        // The close goes from the copying thread to the window's as the program hands a job's result over, so
+        // that a race detector sees the hand-over.
+        platform::LaterCall closeCall;
         std::atomic<bool> swapped{false};
         // Held in the copying thread after the book's first chunk, whatever the machine's speed.
         platform::SetCopyChunkHook([&](const QString& name) {
@@ -495,7 +492,7 @@ TEST_F(ExportDialogTest, ADestinationSwappedDuringTheExportGetsItAllAndTheFolder
             ::rename(QFile::encodeName(out).constData(), QFile::encodeName(aside).constData());
             QFile::link(other, out);
             if (c.closed) {
-                platform::detail::PostToRelay(relay.get(), std::move(closeCall), [target] {
+                closeCall.Post([target] {
                     if (target) {
                         target->close();
                     }
