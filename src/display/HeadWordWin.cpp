@@ -2,6 +2,7 @@
 
 #include "appservices/MainMenuBar.h"
 #include "appservices/ThisAppModule.h"
+#include "platform/FirstPlacement.h"
 #include "platform/SingleWindow.h"
 
 #include <QApplication>
@@ -15,11 +16,15 @@ namespace {
 platform::SingleWindow<HeadWordWin> single;
 }
 
-HeadWordWin* HeadWordWin::Instance(QWidget* mainWindow) {
-    HeadWordWin* window = single.Get([mainWindow] {
+HeadWordWin* HeadWordWin::Instance(QWidget* mainWindow, std::optional<QPoint> place) {
+    HeadWordWin* window = single.Get([mainWindow, place] {
         auto* made = new HeadWordWin();
-        // Tied to its main window before the window system first sees it.
+        // Tied to its main window, and placed, before the window system first sees it.
         made->Serve(mainWindow);
+        if (place) {
+            made->SetTop(place->y());
+            made->SetLeft(place->x());
+        }
         made->show();
         return made;
     });
@@ -31,7 +36,7 @@ HeadWordWin* HeadWordWin::Existing() {
     return single.Existing();
 }
 
-HeadWordWin::HeadWordWin() : QWidget(nullptr) {
+HeadWordWin::HeadWordWin() : QWidget(nullptr), placement_(new platform::FirstPlacement(this)) {
     Layout();
     CreateControls();
     // The strip has no bar row; were a platform to put it in front anyway, the bar's commands still answer
@@ -116,15 +121,11 @@ QWidget* HeadWordWin::Served() const {
 }
 
 void HeadWordWin::SetLeft(int left) {
-    QRect area = geometry();
-    area.moveLeft(left);
-    setGeometry(area);
+    placement_->SetLeft(left);
 }
 
 void HeadWordWin::SetTop(int top) {
-    QRect area = geometry();
-    area.moveTop(top);
-    setGeometry(area);
+    placement_->SetTop(top);
 }
 
 void HeadWordWin::changeEvent(QEvent* event) {

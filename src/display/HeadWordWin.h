@@ -1,9 +1,14 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
+namespace platform {
+class FirstPlacement;
+}
 
 /// The small floating window that repeats, in large bold type, the text being edited in dictionary
 /// edition mode. At most one exists: Instance() returns the open one or makes (and shows) a new one;
@@ -12,8 +17,9 @@ class HeadWordWin : public QWidget {
     Q_OBJECT
   public:
     /// The open headword window, made and shown when there is none. Given the main window it is asked for,
-    /// it serves that window (see Serve), from its first showing on when it is made.
-    static HeadWordWin* Instance(QWidget* mainWindow = nullptr);
+    /// it serves that window (see Serve), from its first showing on when it is made; given a place (its
+    /// content area's top-left corner), one made now opens there instead of appearing elsewhere first.
+    static HeadWordWin* Instance(QWidget* mainWindow = nullptr, std::optional<QPoint> place = std::nullopt);
     /// The open headword window, or nullptr; never makes one.
     static HeadWordWin* Existing();
 
@@ -45,6 +51,7 @@ class HeadWordWin : public QWidget {
     void Event_Close();
 
     QLabel* st_ = nullptr;
+    platform::FirstPlacement* placement_;
     QPointer<QWidget> served_;
     /// The active window when the strip was last shown again, until the next change of the active window.
     QPointer<QWidget> keysBeforeShowingAgain_;

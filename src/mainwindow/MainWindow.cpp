@@ -7,6 +7,7 @@
 #include "display/MyPDFView.h"
 #include "display/NewSmartCanvas.h"
 #include "platform/ControlLayout.h"
+#include "platform/FirstPlacement.h"
 #include "platform/PageFileFolder.h"
 #include "platform/PlatformErrors.h"
 
@@ -15,7 +16,7 @@
 #include <QMouseEvent>
 #include <exception>
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow() : placement_(new platform::FirstPlacement(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
@@ -145,10 +146,10 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 int MainWindow::Left() const {
-    return geometry().x();
+    return placement_->Left();
 }
 int MainWindow::Top() const {
-    return geometry().y();
+    return placement_->Top();
 }
 int MainWindow::Width() const {
     return geometry().width();
@@ -158,27 +159,20 @@ int MainWindow::Height() const {
 }
 
 void MainWindow::SetLeft(int left) {
-    QRect g = geometry();
-    g.moveLeft(left);
-    setGeometry(g);
+    placement_->SetLeft(left);
 }
 
 void MainWindow::SetTop(int top) {
-    QRect g = geometry();
-    g.moveTop(top);
-    setGeometry(g);
+    placement_->SetTop(top);
 }
 
+// A size leaves the place alone: a window given none keeps the window manager's (see FirstPlacement).
 void MainWindow::SetWidth(int width) {
-    QRect g = geometry();
-    g.setWidth(width);
-    setGeometry(g);
+    resize(width, height());
 }
 
 void MainWindow::SetHeight(int height) {
-    QRect g = geometry();
-    g.setHeight(height + MenuBarHeight());
-    setGeometry(g);
+    resize(width(), height + MenuBarHeight());
 }
 
 void MainWindow::Show() {

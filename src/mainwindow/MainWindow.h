@@ -23,6 +23,7 @@ class NewSmartCanvas;
 class QTimer;
 namespace platform {
 class ControlLayout;
+class FirstPlacement;
 class PdfDocument;
 class PdfOpener;
 class PdfSelection;
@@ -38,6 +39,8 @@ class PdfSelection;
 /// Left and Top are the screen position of the window's client area (its menu bar row included);
 /// Width and Height are the size of the content below the menu bar, so the design's 700 by 550 holds
 /// whatever the height of the menu bar row. Controls are placed in the coordinates of that content.
+/// The window opens where its geometry file puts it with its whole frame on the screen, the title bar
+/// by which it is moved included (platform::FirstPlacement).
 class MainWindow : public QMainWindow, public MenuHandlerHost {
     Q_OBJECT
   public:
@@ -482,6 +485,7 @@ class MainWindow : public QMainWindow, public MenuHandlerHost {
 
     QWidget* content_ = nullptr;
     platform::ControlLayout* layout_ = nullptr;
+    platform::FirstPlacement* placement_;
     platform::ControlLayout* barLayout_ = nullptr;
     std::vector<platform::ControlLayout*> pageLayouts_;
     std::vector<CreatedControl> controls_;

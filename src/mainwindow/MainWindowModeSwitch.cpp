@@ -100,9 +100,10 @@ void MainWindow::ModeConfiguration(int mode) {
     Edit_MakeLists();
     // The fill shows its first page, which may have switched the viewers: the one parked at 0 x 0 no
     // longer tells where the page lies.
-    HeadWordWin* window = HeadWordWin::Instance(this);
-    window->SetTop(Top() + 15);
-    window->SetLeft(Left() + ViewerInUse()->x() + 10);
+    const QPoint place(Left() + ViewerInUse()->x() + 10, Top() + 15);
+    HeadWordWin* window = HeadWordWin::Instance(this, place);
+    window->SetTop(place.y());
+    window->SetLeft(place.x());
     window->show();
     // The search field that had the keyboard is hidden with the browse bar: the edition's field takes it. The
     // headword window only shows what is typed; a platform that activates it when it shows gives the keys

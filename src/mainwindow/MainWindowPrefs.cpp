@@ -1,6 +1,7 @@
 // The geometry file "MainWindowPrefs" and the 5K switch.
 #include "appservices/ThisAppModule.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/FirstPlacement.h"
 #include "platform/PlatformErrors.h"
 #include "platform/RegularFile.h"
 #include "platform/Screens.h"
@@ -115,10 +116,14 @@ void MainWindow::MainWindowPrefs(int x) {
     }
     // A window larger than its screen (a damaged file, a file from a larger screen) would centre the page
     // out of sight and keep its edges beyond reach; fitted, it is written back fitted at the close. The
-    // menu bar is part of what the screen must hold.
-    const QRect fitted = FittedTo(platform::AreaShowingMost(geometry()), geometry());
-    if (fitted != geometry()) {
-        setGeometry(fitted);
+    // menu bar, and the frame the window manager puts around the window, are part of what the screen must hold.
+    const QMargins frame = placement_->Frame();
+    const QRect outer = QRect(Left(), Top(), width(), height()).marginsAdded(frame);
+    const QRect fitted = FittedTo(platform::AreaShowingMost(outer), outer).marginsRemoved(frame);
+    if (fitted != outer.marginsRemoved(frame)) {
+        SetLeft(fitted.left());
+        SetTop(fitted.top());
+        resize(fitted.size());
     }
     if (present < 5) {
         throw platform::OutOfBoundsException(QStringLiteral("MainWindowPrefs has no line %1.").arg(present + 1));

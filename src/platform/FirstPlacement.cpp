@@ -1,13 +1,24 @@
 #include "platform/FirstPlacement.h"
 
+#include "platform/FrameExtents.h"
 #include "platform/Screens.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 namespace platform {
+
+namespace {
+
+/// The lowest of `lowest` and `highest` wins where they cross: the edge a window is grabbed by stays on screen.
+int Within(int value, int lowest, int highest) {
+    return std::max(lowest, std::min(value, highest));
+}
+
+}  // namespace
 
 FirstPlacement::FirstPlacement(QWidget* window) : QObject(window), window_(window) {
     window_->installEventFilter(this);
@@ -22,19 +33,15 @@ void FirstPlacement::SetTop(int top) {
 }
 
 void FirstPlacement::Give(std::optional<int> left, std::optional<int> top) {
-    if (placed_) {
-        QRect g = window_->geometry();
-        g.moveTo(left.value_or(g.left()), top.value_or(g.top()));
-        window_->setGeometry(g);
-        return;
-    }
     left_ = left ? left : left_;
     top_ = top ? top : top_;
-    if (!shown_ && left_ && top_) {
-        // Both known before the window is shown: they go to the window system with it.
-        window_->setGeometry(QRect(QPoint(*left_, *top_), window_->size()));
+    // On screen, or placed whole before: the window system takes the place as it stands.
+    if (shown_ || window_->testAttribute(Qt::WA_Moved) || (left_ && top_)) {
+        QRect g = window_->geometry();
+        g.moveTo(left_.value_or(g.left()), top_.value_or(g.top()));
         left_.reset();
         top_.reset();
+        window_->setGeometry(g);
     }
 }
 
@@ -46,55 +53,88 @@ int FirstPlacement::Top() const {
     return top_ ? *top_ : window_->geometry().y();
 }
 
+QMargins FirstPlacement::Frame() {
+    if (shown_ && window_->windowHandle()) {
+        return window_->windowHandle()->frameMargins();
+    }
+    if (!frame_) {
+        frame_ = ExpectedFrameMargins(window_);
+    }
+    return *frame_;
+}
+
 bool FirstPlacement::eventFilter(QObject* watched, QEvent* event) {
+    // Sent as the window is about to be shown, before the window system maps it: what is set now is where it
+    // appears.
     if (watched == window_ && event->type() == QEvent::Show && !shown_) {
-        // Sent as the window is about to be shown, before the window system sees it.
-        shown_ = true;
-        QWindow* handle = window_->windowHandle();
-        if (QGuiApplication::platformName() == QLatin1String("xcb") && handle) {
-            // The window manager frames and places the window once it is mapped; the window is exposed after.
-            handle->installEventFilter(this);
-        } else {
-            Place();
-        }
-    } else if (watched == window_->windowHandle() && event->type() == QEvent::Expose && !placed_ &&
-               window_->windowHandle()->isExposed()) {
-        watched->removeEventFilter(this);
         Place();
+        shown_ = true;
     }
     return QObject::eventFilter(watched, event);
 }
 
 void FirstPlacement::Place() {
-    placed_ = true;
-    const bool waited = left_ || top_;
-    QRect target = window_->geometry();
+    FirstPlaceAsked asked;
+    asked.client = window_->geometry();
     if (left_) {
-        target.moveLeft(*left_);
+        asked.client.moveLeft(*left_);
+    } else if (top_) {
+        asked.client.moveTop(*top_);
+    } else if (!window_->testAttribute(Qt::WA_Moved)) {
+        return;  // no place given: the window manager's own, frame and all
     }
-    if (top_) {
-        target.moveTop(*top_);
-    }
+    asked.leftGiven = !top_;
+    asked.topGiven = !left_;
     left_.reset();
     top_.reset();
-    // A window the platform placed by itself stands where its window manager put it, frame and all.
-    if (!waited && !window_->testAttribute(Qt::WA_Moved)) {
-        return;
+    const QWidget* opener = QApplication::activeWindow();
+    if (opener && opener != window_ && opener->isVisible()) {
+        asked.opener = opener->geometry();
     }
-    const QWindow* handle = window_->windowHandle();
-    target = FrameTopOnScreen(target, handle ? handle->frameMargins() : QMargins());
-    if (target.topLeft() != window_->geometry().topLeft()) {
+    asked.frame = Frame();
+    const QRect target = FirstPlace(asked);
+    if (target.topLeft() != window_->geometry().topLeft() || !window_->testAttribute(Qt::WA_Moved)) {
         window_->setGeometry(QRect(target.topLeft(), window_->size()));
     }
 }
 
-QRect FrameTopOnScreen(const QRect& client, const QMargins& frame) {
+QRect FirstPlace(const FirstPlaceAsked& asked) {
+    QRect client = asked.client;
+    const QRect screen = ScreenAvailableArea(0);
+    if (!asked.topGiven) {
+        client.moveTop(asked.opener ? asked.opener->top() : screen.top() + asked.frame.top());
+    }
+    if (!asked.leftGiven) {
+        const QRect over = asked.opener ? *asked.opener : screen;
+        client.moveLeft(over.left() + (over.width() - client.width()) / 2);
+    }
+    if (!asked.topGiven || !asked.leftGiven) {
+        const QRect outer = client.marginsAdded(asked.frame);
+        const QRect area = AreaShowingMost(outer);
+        if (!asked.topGiven) {
+            client.moveTop(Within(outer.top(), area.top(), area.bottom() + 1 - outer.height()) + asked.frame.top());
+        }
+        if (!asked.leftGiven) {
+            client.moveLeft(Within(outer.left(), area.left(), area.right() + 1 - outer.width()) + asked.frame.left());
+        }
+    }
+    return FrameOnScreen(client, asked.frame);
+}
+
+QRect FrameOnScreen(const QRect& client, const QMargins& frame) {
     const QRect outer = client.marginsAdded(frame);
     const QRect area = AreaShowingMost(outer);
-    if (outer.top() >= area.top()) {
-        return client;
+    QPoint by;
+    // The left border alone beyond the edge while the client area is inside: a place written where no window
+    // manager framed the window. A window the user put partly beyond the edge stays there.
+    if (outer.left() < area.left() && client.left() >= area.left()) {
+        by.rx() = area.left() - outer.left();
     }
-    return client.translated(0, area.top() - outer.top());
+    // The title bar, by which the window is moved, always.
+    if (outer.top() < area.top()) {
+        by.ry() = area.top() - outer.top();
+    }
+    return client.translated(by);
 }
 
 }  // namespace platform

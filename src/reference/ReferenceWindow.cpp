@@ -65,7 +65,7 @@ void ReferenceWindow::SetTop(int top) {
     placement_->SetTop(top);
 }
 
-// A size leaves the place alone: a window not shown yet keeps the platform's (see FirstPlacement).
+// A size leaves the place alone: a window given none keeps the window manager's (see FirstPlacement).
 void ReferenceWindow::SetWidth(int width) {
     resize(width, height());
 }

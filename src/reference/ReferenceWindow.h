@@ -14,8 +14,8 @@ class FirstPlacement;
 ///
 /// Left and Top are the screen position of the window (its menu bar row included); Width and Height the
 /// size of the content below the menu bar, so a design size holds whatever the height of that row. Before the
-/// window is first shown a left edge or a top given alone waits for the show, the window manager placing the
-/// window meanwhile, and the frame opens on the screen (platform::FirstPlacement).
+/// window is first shown a left edge or a top given alone waits for the show, where the other is chosen, and the
+/// window opens there with its frame on the screen (platform::FirstPlacement).
 class ReferenceWindow : public QMainWindow, public MenuHandlerHost {
     Q_OBJECT
   public:

@@ -29,6 +29,7 @@ TEST(AboutBoxRoadTest, OnAShortScreenTheWholeBoxAndItsCloseButtonAreOnTheScreen)
     e2e::ProgramUnderXvfb program(folder);
     const QRect screen(0, 0, 1600, 700);
     program.SetScreenSize(screen.size());
+    program.WatchWindowMoves();
     ASSERT_TRUE(program.Start()) << program.Output().toStdString();
 
     const auto aboutInFront = [](const QJsonObject& s) {
@@ -46,6 +47,8 @@ TEST(AboutBoxRoadTest, OnAShortScreenTheWholeBoxAndItsCloseButtonAreOnTheScreen)
     EXPECT_TRUE(screen.contains(box)) << box.top() << " + " << box.height();
     const QRect close = e2e::ProgramUnderXvfb::RectOf(state, "PushButton1");
     EXPECT_TRUE(screen.contains(close)) << close.top() << " + " << close.height();
+    // It appeared there: no window jumped into its place after it was on the screen.
+    EXPECT_EQ(program.WindowMovesOnScreen().join("; ").toStdString(), "");
 
     program.ClickControl("BevelButton1");
     const QString address = QStringLiteral("mailto:folivant@tamlin-software.example");

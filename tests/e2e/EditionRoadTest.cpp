@@ -289,6 +289,8 @@ TEST_F(EditionUnderAWindowManagerTest, TheHeadwordWindowFloatsAboveTheMainWindow
     ASSERT_NO_FATAL_FAILURE(OpenTheNewLexicon());
     const QString first = program->State()["windowId"].toString();
     EXPECT_TRUE(HeadwordWindowFloatsAbove(first));
+    // It appeared at its place beside the page, as the main window did at its own.
+    EXPECT_EQ(program->WindowMovesOnScreen().join("; ").toStdString(), "");
 
     // What is typed goes to the headword field, and the headword window on screen shows it.
     const QImage input = HeadwordTextOnScreen();

@@ -1,5 +1,6 @@
 #include "e2e/ProgramUnderXvfb.h"
 
+#include "e2e/WindowMoveWatch.h"
 #include "support/ProcessTable.h"
 
 #include <signal.h>
@@ -302,6 +303,9 @@ bool ProgramUnderXvfb::Start() {
     if (useWindowManager_ && !StartWindowManager()) {
         return false;
     }
+    if (watchMoves_) {
+        moveWatch_ = std::make_unique<WindowMoveWatch>(display_.Name());
+    }
     const QString stateFolder = folder_.MakeFolder(QStringLiteral("state"));
     statePath_ = stateFolder + QStringLiteral("/state.json");
     QProcessEnvironment env = FreshUserEnvironment(folder_);
@@ -329,6 +333,10 @@ bool ProgramUnderXvfb::Start() {
         }
     }
     return false;
+}
+
+QStringList ProgramUnderXvfb::WindowMovesOnScreen() {
+    return moveWatch_ ? moveWatch_->MovesOnScreen() : QStringList{QStringLiteral("no watch was asked for")};
 }
 
 int ProgramUnderXvfb::Quit() {

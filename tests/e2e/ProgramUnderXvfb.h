@@ -21,6 +21,8 @@
 /// comes from the program's test-only state file, written only when the tests ask for it.
 namespace e2e {
 
+class WindowMoveWatch;
+
 /// The outside programs the harness needs; the names of those missing (empty when all are there).
 QStringList MissingTools();
 
@@ -136,6 +138,10 @@ class ProgramUnderXvfb {
     /// Runs a window manager (openbox) on the X server before the program starts, as a desktop does: it
     /// frames, stacks and focuses the windows. Call before Start.
     void UseWindowManager() { useWindowManager_ = true; }
+    /// Watches the program's windows from before its start: call before Start. The moves of its windows while
+    /// on screen so far (WindowMoveWatch), or a line saying they could not be watched.
+    void WatchWindowMoves() { watchMoves_ = true; }
+    QStringList WindowMovesOnScreen();
     /// The program's top-level windows as the window manager stacks them, bottom first, by X id in decimal
     /// (as the state's "windowId"); empty without a window manager.
     QStringList StackingOrder();
@@ -169,6 +175,8 @@ class ProgramUnderXvfb {
     // Ends before the X server it runs on.
     std::unique_ptr<QProcess> windowManager_;
     bool useWindowManager_ = false;
+    bool watchMoves_ = false;
+    std::unique_ptr<WindowMoveWatch> moveWatch_;
     QProcess program_;
     QString statePath_;
     QString log_;

@@ -56,6 +56,7 @@ class SampleGroupRoad : public ::testing::Test {
         if (UnderWindowManager()) {
             program->UseWindowManager();
         }
+        program->WatchWindowMoves();
         ASSERT_TRUE(program->Start()) << program->Output().toStdString();
     }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -45,6 +46,7 @@ class WindowPlacementRoadTest : public ::testing::Test {
         }
         folder->WriteFile(kGeometryFile, geometry);
         program = std::make_unique<e2e::ProgramUnderXvfb>(*folder);
+        program->WatchWindowMoves();
         if (underWindowManager) {
             program->UseWindowManager();
         }
@@ -169,6 +171,8 @@ TEST_F(WindowPlacementRoadTest, TheErratumWindowOpensWithItsWholeFrameOnScreenUn
         EXPECT_EQ(client.left(), c.left);
         // The window manager did frame it: a title bar stands above the client area.
         EXPECT_LT(frame.top(), client.top());
+        // It appeared there, as did the main window: neither jumped into its place once on the screen.
+        EXPECT_EQ(program->WindowMovesOnScreen().join("; ").toStdString(), "");
 
         // Moved by the user, then placed again by the button: the left edge goes back where the rule says, the
         // top stays where the user put it.
@@ -185,5 +189,53 @@ TEST_F(WindowPlacementRoadTest, TheErratumWindowOpensWithItsWholeFrameOnScreenUn
         EXPECT_TRUE(kScreen.contains(frame))
             << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+    }
+}
+
+TEST_F(WindowPlacementRoadTest, UnderAWindowManagerTheMainWindowsTitleBarOpensOnScreenAndAPlaceItHadOpensAgainExactly) {
+    if (QStandardPaths::findExecutable("openbox").isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty()) {
+        GTEST_SKIP() << "missing: openbox or xwininfo";
+    }
+    struct Case {
+        const char* what;
+        QByteArray geometry;
+        std::optional<QPoint> exactly;  ///< where the client area must open; none: wherever the title bar shows
+    };
+    for (const Case& c : {
+             Case{"top 0, as written without a window manager", "100\n0\n700\n550\n0", std::nullopt},
+             Case{"dragged above the screen", "100\n-280\n700\n550\n0", std::nullopt},
+             Case{"garbage", "left\ntop\nwidth\nheight\n0", std::nullopt},
+             Case{"a place it had under this window manager", "100\n120\n700\n550\n0", QPoint(100, 120)},
+         }) {
+        SCOPED_TRACE(c.what);
+        QRect client;
+        QRect frame;
+        // Opened from the file, then from what it wrote back at the quit: the second time it opens where it was.
+        for (const char* round : {"from the file", "from what it wrote back"}) {
+            SCOPED_TRACE(round);
+            const QByteArray geometry = client.isNull() ? c.geometry : folder->ReadFile(kGeometryFile);
+            ASSERT_TRUE(Start(geometry, true)) << program->Output().toStdString();
+            ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["windowGeometry"].isArray(); }))
+                << program->Output().toStdString();
+            const QString window = program->State()["windowId"].toString();
+            const QRect opened = WaitForFrame(window, [](const QRect& f) { return f.height() > 0; });
+            const QRect openedClient = program->ClientGeometry(window);
+            // The window manager framed it: its title bar stands above the client area, and all of it on screen.
+            EXPECT_LT(opened.top(), openedClient.top());
+            EXPECT_GE(opened.top(), 0) << "frame " << opened.x() << "," << opened.y();
+            EXPECT_TRUE(kScreen.contains(opened.topLeft()));
+            if (c.exactly) {
+                EXPECT_EQ(openedClient.topLeft(), *c.exactly);
+            }
+            if (!client.isNull()) {
+                EXPECT_EQ(openedClient, client);
+                EXPECT_EQ(opened, frame);
+            }
+            // It appeared there: it did not jump into its place once on the screen.
+            EXPECT_EQ(program->WindowMovesOnScreen().join("; ").toStdString(), "");
+            client = openedClient;
+            frame = opened;
+            EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+        }
     }
 }

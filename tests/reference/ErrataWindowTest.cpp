@@ -60,7 +60,7 @@ TEST_F(ErrataWindowTest, IsMadeHiddenWithItsPollRunning) {
     EXPECT_EQ(ErrataWindow::Instance(), errata);
 }
 
-TEST_F(ErrataWindowTest, ItsLeftEdgeGivenBeforeItIsFirstShownLeavesItsTopToThePlatform) {
+TEST_F(ErrataWindowTest, ItsLeftEdgeGivenBeforeItIsFirstShownWaitsForTheShowAndTheSizeStays) {
     ErrataWindow* errata = ErrataWindow::Instance();
     errata->SetLeft(30);
     // Placed by the window system only as it shows: a place given now would take a top along.
@@ -72,7 +72,8 @@ TEST_F(ErrataWindowTest, ItsLeftEdgeGivenBeforeItIsFirstShownLeavesItsTopToThePl
     EXPECT_FALSE(errata->testAttribute(Qt::WA_Moved));
     errata->Show();
     EXPECT_TRUE(errata->ShownBefore());
-    EXPECT_TRUE(WaitUntil([&] { return errata->geometry().left() == 30; }));
+    // Placed as it is shown, not afterwards.
+    EXPECT_EQ(errata->geometry().left(), 30);
     EXPECT_EQ(errata->Width(), 520);
     EXPECT_EQ(errata->Height(), 700);
 }
