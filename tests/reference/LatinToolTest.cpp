@@ -3,6 +3,7 @@
 #include "ReferenceFixture.h"
 #include "support/EventLoopWait.h"
 #include "support/NoKeeper.h"
+#include "support/RunProgram.h"
 #include "support/ScopedEnvironment.h"
 
 #include <sys/stat.h>
@@ -106,6 +107,8 @@ TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
         {"hangs", "sleep 60\n", "gave no answer within 0.3 seconds and was stopped", 300},
         {"reads standard input", "read line\necho \"got [$line]\"\nexit 4\n", "exit code 4", 60000},
     };
+    // The short limit also bounds a wait for a new keeper: one watches already, so that it times the tool alone.
+    testing_support::AwaitWatchingKeeper();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LatinTool::TimeoutMs = c.timeoutMs;
