@@ -12,11 +12,13 @@ namespace platform {
 
 namespace {
 
-/// What a run that could not be tied to this program's end gives as its output.
-ShellResult Untied() {
+/// What a run that could not be tied to this program's end gives.
+ShellResult Untied(bool keeperLate, int timeLimitMs) {
     ShellResult result;
     result.untied = true;
-    result.output = QStringLiteral("The program was not started: ") + QString::fromLatin1(kUntiedReason);
+    result.keeperLate = keeperLate;
+    result.timeLimitMs = timeLimitMs;
+    result.output = QStringLiteral("The program was not started: ") + result.WhyUntied();
     return result;
 }
 
@@ -64,7 +66,7 @@ ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, Pro
             // The limit bounds the caller's whole wait, a start still waiting for a keeper included: such a start
             // would otherwise come after the limit, and the program run with none.
             if (DropPendingStart(*process_)) {
-                Finish(Untied());
+                Finish(Untied(true, timeLimitMs_));
                 return;
             }
             timedOut_ = true;
@@ -72,7 +74,7 @@ ProgramRun::ProgramRun(const QString& program, const QStringList& arguments, Pro
         });
         limit_->start(options.timeoutMs);
     }
-    StartTiedToThisProgram(*process_, program, arguments, [this] { Finish(Untied()); });
+    StartTiedToThisProgram(*process_, program, arguments, [this] { Finish(Untied(false, timeLimitMs_)); });
 }
 
 ProgramRun::~ProgramRun() {
@@ -141,7 +143,7 @@ void ProgramRun::Ended() {
     }
     if (EndedUntied(*process_)) {
         QMetaObject::invokeMethod(
-            this, [this] { Finish(Untied()); }, Qt::QueuedConnection);
+            this, [this] { Finish(Untied(false, timeLimitMs_)); }, Qt::QueuedConnection);
         return;
     }
     ShellResult result;
@@ -183,6 +185,20 @@ QString ShellResult::WhyStopped() const {
         return QStringLiteral("The program was stopped: it had not ended within %1 seconds.").arg(timeLimitMs / 1000.0);
     }
     return {};
+}
+
+QString ShellResult::WhyUntied() const {
+    if (!untied) {
+        return {};
+    }
+    // The keeper was only slower than the limit: nothing says it could not be started.
+    if (keeperLate) {
+        return QStringLiteral(
+                   "its time limit of %1 seconds passed while Folivant2 waited for folivant-keeper, which makes sure "
+                   "that it ends with Folivant2.")
+            .arg(timeLimitMs / 1000.0);
+    }
+    return QString::fromLatin1(kUntiedReason);
 }
 
 QString FindProgram(const QString& name, const QString& fallbackPath) {

@@ -28,17 +28,21 @@ inline constexpr char kUntiedReason[] =
 
 /// What one run of an outside program gave.
 struct ShellResult {
-    bool started = false;    ///< false when the program could not be started at all
-    bool untied = false;     ///< not started because it could not be tied to this program's end (`output` says so)
-    int exitCode = -1;       ///< the program's exit code; -1 when it did not start, crashed or was stopped
-    QString output;          ///< standard output and standard error, in the order written
-    bool timedOut = false;   ///< the program (and what it started) was stopped at the time limit
-    bool outputCut = false;  ///< it wrote more than kKeptOutputBytes: stopped there, `output` is what came before
-    int timeLimitMs = -1;    ///< the time limit it ran under; none when negative
+    bool started = false;     ///< false when the program could not be started at all
+    bool untied = false;      ///< not started because it could not be tied to this program's end (`output` says so)
+    bool keeperLate = false;  ///< untied because its time limit passed while its start still waited for a keeper
+    int exitCode = -1;        ///< the program's exit code; -1 when it did not start, crashed or was stopped
+    QString output;           ///< standard output and standard error, in the order written
+    bool timedOut = false;    ///< the program (and what it started) was stopped at the time limit
+    bool outputCut = false;   ///< it wrote more than kKeptOutputBytes: stopped there, `output` is what came before
+    int timeLimitMs = -1;     ///< the time limit it ran under; none when negative
 
     /// Why the program was stopped, as a sentence to add to a message about its failure; empty when it was
     /// not stopped.
     QString WhyStopped() const;
+    /// Why an untied program was not started, as a sentence that follows "... was not started: "; empty when
+    /// it was not untied.
+    QString WhyUntied() const;
 };
 
 /// How a program runs, beyond its argument list.

@@ -39,8 +39,7 @@ QString WhatItWrote(const platform::ShellResult& run) {
 Result ResultOf(const platform::ShellResult& run, const QString& tool) {
     Result result;
     if (run.untied) {
-        result.failure =
-            QStringLiteral("The Latin tool %1 was not run: %2").arg(tool, QString::fromLatin1(platform::kUntiedReason));
+        result.failure = QStringLiteral("The Latin tool %1 was not run: %2").arg(tool, run.WhyUntied());
     } else if (!run.started) {
         result.failure = QStringLiteral("The Latin tool was not run: sh could not be started (%1).").arg(run.output);
     } else if (run.outputCut) {

@@ -11,6 +11,7 @@
 #include "support/GatedRenderer.h"
 #include "support/NoKeeper.h"
 #include "support/PdfFixture.h"
+#include "support/RunProgram.h"
 #include "support/SampleDictionaries.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
@@ -200,6 +201,9 @@ TEST_F(CanvasLoading, EachToolsFailureSaysWhatHappened) {
 TEST_F(CanvasLoading, ARenderThatNeverEndsIsStoppedAtItsLimitAndToldAsAFailedRender) {
     QString pdf = temp.PathOf("book.pdf");
     ASSERT_TRUE(testing_support::WriteTextPdf(pdf, {"one"}));
+    // The limit also bounds a wait for a new keeper, which a busy machine may start slower than that: one
+    // watches already, so that the limit times the render alone.
+    testing_support::AwaitWatchingKeeper();
     const int savedLimit = CanvasPageLoader::RenderTimeoutMs;
     CanvasPageLoader::RenderTimeoutMs = 300;
     canvas.PdfImagesDir = Script("pdftocairo", "exec sleep 600");

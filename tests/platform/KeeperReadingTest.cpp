@@ -4,20 +4,26 @@
 // the real keeper directly: it starts it, tells it a group while it is stopped, and dies.
 #include "platform/KeeperProcess.h"
 #include "platform/keeper/KeeperNews.h"
+#include "support/ProcessTable.h"
 #include "support/ProcessWatch.h"
 #include "support/TestFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QThread>
 #include <cstdlib>
+#include <vector>
 
 extern char** environ;
 
@@ -107,6 +113,140 @@ TEST(KeeperReading, EveryGroupToldBeforeTheProgramDiedIsKilledWhetherOrNotItRead
         EXPECT_TRUE(testing_support::ProcessEnds(keeper, 10000)) << "the keeper outlived the program";
         ::kill(-victim, SIGKILL);
         ::kill(keeper, SIGKILL);
+    }
+}
+
+/// The processor time the process has used so far, in clock ticks; -1 when it is gone.
+long CpuTicks(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    // pid (name) state ... utime stime: the 14th and 15th fields, the name may hold spaces.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
+}
+
+/// Waits for the child's end, however busy the machine; its wait status, or -1 when it has not ended by then.
+int EndOf(pid_t child, int milliseconds) {
+    for (int waited = 0; waited <= milliseconds; waited += 20) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            return status;
+        }
+        usleep(20000);
+    }
+    return -1;
+}
+
+// A keeper started by hand may find on descriptor 3 something other than the program's socket. Where it cannot
+// be that socket, the keeper refuses it at once; an unconnected socket of the right kind passes (the program may
+// have died before the keeper ran), and the keeper then waits for its owner's end without reading, not busy.
+TEST(KeeperReading, AKeeperGivenSomethingElseThanItsSocketNeitherRunsOnNorKeepsAProcessorBusy) {
+    const struct {
+        const char* name;
+        /// Makes the descriptor to hand over; every descriptor made goes to `held`, closed after the case (a pipe's
+        /// or a socket's other end stays open until then).
+        int (*make)(const testing_support::TestFolder& folder, std::vector<int>& held);
+        bool refused;  ///< the keeper ends at once with exit status 2
+    } cases[] = {
+        {"/dev/null",
+         [](const testing_support::TestFolder&, std::vector<int>& held) {
+             return held.emplace_back(::open("/dev/null", O_RDWR | O_CLOEXEC));
+         },
+         true},
+        {"a regular file",
+         [](const testing_support::TestFolder& folder, std::vector<int>& held) {
+             const QByteArray path = folder.WriteFile(QStringLiteral("news"), "not a socket").toLocal8Bit();
+             return held.emplace_back(::open(path.constData(), O_RDWR | O_CLOEXEC));
+         },
+         true},
+        {"a pipe's read end",
+         [](const testing_support::TestFolder&, std::vector<int>& held) {
+             int ends[2] = {-1, -1};
+             ::pipe2(ends, O_CLOEXEC);
+             held.push_back(ends[1]);
+             return held.emplace_back(ends[0]);
+         },
+         true},
+        {"a connected stream socket",
+         [](const testing_support::TestFolder&, std::vector<int>& held) {
+             int ends[2] = {-1, -1};
+             ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
+             held.push_back(ends[0]);
+             return held.emplace_back(ends[1]);
+         },
+         true},
+        {"an unconnected packet socket",
+         [](const testing_support::TestFolder&, std::vector<int>& held) {
+             return held.emplace_back(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
+         },
+         false},
+    };
+    const std::string keeperPath = platform::KeeperExecutable();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TestFolder folder;
+        std::vector<int> held;
+        const int news = c.make(folder, held);
+        ASSERT_GE(news, 0);
+        // The owner: a shell that starts the keeper as its child, tells its process id, and waits for it.
+        const QByteArray told = folder.PathOf(QStringLiteral("keeper.pid")).toLocal8Bit();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, news, keeper::kNewsDescriptor);
+        char sh[] = "sh";
+        char minusC[] = "-c";
+        char script[] = "\"$0\" $$ & echo $! > \"$1.part\" && mv \"$1.part\" \"$1\"; wait $!";
+        char* const arguments[] = {
+            sh, minusC, script, const_cast<char*>(keeperPath.c_str()), const_cast<char*>(told.constData()), nullptr};
+        pid_t owner = 0;
+        const int failed = posix_spawnp(&owner, "sh", &actions, nullptr, arguments, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        const auto closeHeld = qScopeGuard([&held] {
+            for (const int descriptor : held) {
+                ::close(descriptor);
+            }
+        });
+        ASSERT_EQ(failed, 0);
+        pid_t keeper = 0;
+        for (int waited = 0; keeper <= 0 && waited < 30000; waited += 20) {
+            QThread::msleep(20);
+            keeper = folder.ReadFile(QStringLiteral("keeper.pid")).trimmed().toInt();
+        }
+        EXPECT_GT(keeper, 0);
+
+        bool keeperEnded = false;
+        if (c.refused) {
+            // The owner ends with its keeper, with the keeper's exit status.
+            const int status = EndOf(owner, 30000);
+            keeperEnded = status != -1;
+            EXPECT_TRUE(keeperEnded && WIFEXITED(status) && WEXITSTATUS(status) == 2)
+                << "the keeper went on running, or ended otherwise: " << status;
+        } else if (keeper > 0) {
+            // Waiting in ppoll once it has looked at its socket: then a second of the machine's time, however
+            // busy, holds no more than a sliver of its own.
+            for (int waited = 0; !testing_support::BlockedIn(keeper, SYS_ppoll) && waited < 30000; waited += 20) {
+                QThread::msleep(20);
+            }
+            const long before = CpuTicks(keeper);
+            QThread::msleep(1000);
+            const long used = CpuTicks(keeper) - before;
+            EXPECT_GE(before, 0);
+            EXPECT_LT(used, ::sysconf(_SC_CLK_TCK) / 10) << "the keeper kept a processor busy";
+            // Its owner's end still ends it.
+            ::kill(owner, SIGKILL);
+            keeperEnded = testing_support::ProcessEnds(keeper, 30000);
+            EXPECT_TRUE(keeperEnded) << "the keeper outlived its owner";
+        }
+        if (keeper > 0 && !keeperEnded) {
+            ::kill(keeper, SIGKILL);
+        }
+        if (!c.refused || !keeperEnded) {
+            ::kill(owner, SIGKILL);
+            EndOf(owner, 30000);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/ProgramKeeper.h"
 #include "platform/Shell.h"
 #include "support/EventLoopWait.h"
+#include "support/NoKeeper.h"
 #include "support/ProcessTable.h"
 #include "support/ProcessWatch.h"
 #include "support/RunProgram.h"
@@ -175,6 +176,38 @@ TEST(KeeperWait, ATimeLimitThatPassesWhileTheStartWaitsForAKeeperEndsTheRunAndNo
         return testing_support::RunProgram(QStringLiteral("true"), {}).exitCode == 0;
     }));
     EXPECT_FALSE(QFileInfo::exists(running));
+}
+
+// A keeper only slower than a run's limit is not one that could not be had: the run says which it was.
+TEST(KeeperWait, ARunNotStartedSaysWhetherItsLimitPassedWhileTheKeeperWasWaitedFor) {
+    const struct {
+        const char* name;
+        bool held;  ///< the new keeper answers only after the run; else there is none
+        int limitMs;
+        bool keeperLate;
+        QString says;
+    } cases[] = {
+        {"the keeper waited for", true, 300, true,
+         QStringLiteral("The program was not started: its time limit of 0.3 seconds passed while Folivant2 waited "
+                        "for folivant-keeper, which makes sure that it ends with Folivant2.")},
+        // A limit no busy machine reaches: the missing keeper is told first.
+        {"no keeper", false, 600000, false,
+         QStringLiteral("The program was not started: ") + QString::fromLatin1(platform::kUntiedReason)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TestFolder folder;
+        const testing_support::KeeperNotWatching notWatching(
+            c.held, folder.PathOf(QStringLiteral("no-keeper/folivant-keeper")));
+        const platform::ShellResult run = testing_support::RunProgram(QStringLiteral("true"), {}, c.limitMs);
+        EXPECT_TRUE(run.untied);
+        EXPECT_FALSE(run.started);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.keeperLate, c.keeperLate);
+        EXPECT_EQ(run.output, c.says);
+        EXPECT_EQ(QStringLiteral("The program was not started: ") + run.WhyUntied(), c.says);
+        EXPECT_TRUE(run.WhyStopped().isEmpty()) << run.WhyStopped().toStdString();
+    }
 }
 
 /// What the program says on the terminal meanwhile; from any thread.

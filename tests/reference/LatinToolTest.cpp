@@ -3,6 +3,7 @@
 #include "ReferenceFixture.h"
 #include "support/EventLoopWait.h"
 #include "support/NoKeeper.h"
+#include "support/RunProgram.h"
 #include "support/ScopedEnvironment.h"
 
 #include <sys/stat.h>
@@ -106,6 +107,8 @@ TEST_F(LatinLookup, AFailedRunSaysSoAndClearsThePreviousAnswer) {
         {"hangs", "sleep 60\n", "gave no answer within 0.3 seconds and was stopped", 300},
         {"reads standard input", "read line\necho \"got [$line]\"\nexit 4\n", "exit code 4", 60000},
     };
+    // The short limit also bounds a wait for a new keeper: one watches already, so that it times the tool alone.
+    testing_support::AwaitWatchingKeeper();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LatinTool::TimeoutMs = c.timeoutMs;
@@ -200,19 +203,35 @@ TEST_F(LatinLookup, TheToolRunsBesideTheWindowAndANewLookupOrClosingStopsIt) {
     }
 }
 
-// Not run because no keeper could hold it: the lookup says so, and names neither sh nor a failure to start it.
+// Not run because no keeper could hold it, or because its limit passed while the keeper was waited for: the
+// lookup says which, and names neither sh nor a failure to start it.
 TEST_F(LatinLookup, AToolThatCannotBeTiedToTheProgramIsNotRunAndTheLookupSaysWhy) {
-    const QString tool = InstallStubTool("echo ran > '" + folder.PathOf(QStringLiteral("ran")).toUtf8() + "'\n");
-    DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-    {
-        const testing_support::NoKeeper noKeeper(folder.PathOf(QStringLiteral("no-keeper/folivant-keeper")));
-        lookup->mLatinWORDS("amo");
-        ASSERT_TRUE(WaitForLookup(lookup));
+    const struct {
+        const char* name;
+        bool held;  ///< the new keeper answers only after the lookup; else there is none
+        int timeoutMs;
+        QString why;
+    } cases[] = {
+        {"no keeper", false, 10000, QString::fromLatin1(platform::kUntiedReason)},
+        {"the keeper waited for", true, 300,
+         QStringLiteral("its time limit of 0.3 seconds passed while Folivant2 waited for folivant-keeper, which makes "
+                        "sure that it ends with Folivant2.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString ran = folder.PathOf(QStringLiteral("ran"));
+        const QString tool = InstallStubTool("echo ran > '" + ran.toUtf8() + "'\n");
+        LatinTool::TimeoutMs = c.timeoutMs;
+        DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
+        {
+            const testing_support::KeeperNotWatching notWatching(
+                c.held, folder.PathOf(QStringLiteral("no-keeper/folivant-keeper")));
+            lookup->mLatinWORDS("amo");
+            ASSERT_TRUE(WaitForLookup(lookup));
+        }
+        EXPECT_EQ(lookup->TA->toPlainText(), QStringLiteral("The Latin tool %1 was not run: %2").arg(tool, c.why));
+        EXPECT_FALSE(QFileInfo::exists(ran));
     }
-    EXPECT_EQ(
-        lookup->TA->toPlainText(),
-        QStringLiteral("The Latin tool %1 was not run: %2").arg(tool, QString::fromLatin1(platform::kUntiedReason)));
-    EXPECT_FALSE(QFileInfo::exists(folder.PathOf(QStringLiteral("ran"))));
 }
 
 TEST_F(LatinLookup, AMissingToolFailsTheLookupWithItsPath) {

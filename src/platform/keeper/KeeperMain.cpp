@@ -8,7 +8,6 @@
 // reach it, it holds none of the program's memory, and starting it costs the same whenever it is started.
 #include "platform/keeper/KeeperNews.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -47,22 +46,34 @@ void Forget(pid_t leader) {
     }
 }
 
-/// Takes in every message waiting; false once the program's end of the socket has closed (its last copy: the
-/// program has ended) and every message sent before was read.
-bool ReadNews() {
+/// What is left of the socket once every message waiting was taken in.
+enum class Socket {
+    kOpen,    ///< more may come
+    kClosed,  ///< the program's end has closed (its last copy: the program has ended), every message read
+    kBroken,  ///< it fails in a way that can only repeat: nothing more comes through it
+};
+
+Socket ReadNews() {
     for (;;) {
         keeper::News news;
         const ssize_t size = recv(keeper::kNewsDescriptor, &news, sizeof news, MSG_DONTWAIT);
-        // A program that died with this keeper's word unread in its end makes the next read fail with
-        // ECONNRESET, ahead of the groups it told before: those are read after it, then the end.
-        if (size < 0 && (errno == EINTR || errno == ECONNRESET)) {
-            continue;
-        }
         if (size < 0) {
-            return true;  // nothing more now: only the end of the socket, or the program's, ends the reading
+            switch (errno) {
+                // A program that died with this keeper's word unread in its end makes the next read fail with
+                // ECONNRESET, ahead of the groups it told before: those are read after it, then the end.
+                case EINTR:
+                case ECONNRESET:
+                    continue;
+                case EAGAIN:  // and EWOULDBLOCK, the same on Linux
+                case ENOMEM:
+                case ENOBUFS:
+                    return Socket::kOpen;
+                default:
+                    return Socket::kBroken;
+            }
         }
         if (size == 0) {
-            return false;
+            return Socket::kClosed;
         }
         const long count = (size - keeper::NewsSize(0)) / static_cast<long>(sizeof(pid_t));
         for (long i = 0; i < count; ++i) {
@@ -75,6 +86,14 @@ bool ReadNews() {
     }
 }
 
+/// Whether descriptor 3 is a socket of the kind the program hands over. Whether it is still connected does not
+/// matter: a program that died before this keeper ran left its groups in it, and those are still read.
+bool IsNewsSocket() {
+    int type = 0;
+    socklen_t size = sizeof type;
+    return getsockopt(keeper::kNewsDescriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET;
+}
+
 void Woken(int) {}
 
 }  // namespace
@@ -82,7 +101,7 @@ void Woken(int) {}
 int main(int argc, char** argv) {
     char* end = nullptr;
     const long owner = argc == 2 ? std::strtol(argv[1], &end, 10) : 0;
-    if (owner <= 1 || end == nullptr || *end != '\0' || fcntl(keeper::kNewsDescriptor, F_GETFD) < 0) {
+    if (owner <= 1 || end == nullptr || *end != '\0' || !IsNewsSocket()) {
         return 2;
     }
     // Nothing of the program's working folder is held (a disk it is on could not be unmounted).
@@ -117,19 +136,25 @@ int main(int argc, char** argv) {
         send(keeper::kNewsDescriptor, &watching, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
     }
 
+    Socket socket = Socket::kOpen;
     bool ended = false;
     while (!ended) {
         // After the death signal was asked for and the pidfd made: a program that had ended before (its number
         // perhaps a stranger's by now) shows here.
         ended = getppid() != owner;
         if (!ended) {
-            pollfd ends[2] = {{keeper::kNewsDescriptor, POLLIN, 0}, {ownerEnd, POLLIN, 0}};
+            // A broken socket is always ready: polled, it would keep this keeper busy until the program ends.
+            const int news = socket == Socket::kOpen ? keeper::kNewsDescriptor : -1;
+            pollfd ends[2] = {{news, POLLIN, 0}, {ownerEnd, POLLIN, 0}};
             const timespec look{1, 0};
             ppoll(ends, ownerEnd >= 0 ? 2 : 1, ownerEnd >= 0 ? nullptr : &look, &waiting);
             ended = ownerEnd >= 0 && ends[1].revents != 0;
         }
         // What was told before the end is read before the groups are killed.
-        ended = !ReadNews() || ended;
+        if (socket == Socket::kOpen) {
+            socket = ReadNews();
+        }
+        ended = ended || socket == Socket::kClosed;
     }
     for (int i = 0; i < groupCount; ++i) {
         kill(-groups[i], SIGKILL);
