@@ -370,10 +370,17 @@ class OfThePdfUnderAWindowManagerTest : public LookupWindowUnderAWindowManagerTe
         const int middle = area.top() + (amicus.top + amicus.bottom) / 2;
         program->Drag(QPoint(area.left() + amicus.left - 2, middle), QPoint(area.left() + amicus.right + 3, middle));
     }
-    /// "of the PDF", then keys typed as a user types them at once; true once the lookup window's word field
-    /// holds the selection with those keys after it.
+    /// "of the PDF", then keys typed as a user types them once the lookup window shows in front with the word;
+    /// true once its word field holds the selection with those keys after it.
     bool TypedAfterOfThePdf(const QString& typed) {
         program->Key("ctrl+shift+d");
+        // A person types at the window they see: the keys of one who typed before it showed went where the
+        // keyboard was, and the window manager hands it to a new window only once that window is on screen.
+        if (!program->WaitForState([](const QJsonObject& s) {
+                return s["frontWindow"] == "Dictionary" && s["frontActive"] == true && s["lookupWord"] == "AMICUS";
+            })) {
+            return false;
+        }
         program->Type(typed);
         return program->WaitForState([&](const QJsonObject& s) { return s["lookupWord"] == "AMICUS" + typed; }, 20000);
     }
