@@ -182,6 +182,25 @@ ProgramUnderXvfb::~ProgramUnderXvfb() {
 }
 
 bool ProgramUnderXvfb::StartWindowManager() {
+    // On a busy machine openbox has been seen to fail to open a display that its server had just announced; the
+    // server still served it, and openbox started again a moment later reached it.
+    for (int attempt = 1;; ++attempt) {
+        if (TryStartWindowManager()) {
+            return true;
+        }
+        const QString socket = QStringLiteral("/tmp/.X11-unix/X") + display_.Name().mid(1);
+        log_ += QStringLiteral("(attempt %1; the X server %2, its socket %3)\n")
+                    .arg(attempt)
+                    .arg(display_.Serving() ? QStringLiteral("runs") : QStringLiteral("has ended"))
+                    .arg(QFileInfo::exists(socket) ? QStringLiteral("is there") : QStringLiteral("is gone"));
+        if (attempt == 3 || !display_.Serving()) {
+            return false;
+        }
+        Pause(500);
+    }
+}
+
+bool ProgramUnderXvfb::TryStartWindowManager() {
     windowManager_ = std::make_unique<QProcess>();
     windowManager_->setProcessChannelMode(QProcess::MergedChannels);
     // Its settings and caches go to the test's fresh HOME, not the user's.
@@ -202,6 +221,7 @@ bool ProgramUnderXvfb::StartWindowManager() {
         }
         Pause(50);
     }
+    windowManager_->waitForFinished(1000);
     log_ += QStringLiteral("openbox never managed the screen: ") + QString::fromLocal8Bit(windowManager_->readAll()) +
             QLatin1Char('\n');
     return false;

@@ -165,8 +165,10 @@ class ProgramUnderXvfb {
     void WaitForKeyboard();
     /// The environment of the harness's tools: this process's, on the program's X server.
     QProcessEnvironment ToolEnvironment() const;
-    /// Starts openbox and waits until it manages the screen; false with the reason in the log.
+    /// Starts openbox and waits until it manages the screen, trying again when it could not reach the X server;
+    /// false with the reasons in the log.
     bool StartWindowManager();
+    bool TryStartWindowManager();
     /// The window ids of an X property that holds windows, in decimal; empty when it holds none.
     QStringList WindowProperty(const QStringList& where, const QString& property);
 

@@ -218,11 +218,19 @@ TEST_F(WindowPlacementRoadTest, UnderAWindowManagerTheMainWindowsTitleBarOpensOn
             ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["windowGeometry"].isArray(); }))
                 << program->Output().toStdString();
             const QString window = program->State()["windowId"].toString();
-            const QRect opened = WaitForFrame(window, [](const QRect& f) { return f.height() > 0; });
-            const QRect openedClient = program->ClientGeometry(window);
+            // Read once the window manager has framed it where the program asked: until it handles the request
+            // (late on a busy machine) the window stands where it was made, unmapped. The client area is read
+            // before and after the frame, so that both are of one moment.
+            QRect openedClient;
+            const QRect opened = WaitForFrame(window, [&](const QRect& f) {
+                openedClient = program->ClientGeometry(window);
+                return f.top() < openedClient.top() && f.contains(openedClient) &&
+                       openedClient == RectOfArray(program->State()["windowGeometry"]);
+            });
             // The window manager framed it: its title bar stands above the client area, and all of it on screen.
             EXPECT_LT(opened.top(), openedClient.top());
-            EXPECT_GE(opened.top(), 0) << "frame " << opened.x() << "," << opened.y();
+            EXPECT_GE(opened.top(), 0) << "frame " << opened.x() << "," << opened.y() << ", client " << openedClient.x()
+                                       << "," << openedClient.y() << ", from \"" << geometry.toStdString() << "\"";
             EXPECT_TRUE(kScreen.contains(opened.topLeft()));
             if (c.exactly) {
                 EXPECT_EQ(openedClient.topLeft(), *c.exactly);
