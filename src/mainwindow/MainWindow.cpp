@@ -8,6 +8,7 @@
 #include "display/NewSmartCanvas.h"
 #include "platform/ControlLayout.h"
 #include "platform/FirstPlacement.h"
+#include "platform/FrameExtents.h"
 #include "platform/PageFileFolder.h"
 #include "platform/PlatformErrors.h"
 
@@ -19,6 +20,9 @@
 MainWindow::MainWindow() : placement_(new platform::FirstPlacement(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
+    // Its frame is asked of the window manager now and read once the geometry file is: the answer comes
+    // while the controls are made, and the window opens without waiting for it.
+    platform::AskForFrameMargins(this);
     CreateControls();
     AddMenuHandlers();
     // A bad geometry file is reported, but does not keep the window (or any later one) from opening:

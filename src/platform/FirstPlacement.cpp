@@ -53,14 +53,8 @@ int FirstPlacement::Top() const {
     return top_ ? *top_ : window_->geometry().y();
 }
 
-QMargins FirstPlacement::Frame() {
-    if (shown_ && window_->windowHandle()) {
-        return window_->windowHandle()->frameMargins();
-    }
-    if (!frame_) {
-        frame_ = ExpectedFrameMargins(window_);
-    }
-    return *frame_;
+QMargins FirstPlacement::Frame() const {
+    return ExpectedFrameMargins(window_);
 }
 
 bool FirstPlacement::eventFilter(QObject* watched, QEvent* event) {

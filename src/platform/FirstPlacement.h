@@ -38,9 +38,9 @@ class FirstPlacement : public QObject {
     /// Where the window's client area stands, a part still waiting for the first show included.
     int Left() const;
     int Top() const;
-    /// The borders and title bar the window manager puts around the window (ExpectedFrameMargins), asked once
-    /// before the first show.
-    QMargins Frame();
+    /// The borders and title bar the window manager puts, or is about to put, around the window
+    /// (ExpectedFrameMargins).
+    QMargins Frame() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,7 +53,6 @@ class FirstPlacement : public QObject {
     bool shown_ = false;
     std::optional<int> left_;
     std::optional<int> top_;
-    std::optional<QMargins> frame_;
 };
 
 /// What decides where a window first opens.

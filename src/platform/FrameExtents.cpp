@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
+#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
@@ -17,9 +18,11 @@ namespace platform {
 
 namespace {
 
-/// How long a window manager may take to answer. It answers within a millisecond when it gets a processor;
-/// this bounds the wait of a window's first show when it is starved or does not answer at all.
-constexpr int kAnswerWaitMs = 200;
+/// How long a window manager may take to answer, from the question. It answers within a few milliseconds when
+/// it gets a processor, within a tenth of a second beside a machine's worth of busy processes, disk syncs and
+/// memory churn (measured); this bounds the wait of a window's first show when it is starved further or does
+/// not answer at all.
+constexpr int kAnswerWaitMs = 500;
 
 struct FreeReply {
     void operator()(void* reply) const { std::free(reply); }
@@ -64,43 +67,81 @@ std::optional<QMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t w
     return QMargins(side(v[0]), side(v[2]), side(v[1]), side(v[3]));
 }
 
-std::optional<QMargins> AskWindowManager(QWidget* window) {
-    // A manager that left one question unanswered is not made to keep the next window waiting too.
-    static bool unanswered = false;
+/// What talking to the window manager about one window needs.
+struct WindowManagerLink {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t window = 0;
+    xcb_window_t root = 0;
+    xcb_atom_t request = XCB_ATOM_NONE;
+    xcb_atom_t extents = XCB_ATOM_NONE;
+};
+
+/// A manager that left one question unanswered is not made to keep the next window waiting too.
+bool unanswered = false;
+
+/// The link for the window (its native window made now when it was not yet), or none where there is no window
+/// manager that works out frames.
+std::optional<WindowManagerLink> LinkFor(QWidget* window) {
+    if (unanswered || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return std::nullopt;
+    }
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (unanswered || !connection) {
+    WindowManagerLink link;
+    link.connection = x11 ? x11->connection() : nullptr;
+    if (!link.connection) {
         return std::nullopt;
     }
-    // The native window as it will be shown (its type tells the manager which frame it gets); made now when
-    // it was not yet.
-    const auto id = static_cast<xcb_window_t>(window->winId());
+    link.window = static_cast<xcb_window_t>(window->winId());
     const ReplyPtr<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
-    const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
-    if (!geometry || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
-        !AnswersFrameRequests(connection, geometry->root, request)) {
+        xcb_get_geometry_reply(link.connection, xcb_get_geometry(link.connection, link.window), nullptr));
+    link.request = Atom(link.connection, "_NET_REQUEST_FRAME_EXTENTS");
+    link.extents = Atom(link.connection, "_NET_FRAME_EXTENTS");
+    if (!geometry || link.request == XCB_ATOM_NONE || link.extents == XCB_ATOM_NONE) {
         return std::nullopt;
     }
-    if (const std::optional<QMargins> known = ReadExtents(connection, id, extents)) {
-        return known;
+    link.root = geometry->root;
+    if (!AnswersFrameRequests(link.connection, link.root, link.request)) {
+        return std::nullopt;
     }
+    return link;
+}
+
+// Which native window was asked for, and until when its answer is awaited (kept on the widget).
+constexpr char kAskedFor[] = "folivantFrameAskedFor";
+constexpr char kAnswerDue[] = "folivantFrameAnswerDue";
+
+void Ask(QWidget* window, const WindowManagerLink& link) {
     xcb_client_message_event_t ask{};
     ask.response_type = XCB_CLIENT_MESSAGE;
     ask.format = 32;
-    ask.window = id;
-    ask.type = request;
-    xcb_send_event(connection, 0, geometry->root,
+    ask.window = link.window;
+    ask.type = link.request;
+    xcb_send_event(link.connection, 0, link.root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&ask));
-    xcb_flush(connection);
-    const QDeadlineTimer deadline(kAnswerWaitMs);
+    xcb_flush(link.connection);
+    window->setProperty(kAskedFor, QVariant::fromValue(quint32{link.window}));
+    window->setProperty(kAnswerDue, QDeadlineTimer(kAnswerWaitMs).deadline());
+}
+
+std::optional<QMargins> AskWindowManager(QWidget* window) {
+    const std::optional<WindowManagerLink> link = LinkFor(window);
+    if (!link) {
+        return std::nullopt;
+    }
+    if (const std::optional<QMargins> known = ReadExtents(link->connection, link->window, link->extents)) {
+        return known;
+    }
+    if (window->property(kAskedFor).value<quint32>() != link->window) {
+        Ask(window, *link);
+    }
+    QDeadlineTimer due;
+    due.setDeadline(window->property(kAnswerDue).toLongLong());
     for (;;) {
-        if (const std::optional<QMargins> answer = ReadExtents(connection, id, extents)) {
+        if (const std::optional<QMargins> answer = ReadExtents(link->connection, link->window, link->extents)) {
             return answer;
         }
-        if (deadline.hasExpired()) {
+        if (due.hasExpired()) {
             unanswered = true;
             return std::nullopt;
         }
@@ -111,13 +152,17 @@ std::optional<QMargins> AskWindowManager(QWidget* window) {
 }  // namespace
 
 QMargins ExpectedFrameMargins(QWidget* window) {
-    if (window->isVisible() && window->windowHandle()) {
+    // Under X11 only a mapped window has its frame, not one merely visible: that it is already as it is about
+    // to be shown. A platform that frames windows itself knows the frame as soon as it has made the window.
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!x11 && !window->windowHandle()) {
+        window->winId();
+    }
+    if (window->windowHandle() && (window->testAttribute(Qt::WA_Mapped) || !x11)) {
         return window->windowHandle()->frameMargins();
     }
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (const std::optional<QMargins> answer = AskWindowManager(window)) {
-            return *answer;
-        }
+    if (const std::optional<QMargins> answer = AskWindowManager(window)) {
+        return *answer;
     }
     for (QWidget* other : QApplication::topLevelWidgets()) {
         if (other != window && other->isVisible() && other->windowHandle()) {
@@ -128,6 +173,12 @@ QMargins ExpectedFrameMargins(QWidget* window) {
         }
     }
     return {};
+}
+
+void AskForFrameMargins(QWidget* window) {
+    if (const std::optional<WindowManagerLink> link = LinkFor(window)) {
+        Ask(window, *link);
+    }
 }
 
 }  // namespace platform

@@ -15,6 +15,13 @@ class GeometryFileTest : public AppFixture {
         folder.WriteFile("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs", bytes);
     }
     QByteArray ReadPrefs() const { return folder.ReadFile("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs"); }
+    /// The frame the platform puts around a main window, which the screen must hold as well.
+    QMargins PlatformFrame() {
+        MainWindow* window = NewWindow();
+        const QMargins frame = window->windowHandle()->frameMargins();
+        CloseAllMainWindows();
+        return frame;
+    }
 };
 
 TEST_F(GeometryFileTest, ReadingAppliesTheLinesAndTheScreenChecks) {
@@ -24,11 +31,14 @@ TEST_F(GeometryFileTest, ReadingAppliesTheLinesAndTheScreenChecks) {
         QRect expected;  // left, top, width, height
         bool fiveK;
     };
+    // A top above the screen's area goes to the area's top, and then down by the frame's title bar, which the
+    // window's top does not include.
+    const int belowTheTop = 25 + PlatformFrame().top();
     const Case cases[] = {
         {"100\n200\n800\n600\n1", 875, QRect(100, 200, 800, 600), true},
-        {"100\n0\n800\n600\n0", 875, QRect(100, 25, 800, 600), false},
+        {"100\n0\n800\n600\n0", 875, QRect(100, belowTheTop, 800, 600), false},
         {"100\n300\n800\n700\n1", 875, QRect(100, 300, 800, 700), true},  // past the bottom, not larger: kept
-        {"100.9\n-5.5\n800\n600\n1", 875, QRect(100, 25, 800, 600), true},
+        {"100.9\n-5.5\n800\n600\n1", 875, QRect(100, belowTheTop, 800, 600), true},
         {"100\r\n200\r\n800\r\n600\r\n1\r\n", 875, QRect(100, 200, 800, 600), false},
         {"100\n200\n800\n600\n1\nextra\nlines", 875, QRect(100, 200, 800, 600), true},
     };
@@ -54,13 +64,15 @@ TEST_F(GeometryFileTest, TheWindowOpensWhereItsTopRowCanBeSeen) {
         QPoint expected;  // left, top
         bool reported;
     };
+    // At the screen's left edge, the frame's left border too.
+    const int left = PlatformFrame().left();
     const Case cases[] = {
-        {"from a screen left of this one", "-2000\n200\n800\n600\n1", QPoint(0, 200), false},
+        {"from a screen left of this one", "-2000\n200\n800\n600\n1", QPoint(left, 200), false},
         {"below every screen: wholly on the main screen", "100\n5000\n800\n600\n1", QPoint(100, 900 - 600), false},
         {"right of the main screen, on the second one", "1500\n100\n800\n600\n1", QPoint(1500, 100), false},
         {"right of both screens", "3000\n100\n800\n600\n1", QPoint(600, 100), false},
         {"partly out, its top row still shown wide enough", "-500\n100\n800\n600\n1", QPoint(-500, 100), false},
-        {"a short file", "-2000\n200\n800", QPoint(0, 200), true},
+        {"a short file", "-2000\n200\n800", QPoint(left, 200), true},
     };
     platform::OverrideScreens(std::vector<QRect>{QRect(0, 25, 1400, 875), QRect(1400, 0, 1000, 700)});
     for (const Case& c : cases) {
@@ -77,13 +89,16 @@ TEST_F(GeometryFileTest, TheWindowOpensWhereItsTopRowCanBeSeen) {
 }
 
 TEST_F(GeometryFileTest, AWindowLargerThanItsScreenIsFittedToItAndWrittenBackFitted) {
-    // The menu bar is part of the window the screen must hold, not of the file's height.
-    const int menuBar = [&] {
+    // The menu bar is part of the window the screen must hold, not of the file's height; so is the frame that
+    // the platform puts around the window.
+    int menuBar = 0;
+    QMargins frame;
+    {
         MainWindow* window = NewWindow();
-        const int height = window->geometry().height() - window->Height();
+        menuBar = window->geometry().height() - window->Height();
+        frame = window->windowHandle()->frameMargins();
         CloseAllMainWindows();
-        return height;
-    }();
+    }
     struct Case {
         const char* what;
         std::vector<QRect> screens;
@@ -92,24 +107,28 @@ TEST_F(GeometryFileTest, AWindowLargerThanItsScreenIsFittedToItAndWrittenBackFit
     };
     const QRect main(0, 25, 1400, 875);
     const QRect second(1400, 25, 1000, 700);
+    const int frameHeight = frame.top() + frame.bottom();
     const Case cases[] = {
         {"a damaged file",
          {QRect(0, 25, 1600, 700)},
          "2147483647\n2147483647\n2147483647\n2147483647\n1",
-         QRect(0, 25, 1600, 700)},
-        {"taller than the screen", {main}, "100\n300\n800\n900\n1", QRect(100, 25, 800, 875)},
+         QRect(0, 25, 1600, 700).marginsRemoved(frame)},
+        {"taller than the screen",
+         {main},
+         "100\n300\n800\n900\n1",
+         QRect(100, 25 + frame.top(), 800, 875 - frameHeight)},
         {"as high as the screen, with the menu bar beyond it",
          {QRect(0, 25, 1400, 700)},
          "100\n50\n800\n800\n1",
-         QRect(100, 25, 800, 700)},
+         QRect(100, 25 + frame.top(), 800, 700 - frameHeight)},
         {"wider than the screen: the height kept",
          {main},
          "-2000\n200\n5000\n600\n1",
-         QRect(0, 200, 1400, 600 + menuBar)},
+         QRect(frame.left(), 200, 1400 - frame.left() - frame.right(), 600 + menuBar)},
         {"larger than the second screen, on which it opens",
          {main, second},
          "1500\n100\n1200\n900\n1",
-         QRect(1400, 25, 1000, 700)},
+         second.marginsRemoved(frame)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,11 +154,12 @@ TEST_F(GeometryFileTest, AWindowLargerThanItsScreenIsFittedToItAndWrittenBackFit
 }
 
 TEST_F(GeometryFileTest, NumbersPastAnyScreenAreBoundedAndWrittenBackReadable) {
+    const QMargins frame = PlatformFrame();
     WritePrefs("2147483647\n2147483647\n2147483647\n2147483647\n1");
     MainWindow* window = NewWindow();
     ASSERT_TRUE(window);
-    // Larger than the screen: its top-left corner at the screen's.
-    EXPECT_EQ(QPoint(window->Left(), window->Top()), QPoint(0, 25));
+    // Larger than the screen: its frame's top-left corner at the screen's.
+    EXPECT_EQ(QPoint(window->Left(), window->Top()), QPoint(frame.left(), 25 + frame.top()));
     EXPECT_LE(window->Width(), 8192);
     EXPECT_LE(window->Height(), 8192);
     window->close();

@@ -35,9 +35,9 @@ class WindowPlacementRoadTest : public ::testing::Test {
         }
     }
 
-    /// The program started on the sample groups, in a fresh folder, with the geometry file given; under a
-    /// window manager (openbox) when asked.
-    bool Start(const QByteArray& geometry, bool underWindowManager = false) {
+    /// The program started on the sample groups, in a fresh folder, with the geometry file given (and the
+    /// lookup window's, when given); under a window manager (openbox) when asked.
+    bool Start(const QByteArray& geometry, bool underWindowManager = false, const QByteArray& lookupGeometry = {}) {
         program.reset();
         folder = std::make_unique<testing_support::TestFolder>();
         if (e2e::CopyProgram(*folder).isEmpty() ||
@@ -45,6 +45,9 @@ class WindowPlacementRoadTest : public ::testing::Test {
             return false;
         }
         folder->WriteFile(kGeometryFile, geometry);
+        if (!lookupGeometry.isNull()) {
+            folder->WriteFile("home/.config/Tamlin_SoftWare/Folivant2/DicAppWinPrefs", lookupGeometry);
+        }
         program = std::make_unique<e2e::ProgramUnderXvfb>(*folder);
         program->WatchWindowMoves();
         if (underWindowManager) {
@@ -246,4 +249,28 @@ TEST_F(WindowPlacementRoadTest, UnderAWindowManagerTheMainWindowsTitleBarOpensOn
             EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
         }
     }
+}
+
+TEST_F(WindowPlacementRoadTest, UnderAWindowManagerTheLookupWindowsTitleBarOpensOnScreenFromAFileWithTopZero) {
+    if (QStandardPaths::findExecutable("openbox").isEmpty() || QStandardPaths::findExecutable("xwininfo").isEmpty()) {
+        GTEST_SKIP() << "missing: openbox or xwininfo";
+    }
+    // Written where no window manager framed it: its client area at the screen's top.
+    ASSERT_TRUE(Start("100\n120\n700\n550\n0", true, "700\n0\n378\n300")) << program->Output().toStdString();
+    ASSERT_TRUE(program->FocusControl("SearchTF")) << program->Output().toStdString();
+    program->Key("ctrl+d");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["frontWindow"] == "Dictionary" && s["lookupWindowVisible"] == true;
+    })) << program->Output().toStdString();
+    const QString lookup = program->State()["lookupWindowId"].toString();
+    QRect client;
+    const QRect frame = WaitForFrame(lookup, [&](const QRect& f) {
+        client = program->ClientGeometry(lookup);
+        return f.top() < client.top() && f.contains(client);
+    });
+    EXPECT_EQ(frame.top(), 0) << "frame " << frame.x() << "," << frame.y() << ", client " << client.x() << ","
+                              << client.y();
+    EXPECT_EQ(client.left(), 700);
+    EXPECT_EQ(program->WindowMovesOnScreen().join("; ").toStdString(), "");
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
 }
