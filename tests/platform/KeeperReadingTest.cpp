@@ -116,18 +116,6 @@ TEST(KeeperReading, EveryGroupToldBeforeTheProgramDiedIsKilledWhetherOrNotItRead
     }
 }
 
-/// The processor time the process has used so far, in clock ticks; -1 when it is gone.
-long CpuTicks(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    // pid (name) state ... utime stime: the 14th and 15th fields, the name may hold spaces.
-    const QByteArray line = stat.readAll();
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    return fields.size() > 12 ? fields[11].toLong() + fields[12].toLong() : -1;
-}
-
 /// Waits for the child's end, however busy the machine; its wait status, or -1 when it has not ended by then.
 int EndOf(pid_t child, int milliseconds) {
     for (int waited = 0; waited <= milliseconds; waited += 20) {
@@ -141,48 +129,41 @@ int EndOf(pid_t child, int milliseconds) {
 }
 
 // A keeper started by hand may find on descriptor 3 something other than the program's socket. Where it cannot
-// be that socket, the keeper refuses it at once; an unconnected socket of the right kind passes (the program may
-// have died before the keeper ran), and the keeper then waits for its owner's end without reading, not busy.
+// be that socket, or the socket was never connected, the keeper refuses it at once.
 TEST(KeeperReading, AKeeperGivenSomethingElseThanItsSocketNeitherRunsOnNorKeepsAProcessorBusy) {
     const struct {
         const char* name;
         /// Makes the descriptor to hand over; every descriptor made goes to `held`, closed after the case (a pipe's
         /// or a socket's other end stays open until then).
         int (*make)(const testing_support::TestFolder& folder, std::vector<int>& held);
-        bool refused;  ///< the keeper ends at once with exit status 2
     } cases[] = {
         {"/dev/null",
          [](const testing_support::TestFolder&, std::vector<int>& held) {
              return held.emplace_back(::open("/dev/null", O_RDWR | O_CLOEXEC));
-         },
-         true},
+         }},
         {"a regular file",
          [](const testing_support::TestFolder& folder, std::vector<int>& held) {
              const QByteArray path = folder.WriteFile(QStringLiteral("news"), "not a socket").toLocal8Bit();
              return held.emplace_back(::open(path.constData(), O_RDWR | O_CLOEXEC));
-         },
-         true},
+         }},
         {"a pipe's read end",
          [](const testing_support::TestFolder&, std::vector<int>& held) {
              int ends[2] = {-1, -1};
              ::pipe2(ends, O_CLOEXEC);
              held.push_back(ends[1]);
              return held.emplace_back(ends[0]);
-         },
-         true},
+         }},
         {"a connected stream socket",
          [](const testing_support::TestFolder&, std::vector<int>& held) {
              int ends[2] = {-1, -1};
              ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends);
              held.push_back(ends[0]);
              return held.emplace_back(ends[1]);
-         },
-         true},
+         }},
         {"an unconnected packet socket",
          [](const testing_support::TestFolder&, std::vector<int>& held) {
              return held.emplace_back(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0));
-         },
-         false},
+         }},
     };
     const std::string keeperPath = platform::KeeperExecutable();
     for (const auto& c : cases) {
@@ -217,33 +198,14 @@ TEST(KeeperReading, AKeeperGivenSomethingElseThanItsSocketNeitherRunsOnNorKeepsA
         }
         EXPECT_GT(keeper, 0);
 
-        bool keeperEnded = false;
-        if (c.refused) {
-            // The owner ends with its keeper, with the keeper's exit status.
-            const int status = EndOf(owner, 30000);
-            keeperEnded = status != -1;
-            EXPECT_TRUE(keeperEnded && WIFEXITED(status) && WEXITSTATUS(status) == 2)
-                << "the keeper went on running, or ended otherwise: " << status;
-        } else if (keeper > 0) {
-            // Waiting in ppoll once it has looked at its socket: then a second of the machine's time, however
-            // busy, holds no more than a sliver of its own.
-            for (int waited = 0; !testing_support::BlockedIn(keeper, SYS_ppoll) && waited < 30000; waited += 20) {
-                QThread::msleep(20);
+        // The owner ends with its keeper, with the keeper's exit status.
+        const int status = EndOf(owner, 30000);
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            << "the keeper went on running, or ended otherwise: " << status;
+        if (status == -1) {
+            if (keeper > 0) {
+                ::kill(keeper, SIGKILL);
             }
-            const long before = CpuTicks(keeper);
-            QThread::msleep(1000);
-            const long used = CpuTicks(keeper) - before;
-            EXPECT_GE(before, 0);
-            EXPECT_LT(used, ::sysconf(_SC_CLK_TCK) / 10) << "the keeper kept a processor busy";
-            // Its owner's end still ends it.
-            ::kill(owner, SIGKILL);
-            keeperEnded = testing_support::ProcessEnds(keeper, 30000);
-            EXPECT_TRUE(keeperEnded) << "the keeper outlived its owner";
-        }
-        if (keeper > 0 && !keeperEnded) {
-            ::kill(keeper, SIGKILL);
-        }
-        if (!c.refused || !keeperEnded) {
             ::kill(owner, SIGKILL);
             EndOf(owner, 30000);
         }

@@ -53,24 +53,23 @@ enum class Socket {
     kBroken,  ///< it fails in a way that can only repeat: nothing more comes through it
 };
 
+/// Whether a failed read may succeed later: the socket is fine, only nothing is there now, or the system is short
+/// for a moment.
+bool Passing(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == ENOMEM || error == ENOBUFS;
+}
+
 Socket ReadNews() {
     for (;;) {
         keeper::News news;
         const ssize_t size = recv(keeper::kNewsDescriptor, &news, sizeof news, MSG_DONTWAIT);
         if (size < 0) {
-            switch (errno) {
-                // A program that died with this keeper's word unread in its end makes the next read fail with
-                // ECONNRESET, ahead of the groups it told before: those are read after it, then the end.
-                case EINTR:
-                case ECONNRESET:
-                    continue;
-                case EAGAIN:  // and EWOULDBLOCK, the same on Linux
-                case ENOMEM:
-                case ENOBUFS:
-                    return Socket::kOpen;
-                default:
-                    return Socket::kBroken;
+            // A program that died with this keeper's word unread in its end makes the next read fail with
+            // ECONNRESET, ahead of the groups it told before: those are read after it, then the end.
+            if (errno == EINTR || errno == ECONNRESET) {
+                continue;
             }
+            return Passing(errno) ? Socket::kOpen : Socket::kBroken;
         }
         if (size == 0) {
             return Socket::kClosed;
@@ -86,12 +85,22 @@ Socket ReadNews() {
     }
 }
 
-/// Whether descriptor 3 is a socket of the kind the program hands over. Whether it is still connected does not
-/// matter: a program that died before this keeper ran left its groups in it, and those are still read.
+/// Whether descriptor 3 is a socket of the kind the program hands over, one that can carry news. Whether its other
+/// end is still open does not matter: a program that died before this keeper ran left its groups in it, and
+/// those are still read.
 bool IsNewsSocket() {
     int type = 0;
     socklen_t size = sizeof type;
-    return getsockopt(keeper::kNewsDescriptor, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET;
+    if (getsockopt(keeper::kNewsDescriptor, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_SEQPACKET) {
+        return false;
+    }
+    // One never connected fails its first read, and would fail every later one.
+    char first = 0;
+    ssize_t peeked = 0;
+    do {
+        peeked = recv(keeper::kNewsDescriptor, &first, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (peeked < 0 && errno == EINTR);
+    return peeked >= 0 || errno == ECONNRESET || Passing(errno);
 }
 
 void Woken(int) {}
