@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format
-  # libraries
-  qt6-base-dev libpoppler-qt6-dev libzip-dev
+  # libraries (libxcb: the window manager is asked where it will frame a window before the window is shown)
+  qt6-base-dev libpoppler-qt6-dev libzip-dev libxcb1-dev
   # outside programs the program starts
   poppler-utils pdftk-java
   # Qt reads the uncompressed TIFF pictures that pdftocairo makes of PDF pages
@@ -20,9 +20,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # end-to-end tests: real key presses and clicks, screen dumps, the clipboard
   xdotool x11-apps xclip
-  # end-to-end tests: closing a window as a window manager does, and a window manager that stacks and focuses
-  # the windows as on a desktop
-  libxcb1-dev openbox x11-utils
+  # end-to-end tests: a window manager that frames, stacks and focuses the windows as on a desktop
+  openbox x11-utils
 )
 
 missing=()
