@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -30,18 +31,10 @@ struct FreeReply {
 template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, FreeReply>;
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-    const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-/// Whether the window manager says (in the root window's list of what it supports) that it works out the frame
-/// of a window not shown yet.
-bool AnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t request) {
-    const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
-    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+/// Whether the window manager says, in the root window's list of what it supports (the reply to a question
+/// about it), that it works out the frame of a window not shown yet.
+bool AnswersFrameRequests(xcb_connection_t* connection, xcb_get_property_cookie_t supported, xcb_atom_t request) {
+    const ReplyPtr<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, supported, nullptr));
     if (!reply || reply->format != 32) {
         return false;  // no window manager, or one of another age
     }
@@ -53,6 +46,10 @@ bool AnswersFrameRequests(xcb_connection_t* connection, xcb_window_t root, xcb_a
         }
     }
     return false;
+}
+
+xcb_get_property_cookie_t AskSupported(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t supported) {
+    return xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096);
 }
 
 std::optional<QMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents) {
@@ -91,16 +88,41 @@ std::optional<WindowManagerLink> LinkFor(QWidget* window) {
     if (!link.connection) {
         return std::nullopt;
     }
+    // Names are the server's for as long as the connection lasts: asked once, all three in one round trip.
+    static const auto atoms = [connection = link.connection] {
+        const char* names[] = {"_NET_REQUEST_FRAME_EXTENTS", "_NET_FRAME_EXTENTS", "_NET_SUPPORTED"};
+        xcb_intern_atom_cookie_t asked[3];
+        for (int i = 0; i < 3; ++i) {
+            asked[i] = xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+        }
+        std::array<xcb_atom_t, 3> got{};
+        for (int i = 0; i < 3; ++i) {
+            const ReplyPtr<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(connection, asked[i], nullptr));
+            got[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        }
+        return got;
+    }();
+    link.request = atoms[0];
+    link.extents = atoms[1];
+    if (link.request == XCB_ATOM_NONE || link.extents == XCB_ATOM_NONE || atoms[2] == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
     link.window = static_cast<xcb_window_t>(window->winId());
-    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(link.connection, xcb_get_geometry(link.connection, link.window), nullptr));
-    link.request = Atom(link.connection, "_NET_REQUEST_FRAME_EXTENTS");
-    link.extents = Atom(link.connection, "_NET_FRAME_EXTENTS");
-    if (!geometry || link.request == XCB_ATOM_NONE || link.extents == XCB_ATOM_NONE) {
+    // The window's screen is nearly always the connection's first: its window manager is asked alongside.
+    const xcb_window_t first = xcb_setup_roots_iterator(xcb_get_setup(link.connection)).data->root;
+    const xcb_get_geometry_cookie_t where = xcb_get_geometry(link.connection, link.window);
+    xcb_get_property_cookie_t supported = AskSupported(link.connection, first, atoms[2]);
+    const ReplyPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(link.connection, where, nullptr));
+    if (!geometry) {
+        std::free(xcb_get_property_reply(link.connection, supported, nullptr));
         return std::nullopt;
     }
     link.root = geometry->root;
-    if (!AnswersFrameRequests(link.connection, link.root, link.request)) {
+    if (link.root != first) {
+        std::free(xcb_get_property_reply(link.connection, supported, nullptr));
+        supported = AskSupported(link.connection, link.root, atoms[2]);
+    }
+    if (!AnswersFrameRequests(link.connection, supported, link.request)) {
         return std::nullopt;
     }
     return link;

@@ -90,6 +90,7 @@ class EditionRoadTest : public e2e::SampleGroupRoad {
 class EditionUnderAWindowManagerTest : public EditionRoadTest {
   protected:
     bool UnderWindowManager() const override { return true; }
+    bool WatchesWindowMoves() const override { return true; }
 
     /// Waits until the window manager stacks the headword window above the main window, and the
     /// headword window is transient for it; false when it never does.

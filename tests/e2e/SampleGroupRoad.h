@@ -56,12 +56,18 @@ class SampleGroupRoad : public ::testing::Test {
         if (UnderWindowManager()) {
             program->UseWindowManager();
         }
-        program->WatchWindowMoves();
+        if (WatchesWindowMoves()) {
+            program->WatchWindowMoves();
+        }
         ASSERT_TRUE(program->Start()) << program->Output().toStdString();
     }
 
     /// Whether the road runs under a window manager (openbox), as on a desktop.
     virtual bool UnderWindowManager() const { return false; }
+    /// Whether the road tells the moves of the windows on screen (ProgramUnderXvfb::WatchWindowMoves). Only
+    /// the roads that ask: beside openbox on a busy machine, a road that watched without asking was seen to
+    /// lose the keyboard focus now and then (why is not known).
+    virtual bool WatchesWindowMoves() const { return false; }
 
     testing_support::TestFolder folder;
     std::unique_ptr<ProgramUnderXvfb> program;

@@ -1,5 +1,6 @@
 #include "e2e/WindowMoveWatch.h"
 
+#include <fcntl.h>
 #include <xcb/xcb.h>
 #include <cstdlib>
 
@@ -11,6 +12,8 @@ WindowMoveWatch::WindowMoveWatch(const QString& display) {
         xcb_disconnect(connection);
         return;
     }
+    // Not handed to the program and the tools the test starts: they have no business on this connection.
+    ::fcntl(xcb_get_file_descriptor(connection), F_SETFD, FD_CLOEXEC);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_generic_error_t* error =
