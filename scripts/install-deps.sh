@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format
-  # libraries (libxcb: the window manager is asked where it will frame a window before the window is shown)
+  # libraries (libxcb: the end-to-end tests watch the X server for windows that move)
   qt6-base-dev libpoppler-qt6-dev libzip-dev libxcb1-dev
   # outside programs the program starts
   poppler-utils pdftk-java
@@ -20,8 +20,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
   # end-to-end tests: real key presses and clicks, screen dumps, the clipboard
   xdotool x11-apps xclip
-  # end-to-end tests: a window manager that frames, stacks and focuses the windows as on a desktop
-  openbox x11-utils
+  # end-to-end tests: window managers that frame, stack and focus the windows as the users' desktops do
+  openbox icewm fluxbox twm x11-utils
 )
 
 missing=()

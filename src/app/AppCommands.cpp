@@ -23,15 +23,14 @@ const FolderItem& RequireFolder(const FolderItem& folder, const char* what) {
     return folder;
 }
 
-// Puts a main window 10 points from the area's left edge and 30 below its top (room for the title bar),
-// and shortens it when it would reach beyond the area's bottom. The window's Height is that of its
-// content; what the window adds below its top (its menu-bar row, a bottom frame) counts as well, so the
-// whole window ends inside the area. The width never changes.
+// Puts a main window 10 points from the area's left edge and 30 below its top, frame included, and shortens it
+// when it would reach beyond the area's bottom. The window's Height is that of its content; what the window adds
+// to it (its title bar and frame, its menu-bar row) counts as well, so the whole window ends inside the area. The
+// width never changes.
 void PlaceInArea(MainWindow& window, const QRect& area) {
     window.SetLeft(area.left() + 10);
     window.SetTop(area.top() + 30);
-    const int added = window.geometry().height() - window.Height() +
-                      std::max(0, window.frameGeometry().bottom() - window.geometry().bottom());
+    const int added = window.frameGeometry().height() - window.Height();
     const int highest = area.height() - 30 - added;
     if (window.Height() > highest) {
         window.SetHeight(highest);

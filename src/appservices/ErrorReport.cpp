@@ -2,7 +2,9 @@
 
 #include "platform/PlatformErrors.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 
 namespace ErrorReport {
 
@@ -46,6 +48,27 @@ void ReportFailure(const QString& message) {
 
 void ReportCurrentException() {
     ReportFailure(MessageOf(std::current_exception()));
+}
+
+std::exception_ptr Caught(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void ReportWhenDone(const std::exception_ptr& failure) {
+    if (!failure) {
+        return;
+    }
+    const QString message = MessageOf(failure);
+    if (!QCoreApplication::instance()) {
+        ReportFailure(message);
+        return;
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [message] { ReportFailure(message); });
 }
 
 void Guard(const std::function<void()>& work) {

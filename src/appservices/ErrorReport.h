@@ -12,6 +12,19 @@ namespace ErrorReport {
 /// Runs the work; a failure escaping it is reported and not passed on.
 void Guard(const std::function<void()>& work);
 
+/// Runs the work; a failure escaping it is given back, to be reported later (ReportWhenDone), not passed on.
+///
+///     const std::exception_ptr failure = ErrorReport::Caught([this] { Event_Open(); });
+///     show();
+///     ErrorReport::ReportWhenDone(failure);   // over the window, once it is made and on screen
+std::exception_ptr Caught(const std::function<void()>& work);
+
+/// Reports the failure from the event loop, once what runs now is done: a window that failed to read something
+/// as it was made is reported over that window once it stands, made and known to the program, not while it is
+/// still being made (with nothing on the screen to stand over, and ended by whatever the report's own event
+/// loop lets happen meanwhile). Nothing for none.
+void ReportWhenDone(const std::exception_ptr& failure);
+
 /// Reports the failure now being handled (call from inside a catch block).
 void ReportCurrentException();
 

@@ -33,7 +33,7 @@ class HeadWordWin : public QWidget {
     /// The main window it floats above; nullptr when none (or that window is gone).
     QWidget* Served() const;
 
-    /// Places the window's content area by its left or top edge, in screen coordinates.
+    /// Places the whole window, frame included, by its left or top edge, in screen coordinates.
     void SetLeft(int left);
     void SetTop(int top);
 

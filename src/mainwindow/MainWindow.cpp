@@ -8,7 +8,6 @@
 #include "display/NewSmartCanvas.h"
 #include "platform/ControlLayout.h"
 #include "platform/FirstPlacement.h"
-#include "platform/FrameExtents.h"
 #include "platform/PageFileFolder.h"
 #include "platform/PlatformErrors.h"
 
@@ -20,15 +19,15 @@
 MainWindow::MainWindow() : placement_(new platform::FirstPlacement(this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
-    // Its frame is asked of the window manager now and read once the geometry file is: the answer comes
-    // while the controls are made, and the window opens without waiting for it.
-    platform::AskForFrameMargins(this);
     CreateControls();
     AddMenuHandlers();
-    // A bad geometry file is reported, but does not keep the window (or any later one) from opening:
-    // the next close writes a sound file again.
-    ErrorReport::Guard([this] { Event_Open(); });
+    // A bad geometry file is reported, but does not keep the window (or any later one) from opening: it opens
+    // with what the file gave up to the damage, and the next close writes a sound file again. The report waits
+    // until the window is on screen and has its slot: a report standing alone would be the program's last window,
+    // and answering it would end the program before it ever showed a window.
+    const std::exception_ptr unreadable = ErrorReport::Caught([this] { Event_Open(); });
     show();
+    ErrorReport::ReportWhenDone(unreadable);
 }
 
 MainWindow::~MainWindow() = default;

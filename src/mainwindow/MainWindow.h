@@ -36,11 +36,10 @@ class PdfSelection;
 /// One class over several files, one file per group of members; each group has its own section below,
 /// which names its file. The browsing side's files and the edition side's files stand apart.
 ///
-/// Left and Top are the screen position of the window's client area (its menu bar row included);
-/// Width and Height are the size of the content below the menu bar, so the design's 700 by 550 holds
-/// whatever the height of the menu bar row. Controls are placed in the coordinates of that content.
-/// The window opens where its geometry file puts it with its whole frame on the screen, the title bar
-/// by which it is moved included (platform::FirstPlacement).
+/// Left and Top are the screen position of the whole window, the window manager's frame included (where its
+/// title bar begins); Width and Height are the size of the content below the menu bar, so the design's 700 by
+/// 550 holds whatever the height of the menu bar row. Controls are placed in the coordinates of that content.
+/// The window opens where its geometry file puts it, its title bar on the screen (platform::FirstPlacement).
 class MainWindow : public QMainWindow, public MenuHandlerHost {
     Q_OBJECT
   public:

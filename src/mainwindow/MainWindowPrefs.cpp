@@ -105,25 +105,27 @@ void MainWindow::MainWindowPrefs(int x) {
             SetHeight(screen.height());
         }
     }
-    // A file from a larger or a second screen, or a short one, would open the window where nothing of it can
-    // be seen: the program would seem not to start.
-    const QPoint place = platform::KeepTopRowOnScreen(QRect(Left(), Top(), Width(), Height()),
-                                                      MenuBarHeight() + BrowsePL->y() + BrowsePL->height(),
-                                                      QSize(kShownWidth, MenuBarHeight() + 20));
+    // A file from a larger or a second screen, or a short one, would open the window where nothing of it can be
+    // seen: the program would seem not to start. The frame the window manager puts around the window (its title
+    // bar above all) is part of what the screen must show and hold.
+    const QMargins frame = placement_->Frame();
+    const QPoint place = platform::KeepTopRowOnScreen(
+        QRect(Left(), Top(), Width(), Height()), frame.top() + MenuBarHeight() + BrowsePL->y() + BrowsePL->height(),
+        QSize(kShownWidth, frame.top() + MenuBarHeight() + 20));
     if (place != QPoint(Left(), Top())) {
         SetLeft(place.x());
         SetTop(place.y());
     }
-    // A window larger than its screen (a damaged file, a file from a larger screen) would centre the page
-    // out of sight and keep its edges beyond reach; fitted, it is written back fitted at the close. The
-    // menu bar, and the frame the window manager puts around the window, are part of what the screen must hold.
-    const QMargins frame = placement_->Frame();
-    const QRect outer = QRect(Left(), Top(), width(), height()).marginsAdded(frame);
-    const QRect fitted = FittedTo(platform::AreaShowingMost(outer), outer).marginsRemoved(frame);
-    if (fitted != outer.marginsRemoved(frame)) {
+    // A window larger than its screen (a damaged file, a file from a larger screen) would centre the page out of
+    // sight and keep its edges beyond reach; fitted, it is written back fitted at the close.
+    const QRect outer(QPoint(Left(), Top()), size().grownBy(frame));
+    const QRect area = platform::AreaShowingMost(outer);
+    const QRect fitted = FittedTo(area, outer);
+    if (fitted != outer) {
         SetLeft(fitted.left());
         SetTop(fitted.top());
-        resize(fitted.size());
+        resize(fitted.size().shrunkBy(frame));
+        placement_->FitOnceFramed(area);
     }
     if (present < 5) {
         throw platform::OutOfBoundsException(QStringLiteral("MainWindowPrefs has no line %1.").arg(present + 1));

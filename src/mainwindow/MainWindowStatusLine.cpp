@@ -75,14 +75,14 @@ int MainWindow::ErrataWindowLeft() const {
     const int room = available - Width();
     const int left = room < 500 ? available - 600 : Left() + Width() + 20;
     const ErrataWindow* errata = ErrataWindow::Existing();
-    const int width = errata ? errata->Width() : ErrataWindow::kDesignWidth;
     // The window manager's borders count as part of the window; one not shown yet has none of its own yet,
     // and gets those of this window.
     const QWindow* framed = errata && errata->ShownBefore() ? errata->windowHandle() : windowHandle();
     const QMargins frame = framed ? framed->frameMargins() : QMargins();
+    const int width = (errata ? errata->Width() : ErrataWindow::kDesignWidth) + frame.left() + frame.right();
     for (int n = 0; n < platform::ScreenCount(); ++n) {
         const QRect screen = platform::ScreenAvailableArea(n);
-        if (left - frame.left() >= screen.left() && left + width + frame.right() <= screen.left() + screen.width()) {
+        if (left >= screen.left() && left + width <= screen.left() + screen.width()) {
             return left;
         }
     }
@@ -91,12 +91,12 @@ int MainWindow::ErrataWindowLeft() const {
     // hides least of this window: that place pushed onto the screen when nothing hides less, else 20 apart
     // from this window on its right or, failing that, on its left. (Pushed onto the screen, those two are
     // also where it hides least when every place on the screen hides some of this window.)
-    const QRect self = geometry();
+    const QRect self = frameGeometry();
     const QRect screen = platform::AreaShowingMost(self);
-    const int lowest = screen.left() + frame.left();
-    const int highest = std::max(lowest, screen.left() + screen.width() - width - frame.right());
+    const int lowest = screen.left();
+    const int highest = std::max(lowest, screen.left() + screen.width() - width);
     // Its top is not changed; one not shown yet is taken to stand level with this window.
-    const QRect levels = errata && errata->ShownBefore() ? errata->geometry() : self;
+    const QRect levels = errata && errata->ShownBefore() ? errata->frameGeometry() : self;
     const auto hidden = [&](int x) {
         const QRect part = QRect(x, levels.top(), width, levels.height()).intersected(self);
         return qint64{part.width()} * part.height();

@@ -201,6 +201,12 @@ void WriteState(const QString& path) {
     for (int i = 1; !window && i <= 9; ++i) {
         window = ThisAppModule::MainWindows[i];
     }
+    // A window still being made, on screen under a report of its own (a damaged geometry file), has no slot yet.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!window && widget->isVisible()) {
+            window = qobject_cast<MainWindow*>(widget);
+        }
+    }
     if (!window) {
         return;
     }

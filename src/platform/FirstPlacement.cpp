@@ -33,24 +33,30 @@ void FirstPlacement::SetTop(int top) {
 }
 
 void FirstPlacement::Give(std::optional<int> left, std::optional<int> top) {
+    if (shown_) {
+        // Mapped with north-west gravity, the window's position asked of the window manager is the frame's,
+        // framed or not yet.
+        window_->move(left.value_or(window_->x()), top.value_or(window_->y()));
+        return;
+    }
+    // Not shown yet, nothing goes to the window system: a window whose native window exists already (made early)
+    // may not know its frame yet, and a move would then be taken for the client area's place. The place is given
+    // as the window is shown (Place).
     left_ = left ? left : left_;
     top_ = top ? top : top_;
-    // On screen, or placed whole before: the window system takes the place as it stands.
-    if (shown_ || window_->testAttribute(Qt::WA_Moved) || (left_ && top_)) {
-        QRect g = window_->geometry();
-        g.moveTo(left_.value_or(g.left()), top_.value_or(g.top()));
+    if (corner_ || (left_ && top_)) {
+        corner_ = QPoint(left_.value_or(corner_ ? corner_->x() : 0), top_.value_or(corner_ ? corner_->y() : 0));
         left_.reset();
         top_.reset();
-        window_->setGeometry(g);
     }
 }
 
 int FirstPlacement::Left() const {
-    return left_ ? *left_ : window_->geometry().x();
+    return left_ ? *left_ : corner_ ? corner_->x() : window_->x();
 }
 
 int FirstPlacement::Top() const {
-    return top_ ? *top_ : window_->geometry().y();
+    return top_ ? *top_ : corner_ ? corner_->y() : window_->y();
 }
 
 QMargins FirstPlacement::Frame() const {
@@ -63,72 +69,98 @@ bool FirstPlacement::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Show && !shown_) {
         Place();
         shown_ = true;
+        if (QWindow* handle = window_->windowHandle()) {
+            handle->installEventFilter(this);
+        }
+    }
+    // A window manager frames a window before it maps it: once it is exposed its frame is known.
+    if (watched != window_ && watched == window_->windowHandle() && event->type() == QEvent::Expose && !framed_ &&
+        window_->windowHandle()->isExposed()) {
+        framed_ = true;
+        watched->removeEventFilter(this);
+        ShrinkIntoFitArea();
     }
     return QObject::eventFilter(watched, event);
 }
 
 void FirstPlacement::Place() {
     FirstPlaceAsked asked;
-    asked.client = window_->geometry();
+    asked.window = QRect(corner_.value_or(window_->pos()), window_->size().grownBy(Frame()));
     if (left_) {
-        asked.client.moveLeft(*left_);
+        asked.window.moveLeft(*left_);
     } else if (top_) {
-        asked.client.moveTop(*top_);
-    } else if (!window_->testAttribute(Qt::WA_Moved)) {
-        return;  // no place given: the window manager's own, frame and all
+        asked.window.moveTop(*top_);
+    } else if (!corner_ && !window_->testAttribute(Qt::WA_Moved)) {
+        return;  // no place given: the window manager's own
     }
     asked.leftGiven = !top_;
     asked.topGiven = !left_;
     left_.reset();
     top_.reset();
+    corner_.reset();
     const QWidget* opener = QApplication::activeWindow();
     if (opener && opener != window_ && opener->isVisible()) {
-        asked.opener = opener->geometry();
+        asked.opener = opener->frameGeometry();
     }
-    asked.frame = Frame();
-    const QRect target = FirstPlace(asked);
-    if (target.topLeft() != window_->geometry().topLeft() || !window_->testAttribute(Qt::WA_Moved)) {
-        window_->setGeometry(QRect(target.topLeft(), window_->size()));
+    PutFrameAt(FirstPlace(asked));
+}
+
+void FirstPlacement::PutFrameAt(const QPoint& corner) {
+    // The native window exists by now (made early, or as the window is about to be shown): a move alone would be
+    // taken as the client area's place (static gravity, which some window managers do not even honour). The
+    // native window is told the frame's place as well, which makes the window manager put the frame's corner there.
+    window_->move(corner);
+    if (QWindow* handle = window_->windowHandle()) {
+        handle->setFramePosition(corner);
     }
 }
 
-QRect FirstPlace(const FirstPlaceAsked& asked) {
-    QRect client = asked.client;
+void FirstPlacement::ShrinkIntoFitArea() {
+    if (!fitArea_) {
+        return;
+    }
+    const QRect area = *fitArea_;
+    const QRect outer = window_->frameGeometry();
+    const int width = window_->width() - std::max(0, outer.right() - area.right());
+    const int height = window_->height() - std::max(0, outer.bottom() - area.bottom());
+    if (width == window_->width() && height == window_->height()) {
+        return;
+    }
+    // A window of a fixed size (the about box) takes a new fixed size.
+    if (window_->minimumWidth() == window_->maximumWidth()) {
+        window_->setFixedWidth(width);
+    }
+    if (window_->minimumHeight() == window_->maximumHeight()) {
+        window_->setFixedHeight(height);
+    }
+    window_->resize(std::max(width, window_->minimumWidth()), std::max(height, window_->minimumHeight()));
+}
+
+QPoint FirstPlace(const FirstPlaceAsked& asked) {
+    QRect window = asked.window;
     const QRect screen = ScreenAvailableArea(0);
     if (!asked.topGiven) {
-        client.moveTop(asked.opener ? asked.opener->top() : screen.top() + asked.frame.top());
+        window.moveTop(asked.opener ? asked.opener->top() : screen.top());
     }
     if (!asked.leftGiven) {
         const QRect over = asked.opener ? *asked.opener : screen;
-        client.moveLeft(over.left() + (over.width() - client.width()) / 2);
+        window.moveLeft(over.left() + (over.width() - window.width()) / 2);
     }
     if (!asked.topGiven || !asked.leftGiven) {
-        const QRect outer = client.marginsAdded(asked.frame);
-        const QRect area = AreaShowingMost(outer);
+        const QRect area = AreaShowingMost(window);
         if (!asked.topGiven) {
-            client.moveTop(Within(outer.top(), area.top(), area.bottom() + 1 - outer.height()) + asked.frame.top());
+            window.moveTop(Within(window.top(), area.top(), area.bottom() + 1 - window.height()));
         }
         if (!asked.leftGiven) {
-            client.moveLeft(Within(outer.left(), area.left(), area.right() + 1 - outer.width()) + asked.frame.left());
+            window.moveLeft(Within(window.left(), area.left(), area.right() + 1 - window.width()));
         }
     }
-    return FrameOnScreen(client, asked.frame);
+    return TitleBarOnScreen(window).topLeft();
 }
 
-QRect FrameOnScreen(const QRect& client, const QMargins& frame) {
-    const QRect outer = client.marginsAdded(frame);
-    const QRect area = AreaShowingMost(outer);
-    QPoint by;
-    // The left border alone beyond the edge while the client area is inside: a place written where no window
-    // manager framed the window. A window the user put partly beyond the edge stays there.
-    if (outer.left() < area.left() && client.left() >= area.left()) {
-        by.rx() = area.left() - outer.left();
-    }
-    // The title bar, by which the window is moved, always.
-    if (outer.top() < area.top()) {
-        by.ry() = area.top() - outer.top();
-    }
-    return client.translated(by);
+QRect TitleBarOnScreen(const QRect& window) {
+    const QRect area = AreaShowingMost(window);
+    return window.top() < area.top() ? window.translated(0, area.top() - window.top()) : window;
 }
 
 }  // namespace platform

@@ -6,22 +6,12 @@ class QWidget;
 
 namespace platform {
 
-/// The borders and the title bar that the window manager puts around the top-level window, known before the
-/// window is first shown, so that it can be mapped where its whole frame lies on the screen instead of being
-/// moved once it is there.
-///
-/// A window on screen tells its own. Before that, under X11, the window manager is asked to work them out for
-/// the window as it stands (the window system's way for exactly this need); a manager that does not answer
-/// soon is taken to frame it as it framed another window of this program on screen. With no window manager,
-/// or on a platform that frames nothing, they are empty.
-///
-/// The first show waits for the answer (at most a moment: a manager that does not answer in time is taken not to
-/// answer at all this run); AskForFrameMargins() asks early, so that the answer comes while the window is built.
+/// The borders and the title bar that the window manager puts, or is about to put, around the top-level window,
+/// for a window that must fit the screen before it is first shown. Nothing is asked of the window manager
+/// (one may answer late, or not at all, and the first show must not wait for it): a window on screen tells its
+/// own; before that it is taken to be framed as another window of this program on screen is. With no window
+/// manager, or before any window is framed, they are empty. A platform that frames windows itself (offscreen)
+/// tells its own at once.
 QMargins ExpectedFrameMargins(QWidget* window);
-
-/// Asks the window manager now, without waiting, for the frame of the window as it stands (its kind of window
-/// set: changing it later makes a new native window, asked again): ExpectedFrameMargins() then reads the answer.
-/// Nothing on a platform that frames nothing.
-void AskForFrameMargins(QWidget* window);
 
 }  // namespace platform

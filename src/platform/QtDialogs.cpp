@@ -13,15 +13,33 @@ namespace {
 
 /// A message quotes file names and tools' output: a name such as "<h1>Lexicon.pdf" in its first line
 /// would otherwise make Qt read the whole message as HTML.
-void ShowAsWritten(QMessageBox& box) {
+/// A box is never the program's last window: answered while no other window is on screen (a report made
+/// before the first main window shows), it would otherwise end the program.
+void PrepareBox(QMessageBox& box) {
     box.setTextFormat(Qt::PlainText);
+    box.setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+/// The window a dialog belongs to: the active one, else one of the program's windows on screen (a report made
+/// while a window is still being made, before the window manager has activated it). The window manager then
+/// keeps the dialog above that window and gives it the keyboard; only with no window on screen is it alone.
+QWidget* DialogParent() {
+    if (QWidget* active = QApplication::activeWindow()) {
+        return active;
+    }
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Window) {
+            return widget;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
 
 void QtDialogs::MsgBox(const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, QApplication::activeWindow());
-    ShowAsWritten(box);
+    QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, DialogParent());
+    PrepareBox(box);
     box.exec();
 }
 
@@ -31,16 +49,16 @@ Answer QtDialogs::AskYesNo(const QString& text) {
 
 Answer QtDialogs::AskYesNoTitled(const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
-    ShowAsWritten(box);
+                    DialogParent());
+    PrepareBox(box);
     box.setDefaultButton(QMessageBox::Yes);
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 Answer QtDialogs::AskYesNoCancel(const QString& text) {
     QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                    QApplication::activeWindow());
-    ShowAsWritten(box);
+                    DialogParent());
+    PrepareBox(box);
     switch (box.exec()) {
         case QMessageBox::Yes:
             return Answer::Yes;
@@ -52,12 +70,12 @@ Answer QtDialogs::AskYesNoCancel(const QString& text) {
 }
 
 FolderItem QtDialogs::GetOpenFolderItem(const QString& typeFilter) {
-    QString path = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), QString(), typeFilter);
+    QString path = QFileDialog::getOpenFileName(DialogParent(), QString(), QString(), typeFilter);
     return path.isEmpty() ? FolderItem() : FolderItem(path);
 }
 
 FolderItem QtDialogs::SelectFolder(const QString& prompt) {
-    QString path = QFileDialog::getExistingDirectory(QApplication::activeWindow(), prompt);
+    QString path = QFileDialog::getExistingDirectory(DialogParent(), prompt);
     return path.isEmpty() ? FolderItem() : FolderItem(path);
 }
 

@@ -37,8 +37,9 @@ AboutWindow::AboutWindow() : ReferenceWindow(kDesignWidth, kDesignHeight) {
     setWindowTitle(QStringLiteral("About Folivant2"));
     setFixedSize(kDesignWidth, kDesignHeight + MenuBarHeight());
     CreateControls();
-    ErrorReport::Guard([this] { Event_Open(); });
+    const std::exception_ptr failure = ErrorReport::Caught([this] { Event_Open(); });
     show();
+    ErrorReport::ReportWhenDone(failure);
 }
 
 void AboutWindow::CreateControls() {
@@ -115,12 +116,16 @@ void AboutWindow::CreateControls() {
 void AboutWindow::Event_Open() {
     const QRect area = platform::ScreenAvailableArea(0);
     const int a = area.height();
-    // Unlike a menu bar at the top of the screen, this window's menu row is part of its height: the
-    // whole window has to fit, or "Close" ends up below the screen's edge.
-    const int whole = Height() + MenuBarHeight();
-    if (a < whole - 20) {
+    // The whole window has to fit, or "Close" ends up below the screen's edge: unlike a menu bar at the top of the
+    // screen, this window's menu row is part of its height, and so is the frame the window manager puts around
+    // it. That frame is known for sure only once the box is on screen; should it be larger than the one
+    // expected, the box is shortened further then.
+    const QMargins frame = Frame();
+    const int added = MenuBarHeight() + frame.top() + frame.bottom();
+    if (a < Height() + added - 20) {
         SetTop(area.top() + 20);
-        SetHeight(a - 20 - MenuBarHeight());
+        SetHeight(a - 20 - added);
+        FitOnceFramed(area);
     }
 }
 

@@ -52,12 +52,14 @@ DictionaryAppWindow* DictionaryAppWindow::Existing() {
 DictionaryAppWindow::DictionaryAppWindow() : ReferenceWindow(kDesignWidth, kDesignHeight) {
     Layout();
     CreateControls();
-    ErrorReport::Guard([this] { Event_Open(); });
+    // A damaged geometry file is reported once the window is on screen, which then opens at its default place.
+    const std::exception_ptr unreadable = ErrorReport::Caught([this] { Event_Open(); });
     // A floating window does not keep the program running: when the last main window closes, the
     // program ends without closing it, so it closes itself to keep its geometry.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { close(); });
     aboveMainWindows_ = std::make_unique<platform::AboveProgramWindows>(this);
     show();
+    ErrorReport::ReportWhenDone(unreadable);
 }
 
 DictionaryAppWindow::~DictionaryAppWindow() {

@@ -37,6 +37,14 @@ void ReferenceWindow::Show() {
     activateWindow();
 }
 
+QMargins ReferenceWindow::Frame() const {
+    return placement_->Frame();
+}
+
+void ReferenceWindow::FitOnceFramed(const QRect& area) {
+    placement_->FitOnceFramed(area);
+}
+
 bool ReferenceWindow::ShownBefore() const {
     return placement_->Shown();
 }

@@ -3,6 +3,8 @@
 #include "appservices/MenuHandlers.h"
 
 #include <QMainWindow>
+#include <QMargins>
+#include <QRect>
 
 namespace platform {
 class FirstPlacement;
@@ -12,10 +14,10 @@ class FirstPlacement;
 /// design size below it, their place and size as the program reads and keeps them (below), and a close step
 /// that runs once.
 ///
-/// Left and Top are the screen position of the window (its menu bar row included); Width and Height the
-/// size of the content below the menu bar, so a design size holds whatever the height of that row. Before the
-/// window is first shown a left edge or a top given alone waits for the show, where the other is chosen, and the
-/// window opens there with its frame on the screen (platform::FirstPlacement).
+/// Left and Top are the screen position of the whole window, the window manager's frame included; Width and
+/// Height the size of the content below the menu bar, so a design size holds whatever the height of that row.
+/// Before the window is first shown a left edge or a top given alone waits for the show, where the other is
+/// chosen, and the window opens there with its title bar on the screen (platform::FirstPlacement).
 class ReferenceWindow : public QMainWindow, public MenuHandlerHost {
     Q_OBJECT
   public:
@@ -38,6 +40,10 @@ class ReferenceWindow : public QMainWindow, public MenuHandlerHost {
     /// Installs the menu bar and gives the content area the design size.
     ReferenceWindow(int designWidth, int designHeight);
     int MenuBarHeight() const;
+    /// The frame the window manager puts, or is about to put, around the window.
+    QMargins Frame() const;
+    /// The window was made to fit the area before its first show: shrunk into it once its real frame is known.
+    void FitOnceFramed(const QRect& area);
     /// The window's closing step; runs once, inside the error guard.
     virtual void Event_Close() {}
     void closeEvent(QCloseEvent* event) override;

@@ -78,8 +78,10 @@ ExpDicDlg::ExpDicDlg() {
     Layout();
     CreateControls();
     ErrorReport::Guard([this] { CheckBV_Open(); });
-    ErrorReport::Guard([this] { Event_Open(); });
+    // What cannot be listed is reported over the dialog, once it is on screen.
+    const std::exception_ptr failure = ErrorReport::Caught([this] { Event_Open(); });
     show();
+    ErrorReport::ReportWhenDone(failure);
 }
 
 void ExpDicDlg::Layout() {

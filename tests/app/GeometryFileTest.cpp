@@ -4,6 +4,11 @@
 #include "platform/PlatformErrors.h"
 #include "support/UnansweredFifo.h"
 
+#include <QDir>
+#include <QFile>
+#include <functional>
+#include <optional>
+
 class GeometryFileTest : public AppFixture {
   protected:
     void SetUp() override {
@@ -15,12 +20,12 @@ class GeometryFileTest : public AppFixture {
         folder.WriteFile("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs", bytes);
     }
     QByteArray ReadPrefs() const { return folder.ReadFile("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs"); }
-    /// The frame the platform puts around a main window, which the screen must hold as well.
-    QMargins PlatformFrame() {
-        MainWindow* window = NewWindow();
-        const QMargins frame = window->windowHandle()->frameMargins();
-        CloseAllMainWindows();
-        return frame;
+    /// A window that could not read its file reports it from the event loop, once it is made: the reports made by
+    /// then, after the window's making is done.
+    const QStringList& ReportsOnceMade() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return dialogs.shown;
     }
 };
 
@@ -31,9 +36,9 @@ TEST_F(GeometryFileTest, ReadingAppliesTheLinesAndTheScreenChecks) {
         QRect expected;  // left, top, width, height
         bool fiveK;
     };
-    // A top above the screen's area goes to the area's top, and then down by the frame's title bar, which the
-    // window's top does not include.
-    const int belowTheTop = 25 + PlatformFrame().top();
+    // A top above the screen's area goes to the area's top; the window's top is that of its frame, title bar
+    // included, so that is what stands there.
+    const int belowTheTop = 25;
     const Case cases[] = {
         {"100\n200\n800\n600\n1", 875, QRect(100, 200, 800, 600), true},
         {"100\n0\n800\n600\n0", 875, QRect(100, belowTheTop, 800, 600), false},
@@ -64,8 +69,8 @@ TEST_F(GeometryFileTest, TheWindowOpensWhereItsTopRowCanBeSeen) {
         QPoint expected;  // left, top
         bool reported;
     };
-    // At the screen's left edge, the frame's left border too.
-    const int left = PlatformFrame().left();
+    // At the screen's left edge, the frame's left border with it.
+    const int left = 0;
     const Case cases[] = {
         {"from a screen left of this one", "-2000\n200\n800\n600\n1", QPoint(left, 200), false},
         {"below every screen: wholly on the main screen", "100\n5000\n800\n600\n1", QPoint(100, 900 - 600), false},
@@ -82,8 +87,9 @@ TEST_F(GeometryFileTest, TheWindowOpensWhereItsTopRowCanBeSeen) {
         MainWindow* window = NewWindow();
         ASSERT_TRUE(window);
         EXPECT_EQ(QPoint(window->Left(), window->Top()), c.expected);
+        EXPECT_EQ(window->frameGeometry().topLeft(), c.expected);
         EXPECT_EQ(window->Width(), 800);
-        EXPECT_EQ(dialogs.shown.size(), c.reported ? 1 : 0);
+        EXPECT_EQ(ReportsOnceMade().size(), c.reported ? 1 : 0);
         CloseAllMainWindows();
     }
 }
@@ -103,32 +109,27 @@ TEST_F(GeometryFileTest, AWindowLargerThanItsScreenIsFittedToItAndWrittenBackFit
         const char* what;
         std::vector<QRect> screens;
         QByteArray file;
-        QRect geometry;
+        QRect whole;  ///< the window with its frame
     };
     const QRect main(0, 25, 1400, 875);
     const QRect second(1400, 25, 1000, 700);
+    const int frameWidth = frame.left() + frame.right();
     const int frameHeight = frame.top() + frame.bottom();
     const Case cases[] = {
         {"a damaged file",
          {QRect(0, 25, 1600, 700)},
          "2147483647\n2147483647\n2147483647\n2147483647\n1",
-         QRect(0, 25, 1600, 700).marginsRemoved(frame)},
-        {"taller than the screen",
-         {main},
-         "100\n300\n800\n900\n1",
-         QRect(100, 25 + frame.top(), 800, 875 - frameHeight)},
+         QRect(0, 25, 1600, 700)},
+        {"taller than the screen", {main}, "100\n300\n800\n900\n1", QRect(100, 25, 800 + frameWidth, 875)},
         {"as high as the screen, with the menu bar beyond it",
          {QRect(0, 25, 1400, 700)},
          "100\n50\n800\n800\n1",
-         QRect(100, 25 + frame.top(), 800, 700 - frameHeight)},
+         QRect(100, 25, 800 + frameWidth, 700)},
         {"wider than the screen: the height kept",
          {main},
          "-2000\n200\n5000\n600\n1",
-         QRect(frame.left(), 200, 1400 - frame.left() - frame.right(), 600 + menuBar)},
-        {"larger than the second screen, on which it opens",
-         {main, second},
-         "1500\n100\n1200\n900\n1",
-         second.marginsRemoved(frame)},
+         QRect(0, 200, 1400, 600 + menuBar + frameHeight)},
+        {"larger than the second screen, on which it opens", {main, second}, "1500\n100\n1200\n900\n1", second},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,30 +137,32 @@ TEST_F(GeometryFileTest, AWindowLargerThanItsScreenIsFittedToItAndWrittenBackFit
         WritePrefs(c.file);
         MainWindow* window = NewWindow();
         ASSERT_TRUE(window);
-        EXPECT_EQ(window->geometry(), c.geometry);
+        const QRect client = c.whole.marginsRemoved(frame);
+        EXPECT_EQ(window->frameGeometry(), c.whole);
+        EXPECT_EQ(window->geometry(), client);
         window->close();
         EXPECT_EQ(ReadPrefs(), QStringLiteral("%1\n%2\n%3\n%4\n1")
-                                   .arg(c.geometry.left())
-                                   .arg(c.geometry.top())
-                                   .arg(c.geometry.width())
-                                   .arg(c.geometry.height() - menuBar)
+                                   .arg(c.whole.left())
+                                   .arg(c.whole.top())
+                                   .arg(client.width())
+                                   .arg(client.height() - menuBar)
                                    .toUtf8());
 
         // Read again, the file written gives the same window.
         MainWindow* next = NewWindow();
-        EXPECT_EQ(next->geometry(), c.geometry);
+        EXPECT_EQ(next->frameGeometry(), c.whole);
         CloseAllMainWindows();
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 TEST_F(GeometryFileTest, NumbersPastAnyScreenAreBoundedAndWrittenBackReadable) {
-    const QMargins frame = PlatformFrame();
     WritePrefs("2147483647\n2147483647\n2147483647\n2147483647\n1");
     MainWindow* window = NewWindow();
     ASSERT_TRUE(window);
     // Larger than the screen: its frame's top-left corner at the screen's.
-    EXPECT_EQ(QPoint(window->Left(), window->Top()), QPoint(frame.left(), 25 + frame.top()));
+    EXPECT_EQ(QPoint(window->Left(), window->Top()), QPoint(0, 25));
+    EXPECT_EQ(window->frameGeometry().topLeft(), QPoint(0, 25));
     EXPECT_LE(window->Width(), 8192);
     EXPECT_LE(window->Height(), 8192);
     window->close();
@@ -193,8 +196,68 @@ TEST_F(GeometryFileTest, ShortFileAppliesTheLinesBeforeTheMissingOneAndIsReporte
     EXPECT_EQ(window->Top(), 140);
     EXPECT_EQ(window->Width(), 900);
     EXPECT_TRUE(ThisAppModule::FiveK);
-    ASSERT_EQ(dialogs.shown.size(), 1);
+    ASSERT_EQ(ReportsOnceMade().size(), 1);
     EXPECT_TRUE(dialogs.shown[0].startsWith("Something wrong !\n"));
+}
+
+TEST_F(GeometryFileTest, ADamagedFileIsReportedOverTheOpenWindowWhichKeepsWhatTheFileGave) {
+    const QString relative = QStringLiteral("config/Tamlin_SoftWare/Folivant2/MainWindowPrefs");
+    const QString path = folder.PathOf(relative);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::optional<QPoint> place;  ///< where the file's lines put the window
+    };
+    const Case cases[] = {
+        {"empty", [&] { WritePrefs(""); }, std::nullopt},
+        {"two lines", [&] { WritePrefs("100\n120"); }, QPoint(100, 120)},
+        {"four lines", [&] { WritePrefs("100\n120\n700\n550"); }, QPoint(100, 120)},
+        {"binary",
+         [&] {
+             WritePrefs(
+                 QByteArray("\x7f"
+                            "ELF\x02\x01\x00\x00\xff\xfe",
+                            10));
+         },
+         std::nullopt},
+        {"a directory", [&] { folder.MakeFolder(relative); }, std::nullopt},
+        {"a link to /dev/zero", [&] { QFile::link(QStringLiteral("/dev/zero"), path); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        c.make();
+        dialogs.shown.clear();
+        bool windowOnScreen = false;
+        dialogs.onShown = [&](const QString&) {
+            for (const auto& slot : ThisAppModule::MainWindows) {
+                windowOnScreen = windowOnScreen || (slot && slot->isVisible() && slot->MyMainWinIDNum > 0);
+            }
+        };
+        MainWindow* window = NewWindow();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->isVisible());
+        // Nothing is reported while the window is being made; once made, the report comes over it.
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+        ASSERT_GE(ReportsOnceMade().size(), 1);
+        EXPECT_TRUE(dialogs.shown[0].startsWith("Something wrong !\n")) << dialogs.shown[0].toStdString();
+        dialogs.onShown = nullptr;
+        // The report stands over the window, made and in its slot: answered, it leaves the window open, not the
+        // program without one.
+        EXPECT_TRUE(windowOnScreen);
+        if (c.place) {
+            EXPECT_EQ(QPoint(window->Left(), window->Top()), *c.place);
+        }
+        EXPECT_EQ(window->Width(), 700);
+        window->close();
+        if (c.place) {
+            // The place the file gave is kept in what the close writes.
+            EXPECT_TRUE(ReadPrefs().startsWith(QStringLiteral("%1\n%2\n").arg(c.place->x()).arg(c.place->y()).toUtf8()))
+                << ReadPrefs().toStdString();
+        }
+        CloseAllMainWindows();
+    }
 }
 
 TEST_F(GeometryFileTest, WrittenAtCloseAndReadByTheNextWindow) {
@@ -234,7 +297,7 @@ TEST_F(GeometryFileTest, AGeometryFileThatIsNoRegularFileIsReportedAndNeverWaite
     ASSERT_TRUE(window);
     EXPECT_EQ(window->Width(), 700);
     EXPECT_FALSE(fifo.Rescued()) << "the window waited on the FIFO";
-    ASSERT_EQ(dialogs.shown.size(), 1);
+    ASSERT_EQ(ReportsOnceMade().size(), 1);
     EXPECT_TRUE(
         dialogs.shown[0].contains(QStringLiteral("\"%1\" could not be read: it is not a regular file").arg(path)))
         << dialogs.shown[0].toStdString();

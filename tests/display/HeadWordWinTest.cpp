@@ -64,7 +64,7 @@ TEST_F(HeadWordWinTest, TheLabelFollowsTheWindowsSizeAndTheWindowIsPlacedByLeftA
     EXPECT_EQ(window->ST()->geometry(), QRect(12, 0, 578, 80));
     window->SetLeft(130);
     window->SetTop(215);
-    EXPECT_EQ(window->geometry().topLeft(), QPoint(130, 215));
+    EXPECT_EQ(window->pos(), QPoint(130, 215));
     EXPECT_EQ(window->size(), QSize(600, 80));
 }
 
@@ -103,7 +103,7 @@ TEST_F(HeadWordWinTest, ItFloatsAboveTheWindowItServesAndTakesNoKeys) {
     EXPECT_EQ(owner(), second.windowHandle());
     EXPECT_EQ(strip->Served(), &second);
     EXPECT_TRUE(strip->isVisible());
-    EXPECT_EQ(strip->geometry().topLeft(), QPoint(130, 215));
+    EXPECT_EQ(strip->pos(), QPoint(130, 215));
     EXPECT_TRUE(firstActive());
 
     // Hidden, it follows without showing itself.

@@ -90,7 +90,8 @@ class EditionRoadTest : public e2e::SampleGroupRoad {
 class EditionUnderAWindowManagerTest : public EditionRoadTest {
   protected:
     bool UnderWindowManager() const override { return true; }
-    bool WatchesWindowMoves() const override { return true; }
+    // The headword window follows the main window it serves.
+    bool WindowsMoveOnPurpose() const override { return true; }
 
     /// Waits until the window manager stacks the headword window above the main window, and the
     /// headword window is transient for it; false when it never does.

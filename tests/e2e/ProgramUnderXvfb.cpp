@@ -3,8 +3,11 @@
 #include "e2e/WindowMoveWatch.h"
 #include "support/ProcessTable.h"
 
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,7 +19,16 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
+#include <ostream>
+#include <stop_token>
+#include <vector>
 
 namespace e2e {
 
@@ -53,6 +65,204 @@ QString BacktracesOf(const QString& gdb, qint64 pid) {
     }
     return QString::fromLocal8Bit(dump.readAll());
 }
+
+/// Whether the process is stopped (by SIGSTOP), as /proc tells it now.
+bool Stopped(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ')'.
+    const QByteArray stat = file.readAll();
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    return nameEnd >= 0 && stat.mid(nameEnd + 1).trimmed().startsWith('T');
+}
+
+/// A connection of the harness's own that tells whether a window manager manages the screen and reads what is
+/// asked of it. What makes a client the window manager is its selection of SubstructureRedirect on the root
+/// (only one client may hold it); every window manager makes it, one that puts up no _NET_SUPPORTING_WM_CHECK
+/// (twm) too. The selection is read from the root's event masks, never tried: a selection tried while the
+/// window manager is starting takes the screen from it, and it ends.
+class ScreenProbe {
+  public:
+    explicit ScreenProbe(const QString& display) {
+        xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+        if (xcb_connection_has_error(connection)) {
+            xcb_disconnect(connection);
+            return;
+        }
+        connection_ = connection;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        // Never mapped, so never managed: the window manager only carries out its configure requests.
+        window_ = xcb_generate_id(connection_);
+        const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+        xcb_flush(connection_);
+    }
+    ~ScreenProbe() {
+        if (connection_) {
+            xcb_disconnect(connection_);
+        }
+    }
+    ScreenProbe(const ScreenProbe&) = delete;
+    ScreenProbe& operator=(const ScreenProbe&) = delete;
+
+    bool Reached() const { return connection_ != nullptr && !xcb_connection_has_error(connection_); }
+
+    bool Managed() {
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, root_), nullptr);
+        const bool managed = attributes && (attributes->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+        std::free(attributes);
+        return managed;
+    }
+
+    /// Asks for the probe window to be moved, which the server hands to the window manager and the window
+    /// manager carries out from its event loop; whether it did within the time given.
+    bool Answered(int milliseconds) {
+        // Each request its own place: a late answer to an earlier one is not this one's.
+        const uint32_t x = ++requests_;
+        xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_X, &x);
+        xcb_flush(connection_);
+        QElapsedTimer clock;
+        clock.start();
+        while (Reached()) {
+            bool answered = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+                if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+                    const auto* configured = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                    answered = answered || (configured->window == window_ && configured->x == static_cast<int>(x));
+                }
+                std::free(event);
+            }
+            const qint64 left = milliseconds - clock.elapsed();
+            if (answered || left <= 0) {
+                return answered;
+            }
+            pollfd readable{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            ::poll(&readable, 1, static_cast<int>(std::min<qint64>(left, 50)));
+        }
+        return false;
+    }
+
+    /// The windows on the root but the probe, each with whether it is mapped and where it stands.
+    QByteArray TopLevels() {
+        QByteArray told;
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        if (!tree) {
+            return told;
+        }
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        std::vector<std::pair<xcb_get_window_attributes_cookie_t, xcb_get_geometry_cookie_t>> asked;
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            asked.emplace_back(xcb_get_window_attributes(connection_, children[i]),
+                               xcb_get_geometry(connection_, children[i]));
+        }
+        for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+            xcb_get_window_attributes_reply_t* attributes =
+                xcb_get_window_attributes_reply(connection_, asked[i].first, nullptr);
+            xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, asked[i].second, nullptr);
+            if (children[i] != window_ && attributes && geometry) {
+                told += QByteArray::number(children[i]) + ' ' + QByteArray::number(attributes->map_state) + ' ' +
+                        QByteArray::number(geometry->x) + ',' + QByteArray::number(geometry->y) + ' ' +
+                        QByteArray::number(geometry->width) + 'x' + QByteArray::number(geometry->height) + ';';
+            }
+            std::free(attributes);
+            std::free(geometry);
+        }
+        std::free(tree);
+        return told;
+    }
+
+  private:
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+    uint32_t requests_ = 0;
+};
+
+/// The window a window manager put the client into (the child of the root it lies in; the client itself when
+/// it lies on the root), with its border, in screen coordinates; a null rectangle when it cannot be read.
+QRect OutermostWindow(const QString& display, xcb_window_t window) {
+    xcb_connection_t* connection = xcb_connect(display.toLocal8Bit().constData(), nullptr);
+    QRect found;
+    for (int depth = 0; !xcb_connection_has_error(connection) && depth < 32; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree) {
+            break;
+        }
+        const bool onRoot = tree->parent == tree->root;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (!onRoot) {
+            window = parent;
+            continue;
+        }
+        if (xcb_get_geometry_reply_t* geometry =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr)) {
+            found = QRect(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
+                          geometry->height + 2 * geometry->border_width);
+            std::free(geometry);
+        }
+        break;
+    }
+    xcb_disconnect(connection);
+    return found;
+}
+
+/// The harnesses alive now, and what those gone during the test under way wrote: a test that fails shows them
+/// beside its failure, whether or not its assertions print them (a road test once failed with nothing to say
+/// why).
+struct Harnesses {
+    std::mutex mutex;
+    std::vector<ProgramUnderXvfb*> alive;
+    std::vector<std::string> goneOutputs;
+};
+
+Harnesses& TheHarnesses() {
+    static Harnesses harnesses;
+    return harnesses;
+}
+
+std::string OutputReport(const QString& display, const QString& output) {
+    const QString where = display.isEmpty() ? QStringLiteral("with no X server") : QStringLiteral("on ") + display;
+    QString text = output.isEmpty() ? QStringLiteral("(nothing)") : output;
+    if (!text.endsWith(QLatin1Char('\n'))) {
+        text += QLatin1Char('\n');
+    }
+    return QStringLiteral(
+               "----- What the program under test %1 wrote (standard output and error), with the harness's log "
+               "-----\n%2----- End of what the program %1 wrote -----\n")
+        .arg(where, text)
+        .toStdString();
+}
+
+class OutputOnFailure : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        const std::scoped_lock lock(TheHarnesses().mutex);
+        TheHarnesses().goneOutputs.clear();
+    }
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        Harnesses& harnesses = TheHarnesses();
+        const std::scoped_lock lock(harnesses.mutex);
+        if (test.result()->Failed()) {
+            for (const std::string& output : harnesses.goneOutputs) {
+                std::fputs(output.c_str(), stdout);
+            }
+            for (ProgramUnderXvfb* harness : harnesses.alive) {
+                std::fputs(OutputReport(harness->DisplayName(), harness->Output()).c_str(), stdout);
+            }
+            std::fflush(stdout);
+        }
+        harnesses.goneOutputs.clear();
+    }
+};
+
+[[maybe_unused]] const bool kOutputShownOnFailure = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new OutputOnFailure);
+    return true;
+}();
 
 }  // namespace
 
@@ -166,22 +376,58 @@ bool XvfbDisplay::Start(QSize size) {
 
 ProgramUnderXvfb::ProgramUnderXvfb(const testing_support::TestFolder& folder) : folder_(folder) {
     program_.setProcessChannelMode(QProcess::MergedChannels);
+    const std::scoped_lock lock(TheHarnesses().mutex);
+    TheHarnesses().alive.push_back(this);
 }
 
 ProgramUnderXvfb::~ProgramUnderXvfb() {
+    ResumeWindowManager();
     if (program_.state() != QProcess::NotRunning) {
         KillProgram();
     }
-    if (windowManager_) {
-        windowManager_->terminate();
-        if (!windowManager_->waitForFinished(5000)) {
-            windowManager_->kill();
-            windowManager_->waitForFinished();
-        }
+    EndWindowManager();
+    Harnesses& harnesses = TheHarnesses();
+    const std::scoped_lock lock(harnesses.mutex);
+    std::erase(harnesses.alive, this);
+    harnesses.goneOutputs.push_back(OutputReport(display_.Name(), Output()));
+}
+
+bool ProgramUnderXvfb::WindowManagerInstalled(WindowManager which) {
+    return !QStandardPaths::findExecutable(WindowManagerName(which)).isEmpty();
+}
+
+void PrintTo(WindowManager which, std::ostream* out) {
+    *out << ProgramUnderXvfb::WindowManagerName(which).toStdString();
+}
+
+QString ProgramUnderXvfb::WindowManagerName(WindowManager which) {
+    switch (which) {
+        case WindowManager::Openbox:
+            return QStringLiteral("openbox");
+        case WindowManager::IceWM:
+            return QStringLiteral("icewm");
+        case WindowManager::Fluxbox:
+            return QStringLiteral("fluxbox");
+        case WindowManager::Twm:
+            return QStringLiteral("twm");
     }
+    return {};
 }
 
 bool ProgramUnderXvfb::StartWindowManager() {
+    // Settings of the test's user, in the fresh HOME where the window manager looks for them.
+    if (*windowManager_ == WindowManager::Fluxbox) {
+        // On its first start fluxbox sets the style's wallpaper with fbsetbg, which finds no program to set it
+        // with here and says so in a message window (xmessage) of its own, in front of the program's, that
+        // outlives the window manager; "none" would still restore the last wallpaper so.
+        folder_.WriteFile(QStringLiteral("home/.fluxbox/overlay"), "background: unset\n");
+    } else if (*windowManager_ == WindowManager::Twm) {
+        // twm lets the user place a window that comes without a place of its own with the mouse, and waits for
+        // it; it places it itself here. Its default fonts are not on the X server: one that every server has.
+        folder_.WriteFile(QStringLiteral("home/.twmrc"),
+                          "RandomPlacement\nDecorateTransients\nTitleFont \"fixed\"\nResizeFont \"fixed\"\n"
+                          "MenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
+    }
     // On a busy machine openbox has been seen to fail to open a display that its server had just announced; the
     // server still served it, and openbox started again a moment later reached it.
     for (int attempt = 1;; ++attempt) {
@@ -201,30 +447,97 @@ bool ProgramUnderXvfb::StartWindowManager() {
 }
 
 bool ProgramUnderXvfb::TryStartWindowManager() {
-    windowManager_ = std::make_unique<QProcess>();
-    windowManager_->setProcessChannelMode(QProcess::MergedChannels);
+    const QString name = WindowManagerName(*windowManager_);
+    EndWindowManager();
+    windowManagerProcess_ = std::make_unique<QProcess>();
+    windowManagerProcess_->setProcessChannelMode(QProcess::MergedChannels);
     // Its settings and caches go to the test's fresh HOME, not the user's.
     QProcessEnvironment env = FreshUserEnvironment(folder_);
     env.insert(QStringLiteral("DISPLAY"), display_.Name());
-    windowManager_->setProcessEnvironment(env);
-    windowManager_->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    if (!windowManager_->waitForStarted(10000)) {
-        log_ += QStringLiteral("openbox did not start.\n");
+    windowManagerProcess_->setProcessEnvironment(env);
+    // The window manager alone: not openbox-session nor icewm-session, which start more.
+    windowManagerProcess_->start(
+        name, *windowManager_ == WindowManager::Openbox ? QStringList{QStringLiteral("--sm-disable")} : QStringList{});
+    if (!windowManagerProcess_->waitForStarted(10000)) {
+        log_ += name + QStringLiteral(" did not start.\n");
         return false;
     }
-    // It manages the screen once it has put up its check window on the root.
+    // It manages the screen once it holds the root's redirection and carries out a request sent to it then;
+    // openbox was seen to drop one sent while it was starting, so another is sent when one is not answered.
+    // It has done what it does as it starts once the root's windows stay as they were over one more answer:
+    // icewm puts up its task bar from its event loop, a moment after its first answer, and moves it into
+    // place once on screen, which a watch of the windows' moves would tell.
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60000 && windowManager_->state() == QProcess::Running) {
-        if (!WindowProperty({QStringLiteral("-root")}, QStringLiteral("_NET_SUPPORTING_WM_CHECK")).isEmpty()) {
-            return true;
+    std::unique_ptr<ScreenProbe> probe;
+    int answerWait = 250;
+    QByteArray windows;
+    bool answered = false;
+    while (clock.elapsed() < 60000 && windowManagerProcess_->state() == QProcess::Running) {
+        if (!probe || !probe->Reached()) {
+            probe = std::make_unique<ScreenProbe>(display_.Name());
+        } else if (!answered && probe->Managed()) {
+            answered = probe->Answered(answerWait);
+            answerWait = std::min(answerWait * 2, 8000);
+            windows = probe->TopLevels();
+        } else if (answered && probe->Answered(answerWait)) {
+            const QByteArray now = probe->TopLevels();
+            if (now == windows) {
+                log_ += QStringLiteral("%1 managed the screen after %2 ms.\n").arg(name).arg(clock.elapsed());
+                return true;
+            }
+            windows = now;
         }
-        Pause(50);
+        Pause(100);
     }
-    windowManager_->waitForFinished(1000);
-    log_ += QStringLiteral("openbox never managed the screen: ") + QString::fromLocal8Bit(windowManager_->readAll()) +
-            QLatin1Char('\n');
+    windowManagerProcess_->waitForFinished(1000);
+    log_ += name + QStringLiteral(" never managed the screen: ") +
+            QString::fromLocal8Bit(windowManagerProcess_->readAll()) + QLatin1Char('\n');
     return false;
+}
+
+bool ProgramUnderXvfb::StopWindowManager() {
+    const qint64 pid = windowManagerProcess_ ? windowManagerProcess_->processId() : 0;
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGSTOP) != 0) {
+        return false;
+    }
+    windowManagerStopped_ = true;
+    // The signal takes the process as it is next scheduled; the program must not start before.
+    QElapsedTimer clock;
+    clock.start();
+    while (!Stopped(pid) && clock.elapsed() < 60000) {
+        QThread::msleep(5);
+    }
+    return Stopped(pid);
+}
+
+void ProgramUnderXvfb::ResumeWindowManager() {
+    if (windowManagerResume_.joinable()) {
+        windowManagerResume_.request_stop();
+        windowManagerResume_.join();
+    }
+    if (windowManagerStopped_ && windowManagerProcess_) {
+        ::kill(static_cast<pid_t>(windowManagerProcess_->processId()), SIGCONT);
+    }
+    windowManagerStopped_ = false;
+}
+
+void ProgramUnderXvfb::EndWindowManager() {
+    if (!windowManagerProcess_) {
+        return;
+    }
+    ResumeWindowManager();
+    // What it started goes too, before the X server: a message window from fluxbox's wallpaper setter was seen
+    // running after its window manager and X server had ended.
+    for (const qint64 pid : DescendantsOf(windowManagerProcess_->processId())) {
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    windowManagerProcess_->terminate();
+    if (!windowManagerProcess_->waitForFinished(5000)) {
+        windowManagerProcess_->kill();
+        windowManagerProcess_->waitForFinished();
+    }
+    windowManagerProcess_.reset();
 }
 
 QStringList ProgramUnderXvfb::WindowProperty(const QStringList& where, const QString& property) {
@@ -256,6 +569,11 @@ QStringList ProgramUnderXvfb::StackingOrder() {
 QString ProgramUnderXvfb::TransientFor(const QString& windowId) {
     const QStringList ids = WindowProperty({QStringLiteral("-id"), windowId}, QStringLiteral("WM_TRANSIENT_FOR"));
     return ids.isEmpty() ? QString() : ids.first();
+}
+
+bool ProgramUnderXvfb::Viewable(const QString& windowId) {
+    QByteArray told;
+    return RunTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), windowId}, &told) && told.contains("IsViewable");
 }
 
 QRect ProgramUnderXvfb::ClientGeometry(const QString& windowId) {
@@ -292,6 +610,8 @@ QRect ProgramUnderXvfb::FrameGeometry(const QString& windowId) {
     if (client.isNull()) {
         return {};
     }
+    bool isNumber = false;
+    const xcb_window_t window = windowId.toUInt(&isNumber);
     // "_NET_FRAME_EXTENTS(CARDINAL) = 1, 1, 20, 5": left, right, top, bottom; not there without a frame.
     QByteArray extents;
     RunTool(QStringLiteral("xprop"), {QStringLiteral("-id"), windowId, QStringLiteral("_NET_FRAME_EXTENTS")}, &extents);
@@ -299,7 +619,8 @@ QRect ProgramUnderXvfb::FrameGeometry(const QString& windowId) {
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     const QStringList sides = equals < 0 ? QStringList() : text.mid(equals + 1).split(QLatin1Char(','));
     if (sides.size() != 4) {
-        return client;
+        const QRect outermost = isNumber ? OutermostWindow(display_.Name(), window) : QRect();
+        return outermost.isNull() ? client : outermost;
     }
     return client.adjusted(-sides[0].trimmed().toInt(), -sides[2].trimmed().toInt(), sides[1].trimmed().toInt(),
                            sides[3].trimmed().toInt());
@@ -313,6 +634,13 @@ void ProgramUnderXvfb::KillProgram() {
     }
     program_.kill();
     program_.waitForFinished();
+    CollectWindowMoves();
+}
+
+void ProgramUnderXvfb::CollectWindowMoves() {
+    if (moveWatch_ && display_.Serving()) {
+        moveWatch_->MovesOnScreen();
+    }
 }
 
 bool ProgramUnderXvfb::Start() {
@@ -320,7 +648,7 @@ bool ProgramUnderXvfb::Start() {
         log_ += QStringLiteral("No X server could be started.\n");
         return false;
     }
-    if (useWindowManager_ && !StartWindowManager()) {
+    if (windowManager_ && !StartWindowManager()) {
         return false;
     }
     if (watchMoves_) {
@@ -328,6 +656,8 @@ bool ProgramUnderXvfb::Start() {
     }
     const QString stateFolder = folder_.MakeFolder(QStringLiteral("state"));
     statePath_ = stateFolder + QStringLiteral("/state.json");
+    // A run before this one in the same folder left its last state: it is not this run's.
+    QFile::remove(statePath_);
     QProcessEnvironment env = FreshUserEnvironment(folder_);
     env.insert(QStringLiteral("DISPLAY"), display_.Name());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -335,10 +665,27 @@ bool ProgramUnderXvfb::Start() {
     env.insert(extraEnvironment_);
     program_.setProcessEnvironment(env);
     program_.setWorkingDirectory(folder_.PathOf(QStringLiteral("program")));
+    if (windowManagerHoldMs_ > 0 && windowManagerProcess_ && !StopWindowManager()) {
+        log_ += QStringLiteral("The window manager could not be held still.\n");
+        ResumeWindowManager();
+        return false;
+    }
     program_.start(folder_.PathOf(QStringLiteral("program/Folivant2")), {});
     if (!program_.waitForStarted(10000)) {
         log_ += QStringLiteral("The program did not start.\n");
+        ResumeWindowManager();
         return false;
+    }
+    if (windowManagerStopped_) {
+        // A thread of its own: the test may be inside any call of the harness, or none, when the time comes.
+        const auto pid = static_cast<pid_t>(windowManagerProcess_->processId());
+        windowManagerResume_ = std::jthread([pid, hold = windowManagerHoldMs_](const std::stop_token& stop) {
+            std::mutex mutex;
+            std::condition_variable_any asked;
+            std::unique_lock lock(mutex);
+            asked.wait_for(lock, stop, std::chrono::milliseconds(hold), [] { return false; });
+            ::kill(pid, SIGCONT);
+        });
     }
     if (WaitForState([](const QJsonObject& state) { return state.contains(QStringLiteral("windowId")); })) {
         return true;
@@ -361,6 +708,7 @@ QStringList ProgramUnderXvfb::WindowMovesOnScreen() {
 
 int ProgramUnderXvfb::Quit() {
     if (program_.state() == QProcess::NotRunning) {
+        CollectWindowMoves();
         return program_.exitCode();
     }
     // The key goes to the window under the pointer (the X server's focus follows it without a window
@@ -378,6 +726,7 @@ int ProgramUnderXvfb::Quit() {
     const bool ended = program_.waitForFinished(60000);
     quitMs_ = sinceKey.elapsed();
     press.waitForFinished(20000);
+    CollectWindowMoves();
     if (!ended) {
         log_ += QStringLiteral("The program did not quit.\n");
         KillProgram();
@@ -391,6 +740,11 @@ int ProgramUnderXvfb::Quit() {
 }
 
 QString ProgramUnderXvfb::Output() {
+    // Without an event loop the program's output waits in the pipe until the harness waits on the program:
+    // what is there now, and all that a program that has ended left (its end is seen as it is read).
+    for (int read = 0; read < 1000 && program_.state() != QProcess::NotRunning && program_.waitForReadyRead(0);
+         ++read) {
+    }
     log_ += QString::fromLocal8Bit(program_.readAll());
     return log_;
 }
@@ -476,7 +830,31 @@ void ProgramUnderXvfb::DragInSteps(const QPoint& from, const QPoint& to, double 
     Pause(300);
 }
 
+bool ProgramUnderXvfb::WaitUntilPlaced(const QString& idKey, const QString& geometryKey) {
+    // Right after the window manager has framed a window, the program's idea of where the window stands lags the X
+    // server's for a moment (it first takes the client's place in its new frame for a place on the screen, then the
+    // place it asked for): a click aimed from it would land beside the window, on the desktop maybe, which gives
+    // the keyboard to the window manager. Positions are read once both agree on a window the server shows.
+    const auto placed = [&](const QJsonObject& s) {
+        const QString id = s[idKey].toString();
+        if (id.isEmpty()) {
+            return true;  // no such window: nothing to aim at
+        }
+        const QJsonArray seen = s[geometryKey].toArray();
+        const QRect there = idKey == QLatin1String("windowId") ? ClientGeometry(id) : FrameGeometry(id);
+        return seen.size() == 4 && Viewable(id) &&
+               there == QRect(seen[0].toInt(), seen[1].toInt(), seen[2].toInt(), seen[3].toInt());
+    };
+    return WaitForState(placed);
+}
+
 void ProgramUnderXvfb::ClickControl(const QString& name) {
+    const bool front = !State()[QStringLiteral("controls")].toObject().contains(name);
+    if (front) {
+        WaitUntilPlaced(QStringLiteral("frontWindowId"), QStringLiteral("frontWindowGeometry"));
+    } else {
+        WaitUntilPlaced(QStringLiteral("windowId"), QStringLiteral("windowGeometry"));
+    }
     Click(RectOf(State(), name).center());
 }
 

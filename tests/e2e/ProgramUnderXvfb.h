@@ -12,7 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
+#include <thread>
 
 /// The end-to-end harness: the built program as a new user starts it, on a fresh HOME and a private copy of
 /// its folder, under an X server of its own (Xvfb), driven with real key presses and mouse clicks (xdotool,
@@ -61,6 +64,11 @@ class XvfbDisplay {
     std::unique_ptr<QProcess> server_;
     QString name_;
 };
+
+/// The window managers a test can run the program under, as the desktops of its users do.
+enum class WindowManager { Openbox, IceWM, Fluxbox, Twm };
+/// Names the window manager of a case in a test's report (googletest finds it beside the type).
+void PrintTo(WindowManager which, std::ostream* out);
 
 /// The program running under its own X server.
 class ProgramUnderXvfb {
@@ -135,15 +143,27 @@ class ProgramUnderXvfb {
     /// The X display the program runs on (":N").
     QString DisplayName() const { return display_.Name(); }
 
-    /// Runs a window manager (openbox) on the X server before the program starts, as a desktop does: it
-    /// frames, stacks and focuses the windows. Call before Start.
-    void UseWindowManager() { useWindowManager_ = true; }
+    /// Runs a window manager on the X server before the program starts, as a desktop does: it frames, stacks
+    /// and focuses the windows. Start returns only once the window manager manages the screen and has done what
+    /// it does as it starts (icewm puts up its task bar then). Call before Start.
+    void UseWindowManager(WindowManager which = WindowManager::Openbox) { windowManager_ = which; }
+    /// Whether the window manager's program is installed on this machine.
+    static bool WindowManagerInstalled(WindowManager which);
+    /// The name of the window manager's program ("openbox"), for messages.
+    static QString WindowManagerName(WindowManager which);
+    /// Keeps the window manager stopped (SIGSTOP) from just before the program starts until the time given
+    /// after its start (SIGCONT), as a window manager too busy to answer: the program's first window waits
+    /// unmapped meanwhile, its map request with the window manager. Start still returns once the program is
+    /// up; the window manager goes on at the time given whatever the test does then. Call before Start, with
+    /// UseWindowManager.
+    void HoldWindowManagerStill(int milliseconds) { windowManagerHoldMs_ = milliseconds; }
     /// Watches the program's windows from before its start: call before Start. The moves of its windows while
-    /// on screen so far (WindowMoveWatch), or a line saying they could not be watched.
+    /// on screen so far (WindowMoveWatch), or a line saying they could not be watched. After Quit (or once the
+    /// program was killed), every move of the whole run: the harness reads them as the program ends.
     void WatchWindowMoves() { watchMoves_ = true; }
     QStringList WindowMovesOnScreen();
     /// The program's top-level windows as the window manager stacks them, bottom first, by X id in decimal
-    /// (as the state's "windowId"); empty without a window manager.
+    /// (as the state's "windowId"); empty without a window manager, or with one that does not tell (twm).
     QStringList StackingOrder();
     /// The X id, in decimal, of the window the given one is transient for (WM_TRANSIENT_FOR); empty when none.
     QString TransientFor(const QString& windowId);
@@ -153,30 +173,48 @@ class ProgramUnderXvfb {
     /// Moves a window as a window manager's move does: the client window's top-left corner to the point.
     bool MoveWindow(const QString& windowId, const QPoint& to);
     /// The screen rectangle of a window with the frame the window manager put around it (its title bar and
-    /// borders, as _NET_FRAME_EXTENTS tells them), as the X server has it now; the window by its X id in
-    /// decimal. A null rectangle when the window cannot be read.
+    /// borders, as _NET_FRAME_EXTENTS tells them; from a window manager that does not tell them, twm, the
+    /// window it put the client in), as the X server has it now; the window by its X id in decimal. A null
+    /// rectangle when the window cannot be read.
     QRect FrameGeometry(const QString& windowId);
 
   private:
     /// Kills the program and every process it started.
     void KillProgram();
     bool RunTool(const QString& program, const QStringList& arguments, QByteArray* output = nullptr);
+    /// Waits until the program sees the window (by the state's keys for its X id and its rectangle) where the X
+    /// server shows it; false when it never does.
+    bool WaitUntilPlaced(const QString& idKey, const QString& geometryKey);
+    /// Whether the X server shows the window (by its X id in decimal).
+    bool Viewable(const QString& windowId);
     /// Until the window in front, if any, takes the keys.
     void WaitForKeyboard();
     /// The environment of the harness's tools: this process's, on the program's X server.
     QProcessEnvironment ToolEnvironment() const;
-    /// Starts openbox and waits until it manages the screen, trying again when it could not reach the X server;
-    /// false with the reasons in the log.
+    /// Starts the window manager chosen and waits until it manages the screen, trying again when it could not
+    /// reach the X server; false with the reasons in the log.
     bool StartWindowManager();
     bool TryStartWindowManager();
+    /// Stops the window manager to hold it still; false when it could not be seen stopped.
+    bool StopWindowManager();
+    /// Lets a window manager held still go on now, if it is still held.
+    void ResumeWindowManager();
+    /// Ends the window manager and what it started.
+    void EndWindowManager();
+    /// Reads the moves of the windows seen so far, while the X server still serves.
+    void CollectWindowMoves();
     /// The window ids of an X property that holds windows, in decimal; empty when it holds none.
     QStringList WindowProperty(const QStringList& where, const QString& property);
 
     const testing_support::TestFolder& folder_;
     XvfbDisplay display_;
     // Ends before the X server it runs on.
-    std::unique_ptr<QProcess> windowManager_;
-    bool useWindowManager_ = false;
+    std::unique_ptr<QProcess> windowManagerProcess_;
+    std::optional<WindowManager> windowManager_;
+    int windowManagerHoldMs_ = 0;
+    bool windowManagerStopped_ = false;
+    // Lets the window manager held still go on at its time, or at once when asked to stop.
+    std::jthread windowManagerResume_;
     bool watchMoves_ = false;
     std::unique_ptr<WindowMoveWatch> moveWatch_;
     QProcess program_;

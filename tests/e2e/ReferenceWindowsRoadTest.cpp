@@ -316,9 +316,19 @@ TEST_F(LookupWindowUnderAWindowManagerTest, ItFloatsAboveTheMainWindowsClickedAn
         return s["frontWindow"] == "Dictionary" && s["lookupWindowVisible"] == true;
     })) << program->Output().toStdString();
     const QString first = program->State()["windowId"].toString();
-    // Where its geometry file puts it, the window manager's frame around.
-    const QJsonArray lookupGeometry = program->State()["lookupWindowGeometry"].toArray();
-    EXPECT_EQ(QPoint(lookupGeometry[0].toInt(), lookupGeometry[1].toInt()), QPoint(700, 420));
+    // Where its geometry file puts it: the corner of the frame that the window manager puts around it.
+    const QString lookup = program->State()["lookupWindowId"].toString();
+    QRect frame;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60000) {
+        frame = program->FrameGeometry(lookup);
+        if (frame.top() < program->ClientGeometry(lookup).top() && frame.topLeft() == QPoint(700, 420)) {
+            break;
+        }
+        QThread::msleep(50);
+    }
+    EXPECT_EQ(frame.topLeft(), QPoint(700, 420));
 
     // A click in the main window gives it the keyboard; the lookup window stays above it.
     EXPECT_TRUE(TypeInTheSearchField(1, "amo")) << program->Output().toStdString();

@@ -62,12 +62,21 @@ class SampleGroupRoad : public ::testing::Test {
         ASSERT_TRUE(program->Start()) << program->Output().toStdString();
     }
 
+    void TearDown() override {
+        // Read at the road's end, once the program has ended or as it stands: a window that jumped at any time.
+        if (program && WatchesWindowMoves() && !WindowsMoveOnPurpose()) {
+            EXPECT_EQ(program->WindowMovesOnScreen().join("; ").toStdString(), "") << "a window moved on screen";
+        }
+    }
+
     /// Whether the road runs under a window manager (openbox), as on a desktop.
     virtual bool UnderWindowManager() const { return false; }
-    /// Whether the road tells the moves of the windows on screen (ProgramUnderXvfb::WatchWindowMoves). Only
-    /// the roads that ask: beside openbox on a busy machine, a road that watched without asking was seen to
-    /// lose the keyboard focus now and then (why is not known).
-    virtual bool WatchesWindowMoves() const { return false; }
+    /// Whether the road tells the moves of the windows on screen (ProgramUnderXvfb::WatchWindowMoves): every road
+    /// does, so that a window that jumps once it is on screen is caught wherever it opens.
+    virtual bool WatchesWindowMoves() const { return true; }
+    /// Whether a window of the road moves on purpose (one that follows another window): the road itself then says
+    /// when none may have moved yet.
+    virtual bool WindowsMoveOnPurpose() const { return false; }
 
     testing_support::TestFolder folder;
     std::unique_ptr<ProgramUnderXvfb> program;

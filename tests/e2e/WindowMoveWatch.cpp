@@ -36,13 +36,29 @@ QStringList WindowMoveWatch::MovesOnScreen() {
     if (!connection_) {
         return {QStringLiteral("the display could not be watched")};
     }
-    // A round trip: every event the server made before it is in the queue after it.
-    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    // What the connection holds first: a round trip to a server that has gone breaks the connection, and xcb
+    // then gives none of the events it had.
+    ReadEvents();
+    if (!xcb_connection_has_error(connection_)) {
+        // A round trip: every event the server made before it is in the queue after it.
+        std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        ReadEvents();
+    }
+    lost_ = lost_ || xcb_connection_has_error(connection_);
+    return lost_ ? moves_ + QStringList{QStringLiteral("the display went away before the last moves were read")}
+                 : moves_;
+}
+
+void WindowMoveWatch::ReadEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         switch (event->response_type & 0x7f) {
             case XCB_CREATE_NOTIFY: {
                 const auto* created = reinterpret_cast<xcb_create_notify_event_t*>(event);
-                windows_[created->window] = Seen{QPoint(created->x, created->y), false};
+                // A window the program places itself, past the window manager (a menu, a drag's picture that
+                // follows the pointer), moves on purpose.
+                if (!created->override_redirect) {
+                    windows_[created->window] = Seen{QPoint(created->x, created->y), false};
+                }
                 break;
             }
             case XCB_CONFIGURE_NOTIFY: {
@@ -80,7 +96,6 @@ QStringList WindowMoveWatch::MovesOnScreen() {
         }
         std::free(event);
     }
-    return moves_;
 }
 
 void WindowMoveWatch::Mapped(unsigned window, bool mapped) {

@@ -50,8 +50,8 @@ TEST_F(ModeSwitchTest, EditionModeAndBackAt700By550) {
     HeadWordWin* headword = HeadWordWin::Existing();
     ASSERT_TRUE(headword);
     EXPECT_FALSE(headword->isHidden());
-    EXPECT_EQ(headword->geometry().top(), window->Top() + 15);
-    EXPECT_EQ(headword->geometry().left(), window->Left() + 400 + 10);
+    EXPECT_EQ(headword->pos().y(), window->Top() + 15);
+    EXPECT_EQ(headword->pos().x(), window->Left() + 400 + 10);
 
     // Asked again: only the title is emptied.
     window->setWindowTitle("written by the edition side");
@@ -152,7 +152,7 @@ TEST_F(ModeSwitchTest, TheSwitchFollowsTheWindowsSize) {
     window->ModeConfiguration(1);
     EXPECT_EQ(window->viewer->geometry(), QRect(400, 60, 500, 590));
     EXPECT_EQ(window->EditTabPanel->geometry().left(), 5);
-    EXPECT_EQ(HeadWordWin::Existing()->geometry().left(), window->Left() + 410);
+    EXPECT_EQ(HeadWordWin::Existing()->pos().x(), window->Left() + 410);
     window->ModeConfiguration(0);
     EXPECT_EQ(window->viewer->geometry(), QRect(0, 60, 900, 590));
     EXPECT_EQ(window->EditTabPanel->geometry(), QRect(-405, 7, 373, 60 + 590 - 20));
@@ -189,7 +189,7 @@ TEST_F(ModeSwitchTest, TheCanvasInUseMovesBothWays) {
     window->ModeConfiguration(1);
     EXPECT_EQ(window->Viewer_Canvas->geometry(), QRect(400, 60, 300, 490));
     EXPECT_EQ(window->viewer->geometry(), QRect(0, 0, 5, 5));
-    EXPECT_EQ(HeadWordWin::Existing()->geometry().left(), window->Left() + 410);
+    EXPECT_EQ(HeadWordWin::Existing()->pos().x(), window->Left() + 410);
     window->ModeConfiguration(0);
     // The group's first dictionary is the canvas one again.
     EXPECT_EQ(window->Viewer_Canvas->geometry(), QRect(0, 60, 700, 490));
@@ -240,8 +240,8 @@ TEST_F(ModeSwitchTest, TheHeadwordWindowSitsOverThePageWhenTheFillSwitchesTheVie
         EXPECT_EQ(window->ViewerInUse()->geometry(), QRect(400, 60, 360, 520));
         HeadWordWin* headword = HeadWordWin::Existing();
         ASSERT_TRUE(headword);
-        EXPECT_EQ(headword->geometry().left(), window->Left() + 400 + 10);
-        EXPECT_EQ(headword->geometry().top(), window->Top() + 15);
+        EXPECT_EQ(headword->pos().x(), window->Left() + 400 + 10);
+        EXPECT_EQ(headword->pos().y(), window->Top() + 15);
         window->ModeConfiguration(0);
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

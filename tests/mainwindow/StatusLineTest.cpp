@@ -204,67 +204,60 @@ TEST_F(StatusLineTest, AfterAGroupSwitchTheTitleAndErrataStayUntilAPageOfTheNewG
 }
 
 TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoomAndAlwaysOnAScreen) {
-    // Pushed onto a screen, the window stands there with its frame: its client area that much inside the edge.
-    enum class Edge { None, Left, Right };
+    // Places are those of whole windows, frames included: the erratum window not shown yet is framed as this
+    // window is, so it is 500 wide plus its borders.
+    MainWindow* window = LatinWindow();
+    const QMargins frame = window->windowHandle()->frameMargins();
+    const int whole = 500 + frame.left() + frame.right();
     struct Case {
         const char* what;
         std::vector<QRect> screens;
         int windowLeft;
         int windowWidth;
         int left;
-        Edge edge;
     };
     const QRect main900(0, 0, 900, 1000);
     const QRect main1600(0, 0, 1600, 1000);
     const QRect second(1600, 0, 1600, 1000);
     const Case cases[] = {
-        {"room 200: near the screen's right edge", {main900}, 0, 700, 300, Edge::None},
-        {"room exactly 500: beside it, then 20 left to stand on the screen",
+        {"room 200: near the screen's right edge", {main900}, 0, 700, 300},
+        {"room exactly 500: beside it, then as far left as it needs to stand on the screen",
          {QRect(0, 0, 1200, 1000)},
          0,
          700,
-         700,
-         Edge::Right},
-        {"room 499", {QRect(0, 0, 1199, 1000)}, 100, 700, 599, Edge::None},
-        {"room 520: beside it, on the screen", {QRect(0, 0, 1220, 1000)}, 0, 700, 720, Edge::Right},
+         1200 - whole},
+        {"room 499", {QRect(0, 0, 1199, 1000)}, 100, 700, 599},
+        {"room 520: beside it, on the screen", {QRect(0, 0, 1220, 1000)}, 0, 700, 1220 - whole},
         {"beside it would pass the screen's edge: on its left, where the screen is free",
          {main1600},
          900,
          700,
-         380,
-         Edge::None},
+         900 - 20 - whole},
         {"the window itself past the screen's edge: on its left",
          {QRect(0, 0, 2000, 1000)},
          1500,
          700,
-         980,
-         Edge::None},
-        {"no room on either side: over as little of it as the screen allows",
-         {QRect(0, 0, 1200, 1000)},
-         300,
-         700,
-         0,
-         Edge::Left},
+         1500 - 20 - whole},
+        {"no room on either side: over as little of it as the screen allows", {QRect(0, 0, 1200, 1000)}, 300, 700, 0},
         {"room on its left for the window but not the gap: at the screen's edge",
          {QRect(0, 0, 1500, 1000)},
          510,
          700,
-         0,
-         Edge::Left},
-        {"beside it on the second screen", {main1600, second}, 1700, 700, 2420, Edge::None},
-        {"on the second screen, where the window stands, on its left", {main1600, second}, 2400, 700, 1880, Edge::None},
+         0},
+        {"beside it on the second screen", {main1600, second}, 1700, 700, 2420},
+        {"on the second screen, where the window stands, on its left",
+         {main1600, second},
+         2400,
+         700,
+         2400 - 20 - whole},
     };
-    MainWindow* window = LatinWindow();
-    // An erratum window not shown yet is framed as this window is.
-    const QMargins frame = window->windowHandle()->frameMargins();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         platform::OverrideScreens(c.screens);
         window->SetLeft(c.windowLeft);
         window->SetWidth(c.windowWidth);
         ASSERT_TRUE(WaitUntil([&] { return window->Width() == c.windowWidth; }));
-        const int inside = c.edge == Edge::Left ? frame.left() : c.edge == Edge::Right ? -frame.right() : 0;
-        EXPECT_EQ(window->ErrataWindowLeft(), c.left + inside);
+        EXPECT_EQ(window->ErrataWindowLeft(), c.left);
     }
     TypeAndReturn(window, "ager");
     window->Timer1_Action();
@@ -281,9 +274,10 @@ TEST_F(StatusLineTest, TheErratumWindowStandsBesideTheMainWindowWhenThereIsRoomA
     window->SetLeft(900);
     window->SetTop(0);
     ASSERT_TRUE(WaitUntil([&] { return window->Left() == 900 && window->Top() == 0; }));
-    errata->SetTop(window->geometry().bottom() + 1);
-    ASSERT_TRUE(WaitUntil([&] { return errata->Top() == window->geometry().bottom() + 1; }));
-    EXPECT_EQ(window->ErrataWindowLeft(), 1100 - errata->windowHandle()->frameMargins().right());
+    errata->SetTop(window->frameGeometry().bottom() + 1);
+    ASSERT_TRUE(WaitUntil([&] { return errata->Top() == window->frameGeometry().bottom() + 1; }));
+    const QMargins errataFrame = errata->windowHandle()->frameMargins();
+    EXPECT_EQ(window->ErrataWindowLeft(), 1600 - errataFrame.left() - 500 - errataFrame.right());
 }
 
 TEST_F(StatusLineTest, TheContentsMenuJumpsAndWritesItsLine) {

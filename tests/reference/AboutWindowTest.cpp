@@ -23,16 +23,17 @@ class AboutWindowTest : public ReferenceFixture {
     }
 };
 
-TEST_F(AboutWindowTest, FitsTheWholeWindowMenuRowIncludedIntoTheAvailableHeight) {
-    // The window's own menu row comes on top of the 756 of content: the whole must fit below the top 20.
-    const int menuRow = [this] {
+TEST_F(AboutWindowTest, FitsTheWholeWindowMenuRowAndFrameIncludedIntoTheAvailableHeight) {
+    // The window's own menu row, and the frame around it, come on top of the 756 of content: the whole must fit
+    // below the top 20.
+    int added = 0;
+    {
         AboutWindow* about = Open();
-        const int row = about->geometry().height() - about->Height();
+        added = about->frameGeometry().height() - about->Height();
         about->close();
-        return row;
-    }();
-    ASSERT_GT(menuRow, 0);
-    const int whole = 756 + menuRow;
+    }
+    ASSERT_GT(added, 0);
+    const int whole = 756 + added;
     struct Case {
         int available;
         bool fitted;  // false: 756 of content, where the platform put it
@@ -43,11 +44,12 @@ TEST_F(AboutWindowTest, FitsTheWholeWindowMenuRowIncludedIntoTheAvailableHeight)
         const QRect area(0, 0, 1600, c.available);
         platform::OverrideScreens(std::vector<QRect>{area});
         AboutWindow* about = Open();
-        const int content = c.fitted ? c.available - 20 - menuRow : 756;
+        const int content = c.fitted ? c.available - 20 - added : 756;
         EXPECT_EQ(about->Height(), content);
         if (c.fitted) {
-            EXPECT_EQ(about->geometry(), QRect(about->geometry().left(), 20, 566, c.available - 20));
-            EXPECT_TRUE(area.contains(about->geometry()));
+            EXPECT_EQ(about->frameGeometry(),
+                      QRect(about->frameGeometry().left(), 20, about->frameGeometry().width(), c.available - 20));
+            EXPECT_TRUE(area.contains(about->frameGeometry()));
         }
         // The "Close" button keeps to the bottom edge, inside the window; everything else stays at the top.
         EXPECT_EQ(about->PushButton1->geometry(), QRect(11, content - 30, 155, 20));

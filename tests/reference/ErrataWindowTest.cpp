@@ -72,8 +72,8 @@ TEST_F(ErrataWindowTest, ItsLeftEdgeGivenBeforeItIsFirstShownWaitsForTheShowAndT
     EXPECT_FALSE(errata->testAttribute(Qt::WA_Moved));
     errata->Show();
     EXPECT_TRUE(errata->ShownBefore());
-    // Placed as it is shown, not afterwards.
-    EXPECT_EQ(errata->geometry().left(), 30);
+    // Placed as it is shown, not afterwards: the whole window, frame included.
+    EXPECT_EQ(errata->frameGeometry().left(), 30);
     EXPECT_EQ(errata->Width(), 520);
     EXPECT_EQ(errata->Height(), 700);
 }

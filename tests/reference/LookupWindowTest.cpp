@@ -81,12 +81,13 @@ TEST_F(LookupWindow, MinimizeCollapsesToTheStripAndHandsTheKeyboardToTheActiveMa
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
     lookup->Show();
     ThisAppModule::ActiveMainWindow = main;
-    const QRect before = lookup->geometry();
+    const QRect before = lookup->frameGeometry();
     QTest::mouseClick(lookup->MinimizeBV, Qt::LeftButton);
     EXPECT_EQ(lookup->Height(), 50);
     EXPECT_EQ(lookup->Left(), before.left());
     EXPECT_EQ(lookup->Top(), before.top());
-    EXPECT_EQ(lookup->Width(), before.width());
+    EXPECT_EQ(lookup->Width(), lookup->geometry().width());
+    EXPECT_EQ(lookup->frameGeometry().width(), before.width());
     // Only the top row shows.
     EXPECT_EQ(lookup->TA->height(), 0);
     EXPECT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == main->SearchTF; }));
@@ -135,7 +136,7 @@ TEST_F(LookupWindow, ClosingWritesTheGeometryAndTheStripOpensAgainAsAStrip) {
     EXPECT_EQ(ReadPrefs("DitionaryAppWindowPref"), "<missing>");
 
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-    EXPECT_EQ(lookup->geometry().topLeft(), QPoint(120, 80));
+    EXPECT_EQ(lookup->pos(), QPoint(120, 80));
     EXPECT_EQ(lookup->Width(), 400);
     EXPECT_EQ(lookup->Height(), 50);
 }
@@ -158,7 +159,7 @@ TEST_F(LookupWindow, TheSecondFileWinsAndKeepsTheCheckBoxWhenItIsThere) {
     WritePrefs("DicAppWinPrefs", "10\n20\n300\n400");
     WritePrefs("DitionaryAppWindowPref", "30\r\n40\r\n350\r\n450.9\r\n1\r\n");
     DictionaryAppWindow* lookup = DictionaryAppWindow::Instance();
-    EXPECT_EQ(lookup->geometry().topLeft(), QPoint(30, 40));
+    EXPECT_EQ(lookup->pos(), QPoint(30, 40));
     EXPECT_EQ(lookup->Width(), 350);
     EXPECT_EQ(lookup->Height(), 450);
     EXPECT_TRUE(lookup->LatinWordCB->isChecked());
@@ -192,8 +193,7 @@ TEST_F(LookupWindow, ADamagedGeometryFileIsIgnoredAndTheWindowStaysOnAScreen) {
     struct Case {
         const char* name;
         QByteArray file;
-        QRect expected;              // left, top, content width, content height; null: the design size where it opened
-        bool belowTheFrame = false;  // its top pushed onto the screen: the frame's top on the screen's top
+        QRect expected;  // left, top (of the whole window), content width, content height; null: the design size
     };
     const Case cases[] = {
         {"sound", "100\n200\n300\n400", QRect(100, 200, 300, 400)},
@@ -207,7 +207,7 @@ TEST_F(LookupWindow, ADamagedGeometryFileIsIgnoredAndTheWindowStaysOnAScreen) {
         {"overflow", "1e300\n200\n300\n400", QRect()},
         {"huge size", "100\n200\n99999999999\n400", QRect()},
         {"words", "left\ntop\nwidth\nheight", QRect()},
-        {"off every screen", "5000\n-3000\n300\n400", QRect(1300, 0, 300, 400), true},
+        {"off every screen", "5000\n-3000\n300\n400", QRect(1300, 0, 300, 400)},
         {"half off the right", "1550\n200\n300\n400", QRect(1300, 200, 300, 400)},
     };
     for (const Case& c : cases) {
@@ -218,9 +218,8 @@ TEST_F(LookupWindow, ADamagedGeometryFileIsIgnoredAndTheWindowStaysOnAScreen) {
             EXPECT_EQ(lookup->Width(), 378);
             EXPECT_EQ(lookup->Height(), 600);
         } else {
-            const int frameTop = c.belowTheFrame ? lookup->windowHandle()->frameMargins().top() : 0;
-            EXPECT_EQ(QRect(lookup->Left(), lookup->Top(), lookup->Width(), lookup->Height()),
-                      c.expected.translated(0, frameTop));
+            EXPECT_EQ(QRect(lookup->Left(), lookup->Top(), lookup->Width(), lookup->Height()), c.expected);
+            EXPECT_EQ(lookup->frameGeometry().topLeft(), c.expected.topLeft());
         }
         EXPECT_TRUE(platform::ScreenAvailableArea(0).intersects(lookup->geometry()));
         EXPECT_TRUE(dialogs.shown.isEmpty());

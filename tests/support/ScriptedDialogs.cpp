@@ -10,12 +10,19 @@ ScriptedDialogs::~ScriptedDialogs() {
     platform::InstallDialogs(nullptr);
 }
 
-void ScriptedDialogs::MsgBox(const QString& text) {
+void ScriptedDialogs::Show(const QString& text) {
     shown << text;
+    if (onShown) {
+        onShown(text);
+    }
+}
+
+void ScriptedDialogs::MsgBox(const QString& text) {
+    Show(text);
 }
 
 platform::Answer ScriptedDialogs::AskYesNo(const QString& text) {
-    shown << text;
+    Show(text);
     if (answers.empty()) {
         return platform::Answer::No;
     }
@@ -25,7 +32,7 @@ platform::Answer ScriptedDialogs::AskYesNo(const QString& text) {
 }
 
 platform::Answer ScriptedDialogs::AskYesNoCancel(const QString& text) {
-    shown << text;
+    Show(text);
     if (answers.empty()) {
         return platform::Answer::Cancel;
     }

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 namespace testing_support {
 
@@ -21,12 +22,17 @@ class ScriptedDialogs final : public platform::Dialogs {
 
     /// Every message and question shown, in order.
     QStringList shown;
+    /// Called with each message or question as it is shown, when set: what stands on the screen then.
+    std::function<void(const QString&)> onShown;
     /// Filters passed to the open-file dialog, in order.
     QStringList openFilters;
     /// Answers for the questions, taken from the front; No (Cancel where offered) when empty.
     std::deque<platform::Answer> answers;
     /// Items the choosers return, taken from the front; the null item (cancelled) when empty.
     std::deque<FolderItem> chosen;
+
+  private:
+    void Show(const QString& text);
 };
 
 }  // namespace testing_support
