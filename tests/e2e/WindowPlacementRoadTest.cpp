@@ -341,6 +341,36 @@ TEST_P(UnderEachWindowManager, OnAShortScreenTheAboutBoxOpensWithItsTitleBarAndC
     ExpectNoWindowMovedAtAll();
 }
 
+TEST_P(UnderEachWindowManager, TheHeadwordWindowOpensAtItsPlaceOverThePage) {
+    // From a file written with the main window's top at the screen's: the headword window's frame opens 15 below
+    // the main window's and 10 right of the page's left edge, on the screen, and stays there.
+    ASSERT_TRUE(Start(Under("100\n0\n700\n550\n0"))) << program->Output().toStdString();
+    // The new Latin dictionary has no index files yet: it opens in the edition mode, with the headword window.
+    EXPECT_TRUE(program->OpenPopup("DicGrPU")) << program->Output().toStdString();
+    program->Key("1");
+    program->Key("Return");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["group"] == "1 Latin"; }))
+        << program->Output().toStdString();
+    EXPECT_TRUE(program->OpenPopup("DicPU")) << program->Output().toStdString();
+    program->Key("Down");
+    program->Key("Down");
+    program->Key("Return");
+    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
+        return s["dictionary"] == "Lexicon Novum" && s["mode"] == 1 && s["headwordWindowId"].isString();
+    })) << program->Output().toStdString();
+    QRect client;
+    const QRect main = FramedWindow(program->State()["windowId"].toString(), &client, "windowGeometry");
+    const QJsonObject state = program->State();
+    const QRect page = e2e::ProgramUnderXvfb::RectOf(state, state["viewerIndex"] == 0 ? "viewer" : "Viewer_Canvas");
+    QRect stripClient;
+    const QRect strip = FramedWindow(state["headwordWindowId"].toString(), &stripClient);
+    EXPECT_EQ(strip.topLeft(), QPoint(main.left() + page.left() - client.left() + 10, main.top() + 15))
+        << "strip " << strip.x() << "," << strip.y() << ", main " << main.x() << "," << main.y();
+    EXPECT_GE(strip.top(), 0);
+    EXPECT_EQ(program->Quit(), 0) << program->Output().toStdString();
+    ExpectNoWindowMovedAtAll();
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, UnderEachWindowManager,
                          ::testing::Values(e2e::WindowManager::Openbox, e2e::WindowManager::IceWM,
                                            e2e::WindowManager::Fluxbox),
