@@ -842,8 +842,14 @@ bool ProgramUnderXvfb::WaitUntilPlaced(const QString& idKey, const QString& geom
         }
         const QJsonArray seen = s[geometryKey].toArray();
         const QRect there = idKey == QLatin1String("windowId") ? ClientGeometry(id) : FrameGeometry(id);
-        return seen.size() == 4 && Viewable(id) &&
-               there == QRect(seen[0].toInt(), seen[1].toInt(), seen[2].toInt(), seen[3].toInt());
+        if (seen.size() != 4 || !Viewable(id) ||
+            there != QRect(seen[0].toInt(), seen[1].toInt(), seen[2].toInt(), seen[3].toInt())) {
+            return false;
+        }
+        // A window manager may show its frame a moment before it has put the client in place inside it, at the
+        // frame's corner: placed, the client stands below the frame's top, under its title bar.
+        const QRect outermost = OutermostWindow(display_.Name(), id.toUInt());
+        return !windowManager_ || outermost.top() < ClientGeometry(id).top();
     };
     return WaitForState(placed);
 }
