@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 namespace platform {
@@ -35,12 +36,23 @@ QWidget* DialogParent() {
     return nullptr;
 }
 
+/// Shows the box until it is answered; the keyboard then goes back to the window it stood over, which no one
+/// does where no window manager runs.
+int Answered(QMessageBox& box) {
+    const QPointer<QWidget> over = box.parentWidget();
+    const int answer = box.exec();
+    if (over && over->isVisible()) {
+        over->activateWindow();
+    }
+    return answer;
+}
+
 }  // namespace
 
 void QtDialogs::MsgBox(const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, DialogParent());
     PrepareBox(box);
-    box.exec();
+    Answered(box);
 }
 
 Answer QtDialogs::AskYesNo(const QString& text) {
@@ -48,18 +60,17 @@ Answer QtDialogs::AskYesNo(const QString& text) {
 }
 
 Answer QtDialogs::AskYesNoTitled(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                    DialogParent());
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, DialogParent());
     PrepareBox(box);
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    return Answered(box) == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
 Answer QtDialogs::AskYesNoCancel(const QString& text) {
     QMessageBox box(QMessageBox::Question, QString(), text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                     DialogParent());
     PrepareBox(box);
-    switch (box.exec()) {
+    switch (Answered(box)) {
         case QMessageBox::Yes:
             return Answer::Yes;
         case QMessageBox::No:

@@ -618,7 +618,9 @@ QRect ProgramUnderXvfb::FrameGeometry(const QString& windowId) {
     const QString text = QString::fromLocal8Bit(extents);
     const qsizetype equals = text.indexOf(QLatin1Char('='));
     const QStringList sides = equals < 0 ? QStringList() : text.mid(equals + 1).split(QLatin1Char(','));
-    if (sides.size() != 4) {
+    // fluxbox has been seen telling a title bar one pixel higher than the one it drew, now and then for a whole
+    // run: its frame window is the truth.
+    if (sides.size() != 4 || windowManager_ == WindowManager::Fluxbox) {
         const QRect outermost = isNumber ? OutermostWindow(display_.Name(), window) : QRect();
         return outermost.isNull() ? client : outermost;
     }
