@@ -19,15 +19,7 @@ class EditionRoadTest : public e2e::SampleGroupRoad {
     /// yet: the window enters the edition mode with one Word row per page. Once another window has opened it,
     /// it has them: it opens in browse mode, and File > "Dictionary edition mode" takes it there.
     void OpenTheNewLexicon(bool indexFilesMade = false) {
-        EXPECT_TRUE(program->OpenPopup("DicGrPU")) << program->Output().toStdString();
-        program->Key("1");
-        program->Key("Return");
-        ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["group"] == "1 Latin"; }))
-            << program->Output().toStdString();
-        EXPECT_TRUE(program->OpenPopup("DicPU")) << program->Output().toStdString();
-        program->Key("Down");
-        program->Key("Down");
-        program->Key("Return");
+        ASSERT_TRUE(e2e::ChooseLexiconNovum(*program)) << program->Output().toStdString();
         if (indexFilesMade) {
             ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Novum"; }))
                 << program->Output().toStdString();

@@ -22,6 +22,22 @@ inline bool OpenLexiconLatinum(ProgramUnderXvfb& program) {
     return program.WaitForState([](const QJsonObject& s) { return s["dictionary"] == "Lexicon Latinum"; });
 }
 
+/// Chooses the Latin group and its third dictionary, "Lexicon Novum", with clicks and keys; false when the group
+/// never opens. The dictionary has no index files until the edition makes them: it opens in the edition mode.
+inline bool ChooseLexiconNovum(ProgramUnderXvfb& program) {
+    EXPECT_TRUE(program.OpenPopup("DicGrPU")) << program.Output().toStdString();
+    program.Key("1");
+    program.Key("Return");
+    if (!program.WaitForState([](const QJsonObject& s) { return s["group"] == "1 Latin"; })) {
+        return false;
+    }
+    EXPECT_TRUE(program.OpenPopup("DicPU")) << program.Output().toStdString();
+    program.Key("Down");
+    program.Key("Down");
+    program.Key("Return");
+    return true;
+}
+
 /// Clicks "Errata" until the erratum window is in front (the window's timer enables the button within half a
 /// second of a page with an erratum); false when it never comes.
 inline bool OpenTheErratumWindow(ProgramUnderXvfb& program) {

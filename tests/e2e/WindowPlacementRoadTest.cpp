@@ -346,15 +346,7 @@ TEST_P(UnderEachWindowManager, TheHeadwordWindowOpensAtItsPlaceOverThePage) {
     // the main window's and 10 right of the page's left edge, on the screen, and stays there.
     ASSERT_TRUE(Start(Under("100\n0\n700\n550\n0"))) << program->Output().toStdString();
     // The new Latin dictionary has no index files yet: it opens in the edition mode, with the headword window.
-    EXPECT_TRUE(program->OpenPopup("DicGrPU")) << program->Output().toStdString();
-    program->Key("1");
-    program->Key("Return");
-    ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) { return s["group"] == "1 Latin"; }))
-        << program->Output().toStdString();
-    EXPECT_TRUE(program->OpenPopup("DicPU")) << program->Output().toStdString();
-    program->Key("Down");
-    program->Key("Down");
-    program->Key("Return");
+    ASSERT_TRUE(e2e::ChooseLexiconNovum(*program)) << program->Output().toStdString();
     ASSERT_TRUE(program->WaitForState([](const QJsonObject& s) {
         return s["dictionary"] == "Lexicon Novum" && s["mode"] == 1 && s["headwordWindowId"].isString();
     })) << program->Output().toStdString();
