@@ -12,15 +12,17 @@ namespace {
 
 /// Answers the next message box that comes up with its default button, as Return does.
 void AnswerTheBoxThatComes() {
-    auto answer = std::make_shared<std::function<void()>>();
-    *answer = [answer] {
+    // The timer ends itself once it has answered, so nothing of it outlives the box.
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
             box->done(QMessageBox::Yes);
-            return;
         }
-        QTimer::singleShot(10, *answer);
-    };
-    QTimer::singleShot(10, *answer);
+    });
+    poll->start();
 }
 
 }  // namespace
