@@ -1,11 +1,11 @@
 // What the end-to-end harness gives the program it starts, and how it finds the processes the program started.
 #include "e2e/ProgramUnderXvfb.h"
+#include "support/ProcessWatch.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -41,15 +41,11 @@ QString NameOf(qint64 pid) {
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().trimmed()) : QString();
 }
 
-/// The processes running on the HOME given, by number and name; a process that has ended has no environment.
+/// The processes running on the HOME given, by number and name.
 QStringList ProcessesOnHome(const QString& home) {
     QStringList found;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool isNumber = false;
-        const qint64 pid = entry.toLongLong(&isNumber);
-        if (isNumber && EnvironmentOf(pid, "HOME") == home.toLocal8Bit()) {
-            found << QStringLiteral("%1 %2").arg(pid).arg(NameOf(pid));
-        }
+    for (const pid_t pid : testing_support::ProcessesCarrying("HOME=" + home.toLocal8Bit())) {
+        found << QStringLiteral("%1 %2").arg(pid).arg(NameOf(pid));
     }
     return found;
 }
@@ -293,15 +289,26 @@ INSTANTIATE_TEST_SUITE_P(HarnessTest, HarnessUnderEachWindowManager,
                              return e2e::ProgramUnderXvfb::WindowManagerName(info.param).toStdString();
                          });
 
-TEST(HarnessTest, StartReturnsOnceTheProgramIsUpWhileTheWindowManagerIsHeldStill) {
-    const QString missing = MissingForWindowManager(e2e::WindowManager::Openbox);
-    if (!missing.isEmpty()) {
-        GTEST_SKIP() << "missing: " << missing.toStdString();
+/// A copy of the program in a fresh folder, to run under openbox; skipped where openbox or a tool is missing.
+class HarnessUnderOpenbox : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const QString missing = MissingForWindowManager(e2e::WindowManager::Openbox);
+        if (!missing.isEmpty()) {
+            GTEST_SKIP() << "missing: " << missing.toStdString();
+        }
+        ASSERT_FALSE(e2e::CopyProgram(folder).isEmpty());
+        harness = std::make_unique<e2e::ProgramUnderXvfb>(folder);
+        harness->UseWindowManager();
     }
+
     testing_support::TestFolder folder;
-    ASSERT_FALSE(e2e::CopyProgram(folder).isEmpty());
-    e2e::ProgramUnderXvfb program(folder);
-    program.UseWindowManager();
+    // Ends before the folder it runs in.
+    std::unique_ptr<e2e::ProgramUnderXvfb> harness;
+};
+
+TEST_F(HarnessUnderOpenbox, StartReturnsOnceTheProgramIsUpWhileTheWindowManagerIsHeldStill) {
+    e2e::ProgramUnderXvfb& program = *harness;
     // Longer than any wait of the harness: the window manager is still held as the test reads the window.
     program.HoldWindowManagerStill(30 * 60 * 1000);
     ASSERT_TRUE(program.Start());
@@ -313,15 +320,8 @@ TEST(HarnessTest, StartReturnsOnceTheProgramIsUpWhileTheWindowManagerIsHeldStill
     // Going, the harness lets the window manager go on at once: the test ends without waiting out the hold.
 }
 
-TEST(HarnessTest, AWindowManagerHeldStillGoesOnAtTheTimeGivenAndFramesTheWindow) {
-    const QString missing = MissingForWindowManager(e2e::WindowManager::Openbox);
-    if (!missing.isEmpty()) {
-        GTEST_SKIP() << "missing: " << missing.toStdString();
-    }
-    testing_support::TestFolder folder;
-    ASSERT_FALSE(e2e::CopyProgram(folder).isEmpty());
-    e2e::ProgramUnderXvfb program(folder);
-    program.UseWindowManager();
+TEST_F(HarnessUnderOpenbox, AWindowManagerHeldStillGoesOnAtTheTimeGivenAndFramesTheWindow) {
+    e2e::ProgramUnderXvfb& program = *harness;
     constexpr int kHoldMs = 3000;
     program.HoldWindowManagerStill(kHoldMs);
     QElapsedTimer sinceStart;

@@ -66,18 +66,6 @@ QString BacktracesOf(const QString& gdb, qint64 pid) {
     return QString::fromLocal8Bit(dump.readAll());
 }
 
-/// Whether the process is stopped (by SIGSTOP), as /proc tells it now.
-bool Stopped(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    // "pid (name) state ...": the name may hold blanks and parentheses, the state follows the last ')'.
-    const QByteArray stat = file.readAll();
-    const qsizetype nameEnd = stat.lastIndexOf(')');
-    return nameEnd >= 0 && stat.mid(nameEnd + 1).trimmed().startsWith('T');
-}
-
 /// A connection of the harness's own that tells whether a window manager manages the screen and reads what is
 /// asked of it. What makes a client the window manager is its selection of SubstructureRedirect on the root
 /// (only one client may hold it); every window manager makes it, one that puts up no _NET_SUPPORTING_WM_CHECK
@@ -497,18 +485,18 @@ bool ProgramUnderXvfb::TryStartWindowManager() {
 }
 
 bool ProgramUnderXvfb::StopWindowManager() {
-    const qint64 pid = windowManagerProcess_ ? windowManagerProcess_->processId() : 0;
-    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), SIGSTOP) != 0) {
+    const auto pid = static_cast<pid_t>(windowManagerProcess_ ? windowManagerProcess_->processId() : 0);
+    if (pid <= 0 || ::kill(pid, SIGSTOP) != 0) {
         return false;
     }
     windowManagerStopped_ = true;
     // The signal takes the process as it is next scheduled; the program must not start before.
     QElapsedTimer clock;
     clock.start();
-    while (!Stopped(pid) && clock.elapsed() < 60000) {
+    while (testing_support::StateOf(pid) != 'T' && clock.elapsed() < 60000) {
         QThread::msleep(5);
     }
-    return Stopped(pid);
+    return testing_support::StateOf(pid) == 'T';
 }
 
 void ProgramUnderXvfb::ResumeWindowManager() {

@@ -19,6 +19,23 @@ struct ProcessEntry {
     QString program;   ///< what it executes
 };
 
+/// The state field of a "pid (name) state parent group ..." line of /proc/N/stat; the name may hold spaces and
+/// parentheses, so the fields are read after the last ')'. Empty when the line holds none.
+inline QList<QByteArray> StatFieldsAfterName(const QByteArray& line) {
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    return nameEnd < 0 ? QList<QByteArray>() : line.mid(nameEnd + 2).split(' ');
+}
+
+/// The process's state as /proc tells it now ("R", "S", "T" stopped, "Z" ...); '?' when it is gone.
+inline char StateOf(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return '?';
+    }
+    const QList<QByteArray> fields = StatFieldsAfterName(stat.readAll());
+    return fields.isEmpty() || fields[0].isEmpty() ? '?' : fields[0][0];
+}
+
 /// Every process, zombies included.
 inline std::vector<ProcessEntry> AllProcesses() {
     std::vector<ProcessEntry> found;
@@ -29,9 +46,7 @@ inline std::vector<ProcessEntry> AllProcesses() {
         if (!isNumber || !stat.open(QIODevice::ReadOnly)) {
             continue;
         }
-        // pid (name) state parent group ...: the name may hold spaces and parentheses.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const QList<QByteArray> fields = StatFieldsAfterName(stat.readAll());
         if (fields.size() < 3 || fields[0].isEmpty()) {
             continue;
         }
