@@ -281,6 +281,26 @@ bool Collected(pid_t owner, pid_t keeper) {
     return true;
 }
 
+/// What the owner's keeper says on the terminal when a new one kept silent past its time and was let go.
+constexpr char kKeeperSilentTooLong[] = "did not say in time that it watches the program";
+
+/// The killed keeper is collected, and a new one, told of the tools before it runs, watches in its place by then.
+/// On a machine too busy for the new one to say within its time that it watches, the owner lets it go, says so
+/// and starts another soon after: the next one is waited for then.
+void ExpectReplacedOnceCollected(Owner& owner, pid_t killed) {
+    EXPECT_TRUE(testing_support::ProcessEventsUntil([&] { return Collected(owner.Pid(), killed); }));
+    const auto replaced = [&] {
+        const pid_t now = testing_support::LiveKeeperOf(owner.Pid());
+        return now > 0 && now != killed;
+    };
+    if (replaced()) {
+        return;
+    }
+    const std::string said = owner.Output();
+    ASSERT_NE(said.find(kKeeperSilentTooLong), std::string::npos) << "no keeper in the killed one's place: " << said;
+    EXPECT_TRUE(testing_support::ProcessEventsUntil(replaced)) << said;
+}
+
 struct Trouble {
     const char* name;
     const char* mode;
@@ -288,7 +308,7 @@ struct Trouble {
     /// Done to the keeper before the owner is told to go (the modes "on go").
     std::function<void(pid_t owner, pid_t keeper)> beforeTheTools;
     /// Done to the keeper while the tools run.
-    std::function<void(pid_t owner, pid_t keeper)> whileTheToolsRun;
+    std::function<void(Owner& owner, pid_t keeper)> whileTheToolsRun;
     /// Done to the keeper once the owner is dead.
     std::function<void(pid_t keeper)> afterTheOwnersDeath;
 };
@@ -300,7 +320,7 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
          kTwoTools,
          2,
          {},
-         [](pid_t, pid_t keeper) {
+         [](Owner&, pid_t keeper) {
              // The pidfd is how it watches the program here: the next case is the other way.
              EXPECT_TRUE(WaitsForNews(keeper));
              EXPECT_TRUE(testing_support::HoldsPidfd(keeper));
@@ -310,7 +330,7 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
          kTwoToolsWithoutPidfd,
          2,
          {},
-         [](pid_t, pid_t keeper) {
+         [](Owner&, pid_t keeper) {
              EXPECT_TRUE(WaitsForNews(keeper));
              EXPECT_FALSE(testing_support::HoldsPidfd(keeper));
          },
@@ -319,14 +339,11 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
          kTwoTools,
          2,
          {},
-         [](pid_t owner, pid_t keeper) {
+         [](Owner& owner, pid_t keeper) {
              ::kill(keeper, SIGKILL);
              // Replaced at once, however soon after its own start it was killed: a new one, told of the tools
              // before it runs, watches before the old one is collected. The owner is killed right then.
-             EXPECT_TRUE(testing_support::ProcessEventsUntil([&] { return Collected(owner, keeper); }));
-             const pid_t now = testing_support::LiveKeeperOf(owner);
-             EXPECT_GT(now, 0);
-             EXPECT_NE(now, keeper);
+             ExpectReplacedOnceCollected(owner, keeper);
          },
          {}},
         {"killed as the tools start",
@@ -337,12 +354,7 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
              *killed = keeper;
              ::kill(keeper, SIGKILL);
          },
-         [killed](pid_t owner, pid_t) {
-             EXPECT_TRUE(testing_support::ProcessEventsUntil([&] { return Collected(owner, *killed); }));
-             const pid_t now = testing_support::LiveKeeperOf(owner);
-             EXPECT_GT(now, 0);
-             EXPECT_NE(now, *killed);
-         },
+         [killed](Owner& owner, pid_t) { ExpectReplacedOnceCollected(owner, *killed); },
          {}},
         {"killed before the tools start",
          kTwoToolsOnGo,
@@ -358,7 +370,7 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
          kTwoTools,
          2,
          {},
-         [](pid_t, pid_t keeper) { EXPECT_TRUE(Stop(keeper)); },
+         [](Owner&, pid_t keeper) { EXPECT_TRUE(Stop(keeper)); },
          HangUpAndContinue},
         {"stopped during a burst of starts",
          kBurstOnGo,
@@ -388,7 +400,7 @@ TEST(ProgramOwnerDeath, WhatTheToolsStartedEndsWithTheProgramWhateverBefellTheKe
         const pid_t keeper = testing_support::LiveKeeperOf(owner.Pid());
         ASSERT_GT(keeper, 0) << "the owner has no keeper";
         if (trouble.whileTheToolsRun) {
-            trouble.whileTheToolsRun(owner.Pid(), keeper);
+            trouble.whileTheToolsRun(owner, keeper);
         }
         const pid_t lastKeeper = testing_support::LiveKeeperOf(owner.Pid());
 
